@@ -1,0 +1,161 @@
+#include "document/free_bitmap.h"
+
+#include "document/freeimage_library.h"
+#include "document/image_decoder.h"
+
+using document::BitmapPtr;
+using document::LoadStatus;
+
+TFreeBitmap::TFreeBitmap(FREE_IMAGE_TYPE imageType, int width, int height, int bpp)
+{
+    document::EnsureFreeImage();
+    if (width > 0 && height > 0 && bpp > 0)
+        FDib = FreeImage_AllocateT(imageType, width, height, bpp);
+}
+
+TFreeBitmap::~TFreeBitmap()
+{
+    if (FDib) FreeImage_Unload(FDib);
+}
+
+void TFreeBitmap::Clear()
+{
+    if (!FDib) return;
+    FreeImage_Unload(FDib);
+    FDib = nullptr;
+    Changed();
+}
+
+void TFreeBitmap::Changed() { ++FGeneration; }
+
+bool TFreeBitmap::Replace(BitmapPtr fresh)
+{
+    if (!fresh) return false;
+    if (FDib) FreeImage_Unload(FDib);
+    FDib = fresh.release();
+    Changed();
+    return true;
+}
+
+template <typename Make>
+bool TFreeBitmap::replaceWith(Make&& make)
+{
+    if (!FDib) return false;
+    return Replace(BitmapPtr(make(FDib)));
+}
+
+LoadStatus TFreeBitmap::Load(const std::string& utf8FileName, int flag)
+{
+    document::DecodeResult decoded = document::ActiveDecoder().Decode(utf8FileName, flag);
+    if (decoded.status == LoadStatus::Loaded && !Replace(std::move(decoded.bitmap)))
+        return LoadStatus::Damaged;
+    return decoded.status;
+}
+
+unsigned TFreeBitmap::GetWidth() const { return FDib ? FreeImage_GetWidth(FDib) : 0; }
+unsigned TFreeBitmap::GetHeight() const { return FDib ? FreeImage_GetHeight(FDib) : 0; }
+unsigned TFreeBitmap::GetBitsPerPixel() const { return FDib ? FreeImage_GetBPP(FDib) : 0; }
+
+FREE_IMAGE_TYPE TFreeBitmap::GetImageType() const
+{
+    return FDib ? FreeImage_GetImageType(FDib) : FIT_UNKNOWN;
+}
+
+double TFreeBitmap::GetHorizontalResolution() const
+{
+    return FDib ? FreeImage_GetDotsPerMeterX(FDib) / 100.0 : 0.0;
+}
+
+double TFreeBitmap::GetVerticalResolution() const
+{
+    return FDib ? FreeImage_GetDotsPerMeterY(FDib) / 100.0 : 0.0;
+}
+
+bool TFreeBitmap::GetHistogram(DWORD* histo, FREE_IMAGE_COLOR_CHANNEL channel)
+{
+    if (!FDib || FreeImage_GetImageType(FDib) != FIT_BITMAP) return false;
+    // The library also answers for other depths and types, with counts that
+    // mean nothing.
+    const unsigned bpp = FreeImage_GetBPP(FDib);
+    if (bpp != 8 && bpp != 24 && bpp != 32) return false;
+    return FreeImage_GetHistogram(FDib, histo, channel) != FALSE;
+}
+
+bool TFreeBitmap::changedIf(BOOL ok)
+{
+    if (ok) Changed();
+    return ok != FALSE;
+}
+
+bool TFreeBitmap::FlipHorizontal() { return FDib && changedIf(FreeImage_FlipHorizontal(FDib)); }
+bool TFreeBitmap::FlipVertical() { return FDib && changedIf(FreeImage_FlipVertical(FDib)); }
+bool TFreeBitmap::Invert() { return FDib && changedIf(FreeImage_Invert(FDib)); }
+
+bool TFreeBitmap::AdjustGamma(double gamma)
+{
+    return FDib && changedIf(FreeImage_AdjustGamma(FDib, gamma));
+}
+
+bool TFreeBitmap::SetPixelColor(unsigned x, unsigned y, RGBQUAD* value)
+{
+    // No test of our own: the library refuses a missing bitmap itself.
+    return changedIf(FreeImage_SetPixelColor(FDib, x, y, value));
+}
+
+bool TFreeBitmap::ConvertTo4Bits()
+{
+    // The library returns garbage instead of refusing non-standard types.
+    if (GetImageType() != FIT_BITMAP) return false;
+    return replaceWith(FreeImage_ConvertTo4Bits);
+}
+
+bool TFreeBitmap::ConvertTo8Bits() { return replaceWith(FreeImage_ConvertTo8Bits); }
+bool TFreeBitmap::ConvertTo16Bits555() { return replaceWith(FreeImage_ConvertTo16Bits555); }
+bool TFreeBitmap::ConvertTo16Bits565() { return replaceWith(FreeImage_ConvertTo16Bits565); }
+bool TFreeBitmap::ConvertTo24Bits() { return replaceWith(FreeImage_ConvertTo24Bits); }
+bool TFreeBitmap::ConvertTo32Bits() { return replaceWith(FreeImage_ConvertTo32Bits); }
+bool TFreeBitmap::ConvertToGrayscale() { return replaceWith(FreeImage_ConvertToGreyscale); }
+
+bool TFreeBitmap::Threshold(BYTE t)
+{
+    return replaceWith([t](FIBITMAP* dib) { return FreeImage_Threshold(dib, t); });
+}
+
+bool TFreeBitmap::Dither(FREE_IMAGE_DITHER algorithm)
+{
+    return replaceWith([algorithm](FIBITMAP* dib) { return FreeImage_Dither(dib, algorithm); });
+}
+
+bool TFreeBitmap::ColorQuantize(FREE_IMAGE_QUANTIZE algorithm)
+{
+    return replaceWith([algorithm](FIBITMAP* dib) { return FreeImage_ColorQuantize(dib, algorithm); });
+}
+
+bool TFreeBitmap::Rotate(double angle)
+{
+    const unsigned bpp = GetBitsPerPixel();
+    if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32) return false;
+    return replaceWith([angle](FIBITMAP* dib) { return FreeImage_Rotate(dib, angle, nullptr); });
+}
+
+bool TFreeBitmap::Rescale(unsigned newWidth, unsigned newHeight, FREE_IMAGE_FILTER filter,
+                          TFreeBitmap* dest)
+{
+    if (!FDib) return false;
+    switch (GetImageType()) {
+    case FIT_INT16:
+    case FIT_UINT32:
+    case FIT_INT32:
+    case FIT_DOUBLE:
+    case FIT_COMPLEX:
+        // The library answers these with an all-zero image.
+        return false;
+    default:
+        break;
+    }
+    const unsigned bpp = GetBitsPerPixel();
+    if (bpp < 8 && !ConvertToGrayscale()) return false;
+    if (bpp == 16 && !ConvertTo24Bits()) return false;
+    BitmapPtr scaled(FreeImage_Rescale(FDib, int(newWidth), int(newHeight), filter));
+    return (dest ? *dest : *this).Replace(std::move(scaled));
+}

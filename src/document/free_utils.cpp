@@ -1,0 +1,57 @@
+#include "document/free_utils.h"
+
+#include "document/freeimage_library.h"
+
+namespace FreeUtils {
+namespace {
+
+std::string trimmed(const char* text)
+{
+    std::string s = text ? text : "";
+    const auto keep = [](unsigned char c) { return c > 32; };
+    std::size_t begin = 0;
+    while (begin < s.size() && !keep(s[begin])) ++begin;
+    std::size_t end = s.size();
+    while (end > begin && !keep(s[end - 1])) --end;
+    return s.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::string ExtensionMask(int fif)
+{
+    document::EnsureFreeImage();
+    std::string mask = "*.";
+    const char* list = FreeImage_GetFIFExtensionList(static_cast<FREE_IMAGE_FORMAT>(fif));
+    for (const char* c = list; c && *c; ++c) {
+        if (*c == ',')
+            mask += ";*.";
+        else
+            mask += *c;
+    }
+    return mask;
+}
+
+std::string CombinedMask()
+{
+    std::string mask = ExtensionMask(FIF_UNKNOWN);
+    for (int fif = FIF_UNKNOWN; fif <= LastListedFormat; ++fif) mask += ";" + ExtensionMask(fif);
+    return mask;
+}
+
+std::string FilterEntry(int fif)
+{
+    if (fif == FIF_UNKNOWN) return {};
+    const std::string mask = ExtensionMask(fif);
+    return trimmed(FreeImage_GetFIFDescription(static_cast<FREE_IMAGE_FORMAT>(fif))) + "(" + mask +
+           ")|" + mask;
+}
+
+std::string OpenFilter()
+{
+    std::string filter = "All supported formats|" + CombinedMask();
+    for (int fif = FIF_BMP; fif <= LastListedFormat; ++fif) filter += "|" + FilterEntry(fif);
+    return filter;
+}
+
+}  // namespace FreeUtils

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include <string>
+
+// File-type filters for the file dialogs, built from the library's format
+// registry. The texts are "description|mask|description|mask..." pairs.
+namespace FreeUtils {
+
+// "*." followed by the format's extension list with ";*." for each comma:
+// jpg,jif,jpeg,jpe gives "*.jpg;*.jif;*.jpeg;*.jpe". A format without an
+// extension list (FIF_UNKNOWN, an unregistered one) gives "*.".
+std::string ExtensionMask(int fif);
+
+// ExtensionMask(-1), then ";" + ExtensionMask(fif) for every fif -1 ... 23.
+std::string CombinedMask();
+
+// Empty for -1; otherwise the trimmed description, "(", the mask, ")", "|",
+// the mask again.
+std::string FilterEntry(int fif);
+
+// "All supported formats|" + CombinedMask(), then "|" + FilterEntry(fif) for
+// fif 0 ... 23: the open dialog's filter with 25 entries.
+std::string OpenFilter();
+
+// The formats the dialogs list run from FIF_BMP up to here.
+inline constexpr int LastListedFormat = FIF_XPM;  // 23
+
+}  // namespace FreeUtils

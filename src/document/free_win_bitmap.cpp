@@ -1,0 +1,69 @@
+#include "document/free_win_bitmap.h"
+
+#include "document/display_sampler.h"
+
+#include <QPainter>
+#include <QRect>
+
+TFreeWinBitmap::~TFreeWinBitmap() { releaseDisplayCopy(); }
+
+void TFreeWinBitmap::releaseDisplayCopy()
+{
+    if (FDeleteMe) FreeImage_Unload(FDisplayDib);
+    FDisplayDib = nullptr;
+    FDeleteMe = false;
+}
+
+void TFreeWinBitmap::Clear()
+{
+    releaseDisplayCopy();
+    TFreeBitmap::Clear();
+}
+
+void TFreeWinBitmap::Changed()
+{
+    // A borrowed display bitmap may just have been released with the image.
+    releaseDisplayCopy();
+    TFreeBitmap::Changed();
+}
+
+bool TFreeWinBitmap::ensureDisplayDib()
+{
+    if (FDisplayDib && FDisplayGeneration == Generation()) return true;
+    releaseDisplayCopy();
+    FIBITMAP* dib = Dib();
+    switch (FreeImage_GetImageType(dib)) {
+    case FIT_BITMAP:
+        if (FreeImage_IsTransparent(dib) || FreeImage_HasBackgroundColor(dib)) {
+            FDisplayDib = FreeImage_Composite(dib, FALSE, nullptr, nullptr);
+            FDeleteMe = true;
+        } else {
+            FDisplayDib = dib;
+        }
+        break;
+    case FIT_COMPLEX:
+        if (FIBITMAP* magnitude = FreeImage_GetComplexChannel(dib, FICC_MAG)) {
+            FDisplayDib = FreeImage_ConvertToStandardType(magnitude, TRUE);
+            FreeImage_Unload(magnitude);
+            FDeleteMe = true;
+        }
+        break;
+    default:
+        FDisplayDib = FreeImage_ConvertToStandardType(dib, TRUE);
+        FDeleteMe = true;
+        break;
+    }
+    if (!FDisplayDib) FDeleteMe = false;
+    FDisplayGeneration = Generation();
+    return FDisplayDib != nullptr;
+}
+
+void TFreeWinBitmap::Draw(QPainter& painter, const QRect& rect)
+{
+    if (!IsValid() || rect.width() <= 0 || rect.height() <= 0) return;
+    if (!ensureDisplayDib()) return;
+    // Sampling straight from the display bitmap costs in proportion to the
+    // destination, however large the image.
+    const QImage view = document::SampleNearest(FDisplayDib, rect.width(), rect.height());
+    if (!view.isNull()) painter.drawImage(rect.topLeft(), view);
+}

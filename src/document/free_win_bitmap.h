@@ -1,0 +1,43 @@
+#pragma once
+
+#include "document/free_bitmap.h"
+
+#include <cstdint>
+
+class QPainter;
+class QRect;
+
+// The image object of the main window: the held bitmap plus the bitmap last
+// used for drawing, which is either the held one itself (borrowed) or a copy
+// converted for display (owned, FDeleteMe set).
+class TFreeWinBitmap : public TFreeBitmap {
+public:
+    using TFreeBitmap::TFreeBitmap;
+    ~TFreeWinBitmap() override;
+
+    void Clear() override;
+
+    // Draws the whole image stretched into `rect` with nearest-neighbour
+    // sampling: whole rows and columns are dropped or repeated, never
+    // blended. Transparent images are shown composited, complex ones by
+    // their magnitude, other non-standard types scaled linearly to 8 bits;
+    // the image itself is never changed. Does nothing without an image or
+    // when the library cannot make a display bitmap.
+    void Draw(QPainter& painter, const QRect& rect);
+
+    // The bitmap the last Draw showed, for inspection; null before any draw.
+    FIBITMAP* DisplayDib() const { return FDisplayDib; }
+
+protected:
+    void Changed() override;
+
+private:
+    void releaseDisplayCopy();
+    bool ensureDisplayDib();
+
+    FIBITMAP* FDisplayDib = nullptr;
+    bool FDeleteMe = false;
+    // The image generation the display bitmap was made from. A converted
+    // copy is rebuilt only when the image changes, not on every repaint.
+    std::uint64_t FDisplayGeneration = 0;
+};

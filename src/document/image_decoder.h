@@ -1,0 +1,39 @@
+#pragma once
+
+#include "document/bitmap_ptr.h"
+#include "document/load_status.h"
+
+#include <string>
+
+namespace document {
+
+struct DecodeResult {
+    LoadStatus status = LoadStatus::Damaged;
+    BitmapPtr bitmap;  // set exactly when status is Loaded
+};
+
+// Identification and decoding of one file: content first
+// (FreeImage_GetFileType), then the extension (FreeImage_GetFIFFromFilename),
+// then FreeImage_Load with the flag given. Paths are UTF-8.
+class ImageDecoder {
+public:
+    virtual ~ImageDecoder() = default;
+    virtual DecodeResult Decode(const std::string& utf8Path, int flag) = 0;
+};
+
+// Decodes in this process.
+class InProcessDecoder final : public ImageDecoder {
+public:
+    DecodeResult Decode(const std::string& utf8Path, int flag) override;
+};
+
+// The plain function behind InProcessDecoder, also run by any decoder that
+// does the work elsewhere.
+DecodeResult DecodeFile(const std::string& utf8Path, int flag);
+
+// The decoder image objects use; in-process unless the program installs
+// another at start-up. Not owned.
+ImageDecoder& ActiveDecoder();
+void SetActiveDecoder(ImageDecoder* decoder);  // nullptr restores in-process
+
+}  // namespace document

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# One entry point for a fresh Debian 12 machine: installs what is missing,
+# configures, builds, and then either starts the program or runs every test.
+#   tools/bootstrap.sh run    build (release with debug info) and start dipbench
+#   tools/bootstrap.sh test   build with AddressSanitizer + UBSan and run CTest
+set -euo pipefail
+
+mode=${1:-}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+build_packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
+  libfreeimage-dev libxmp-dev libsdl2-dev libseccomp-dev
+  xdg-utils
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xclip x11-utils xdotool
+)
+
+install_missing() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+launcher=()
+command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+case "$mode" in
+  run)
+    install_missing "${build_packages[@]}"
+    cmake -S "$root" -B "$root/build/release" -G Ninja \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIPBENCH_BUILD_TESTS=OFF "${launcher[@]}"
+    cmake --build "$root/build/release"
+    exec "$root/build/release/src/shell/dipbench"
+    ;;
+  test)
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    cmake -S "$root" -B "$root/build/asan" -G Ninja \
+      -DCMAKE_BUILD_TYPE=Debug -DDIPBENCH_SANITIZE=ON -DDIPBENCH_BUILD_TESTS=ON \
+      -DDIPBENCH_BUILD_BENCH=ON "${launcher[@]}"
+    cmake --build "$root/build/asan"
+    cd "$root/build/asan"
+    exec ctest --output-on-failure --timeout 600 -j "$(nproc)"
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
