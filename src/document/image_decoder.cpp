@@ -47,6 +47,35 @@ DecodeResult DecodeFile(const std::string& utf8Path, int flag)
     return result;
 }
 
+DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag)
+{
+    EnsureFreeImage();
+    DecodeResult result;
+    if (!data || size == 0 || size > 0xFFFFFFFFu) {
+        result.status = LoadStatus::NotIdentified;
+        return result;
+    }
+    // The library's memory stream only reads from the buffer it is given.
+    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(reinterpret_cast<const BYTE*>(data)),
+                                            static_cast<DWORD>(size));
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
+    if (fif == FIF_UNKNOWN) {
+        result.status = LoadStatus::NotIdentified;
+    } else if (!FreeImage_FIFSupportsReading(fif)) {
+        result.status = LoadStatus::NotReadable;
+    } else {
+        result.bitmap.reset(FreeImage_LoadFromMemory(fif, memory, flag));
+        result.status = result.bitmap ? LoadStatus::Loaded : LoadStatus::Damaged;
+    }
+    FreeImage_CloseMemory(memory);
+    return result;
+}
+
+DecodeResult InProcessDecoder::DecodeMemory(const std::byte* data, std::size_t size, int flag)
+{
+    return DecodeBuffer(data, size, flag);
+}
+
 DecodeResult InProcessDecoder::Decode(const std::string& utf8Path, int flag)
 {
     return DecodeFile(utf8Path, flag);

@@ -3,6 +3,7 @@
 #include "document/bitmap_ptr.h"
 #include "document/load_status.h"
 
+#include <cstddef>
 #include <string>
 
 namespace document {
@@ -19,17 +20,22 @@ class ImageDecoder {
 public:
     virtual ~ImageDecoder() = default;
     virtual DecodeResult Decode(const std::string& utf8Path, int flag) = 0;
+    // The same for an encoded image held in memory (a pasted PNG, say):
+    // identified by content only, then FreeImage_LoadFromMemory.
+    virtual DecodeResult DecodeMemory(const std::byte* data, std::size_t size, int flag) = 0;
 };
 
 // Decodes in this process.
 class InProcessDecoder final : public ImageDecoder {
 public:
     DecodeResult Decode(const std::string& utf8Path, int flag) override;
+    DecodeResult DecodeMemory(const std::byte* data, std::size_t size, int flag) override;
 };
 
 // The plain function behind InProcessDecoder, also run by any decoder that
 // does the work elsewhere.
 DecodeResult DecodeFile(const std::string& utf8Path, int flag);
+DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag);
 
 // The decoder image objects use; in-process unless the program installs
 // another at start-up. Not owned.
