@@ -1,0 +1,88 @@
+#include "document/free_win_bitmap.h"
+
+#include "support/test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+using testsupport::Rgb;
+
+QImage DrawInto(TFreeWinBitmap& image, QSize canvas, QRect rect)
+{
+    QImage target(canvas, QImage::Format_RGB32);
+    target.fill(qRgb(1, 2, 3));
+    QPainter painter(&target);
+    image.Draw(painter, rect);
+    return target;
+}
+
+TEST(FreeWinBitmap, DrawsAnOpaqueBitmapFromItsOwnPixels)
+{
+    TFreeWinBitmap image;
+    ASSERT_TRUE(image.Replace(testsupport::MakeColour(2, 2, 24, [](unsigned x, unsigned y) {
+        return Rgb(x ? 200 : 10, y ? 100 : 20, 30);
+    })));
+    const QImage out = DrawInto(image, {10, 10}, QRect(2, 2, 4, 4));
+    EXPECT_EQ(image.DisplayDib(), image.Dib());  // borrowed, no copy
+    EXPECT_EQ(out.pixel(2, 2), qRgb(10, 20, 30));
+    EXPECT_EQ(out.pixel(5, 5), qRgb(200, 100, 30));
+    EXPECT_EQ(out.pixel(1, 1), qRgb(1, 2, 3));  // outside the rectangle untouched
+    EXPECT_EQ(out.pixel(6, 6), qRgb(1, 2, 3));
+}
+
+TEST(FreeWinBitmap, ShowsTransparentImagesCompositedWithoutChangingThem)
+{
+    TFreeWinBitmap image;
+    ASSERT_TRUE(image.Replace(testsupport::MakeColour(16, 16, 32, [](unsigned, unsigned) {
+        return Rgb(255, 0, 0, 0);  // fully transparent red
+    })));
+    FreeImage_SetTransparent(image.Dib(), TRUE);
+    const QImage out = DrawInto(image, {16, 16}, QRect(0, 0, 16, 16));
+    ASSERT_NE(image.DisplayDib(), nullptr);
+    EXPECT_NE(image.DisplayDib(), image.Dib());
+    EXPECT_NE(qRed(out.pixel(0, 0)), 255);  // the background shows, not the red
+    EXPECT_EQ(image.GetBitsPerPixel(), 32u);
+    EXPECT_EQ(testsupport::PixelAt(image.Dib(), 0, 0).rgbRed, 255);
+}
+
+TEST(FreeWinBitmap, ScalesSixteenBitGreyLinearlyForDisplay)
+{
+    TFreeWinBitmap image;
+    ASSERT_TRUE(image.Replace(document::BitmapPtr(FreeImage_AllocateT(FIT_UINT16, 2, 1))));
+    auto* pixels = reinterpret_cast<WORD*>(FreeImage_GetScanLine(image.Dib(), 0));
+    pixels[0] = 1000;
+    pixels[1] = 3000;
+    const QImage out = DrawInto(image, {2, 1}, QRect(0, 0, 2, 1));
+    // Whatever the library's linear scaling makes of the darker level, the
+    // view shows exactly that, and the brightest level is white.
+    document::BitmapPtr reference(FreeImage_ConvertToStandardType(image.Dib(), TRUE));
+    const BYTE darker = FreeImage_GetScanLine(reference.get(), 0)[0];
+    EXPECT_LT(darker, 128);
+    EXPECT_EQ(out.pixel(0, 0), qRgb(darker, darker, darker));
+    EXPECT_EQ(out.pixel(1, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(image.GetImageType(), FIT_UINT16);
+    EXPECT_EQ(image.GetBitsPerPixel(), 16u);
+}
+
+TEST(FreeWinBitmap, RebuildsTheDisplayCopyWhenTheImageChanges)
+{
+    TFreeWinBitmap image;
+    ASSERT_TRUE(image.Replace(document::BitmapPtr(FreeImage_AllocateT(FIT_UINT16, 2, 1))));
+    DrawInto(image, {2, 1}, QRect(0, 0, 2, 1));
+    FIBITMAP* first = image.DisplayDib();
+    ASSERT_NE(first, nullptr);
+    DrawInto(image, {2, 1}, QRect(0, 0, 2, 1));
+    EXPECT_EQ(image.DisplayDib(), first);  // unchanged image: the copy is kept
+    ASSERT_TRUE(image.Invert());
+    EXPECT_EQ(image.DisplayDib(), nullptr);  // released with the change
+    image.Clear();
+    EXPECT_EQ(image.DisplayDib(), nullptr);
+    const QImage out = DrawInto(image, {2, 1}, QRect(0, 0, 2, 1));
+    EXPECT_EQ(out.pixel(0, 0), qRgb(1, 2, 3));
+}
+
+}  // namespace

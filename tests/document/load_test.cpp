@@ -1,0 +1,116 @@
+#include "document/free_bitmap.h"
+#include "document/image_decoder.h"
+
+#include "support/temp_dir.h"
+#include "support/test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using document::LoadStatus;
+using testsupport::Rgb;
+
+class LoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto colour = testsupport::MakeColour(7, 5, 24, [](unsigned x, unsigned y) {
+            return Rgb(std::uint8_t(x * 30), std::uint8_t(y * 40), 99);
+        });
+        ASSERT_TRUE(testsupport::SaveAs(colour.get(), dir.file("picture.png")));
+        auto held = testsupport::MakeGrey8(3, 2, [](unsigned, unsigned) { return 42; });
+        ASSERT_TRUE(image.Replace(std::move(held)));
+    }
+
+    void WriteText(const std::string& name, const std::string& content)
+    {
+        std::ofstream(dir.file(name), std::ios::binary) << content;
+    }
+
+    // The image held before a failed load must still be there, untouched.
+    void ExpectHeldImageKept()
+    {
+        ASSERT_TRUE(image.IsValid());
+        EXPECT_EQ(image.GetWidth(), 3u);
+        EXPECT_EQ(image.GetBitsPerPixel(), 8u);
+    }
+
+    testsupport::TempDir dir;
+    TFreeBitmap image;
+};
+
+TEST_F(LoadTest, LoadsAFileAndReplacesTheHeldImage)
+{
+    EXPECT_EQ(image.Load(dir.file("picture.png"), 0), LoadStatus::Loaded);
+    EXPECT_EQ(image.GetWidth(), 7u);
+    EXPECT_EQ(image.GetHeight(), 5u);
+    EXPECT_EQ(image.GetBitsPerPixel(), 24u);
+}
+
+TEST_F(LoadTest, ContentWinsOverAMisleadingExtension)
+{
+    std::filesystem::copy_file(dir.file("picture.png"), dir.file("picture.dat"));
+    EXPECT_EQ(image.Load(dir.file("picture.dat"), 0), LoadStatus::Loaded);
+    EXPECT_EQ(image.GetWidth(), 7u);
+}
+
+TEST_F(LoadTest, OpensUnicodeNames)
+{
+    const std::string name = dir.file("图像 ünï.png");
+    std::filesystem::copy_file(dir.file("picture.png"), std::filesystem::u8path(name));
+    EXPECT_EQ(image.Load(name, 0), LoadStatus::Loaded);
+    EXPECT_EQ(image.GetWidth(), 7u);
+}
+
+TEST_F(LoadTest, FailuresReportWhyAndKeepTheHeldImage)
+{
+    WriteText("notes.xyz", "not an image at all");
+    WriteText("broken.png", "\x89PNG\r\n\x1a\n truncated");
+    WriteText("garbage.jpg", "garbage garbage garbage");
+    WriteText("fax.g3", "no header the library knows");
+    std::filesystem::create_directory(dir.file("folder.png"));
+    struct Case {
+        std::string name;
+        LoadStatus expected;
+    };
+    for (const Case& c : {Case{"notes.xyz", LoadStatus::NotIdentified}, Case{"broken.png", LoadStatus::Damaged},
+                          Case{"garbage.jpg", LoadStatus::Damaged}, Case{"fax.g3", LoadStatus::NotReadable},
+                          Case{"missing.png", LoadStatus::Unreadable},
+                          Case{"folder.png", LoadStatus::Unreadable}}) {
+        EXPECT_EQ(image.Load(dir.file(c.name), 0), c.expected) << c.name;
+        ExpectHeldImageKept();
+    }
+}
+
+TEST_F(LoadTest, UnreadableForLackOfPermission)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    std::filesystem::permissions(dir.file("picture.png"), std::filesystem::perms::none);
+    EXPECT_EQ(image.Load(dir.file("picture.png"), 0), LoadStatus::Unreadable);
+    ExpectHeldImageKept();
+}
+
+TEST(DecodeBuffer, DecodesAnEncodedImageInMemory)
+{
+    auto source = testsupport::MakeGrey8(5, 3, [](unsigned x, unsigned) { return std::uint8_t(x * 50); });
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    ASSERT_TRUE(FreeImage_SaveToMemory(FIF_PNG, source.get(), memory, 0));
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    ASSERT_TRUE(FreeImage_AcquireMemory(memory, &data, &size));
+    auto result = document::DecodeBuffer(reinterpret_cast<const std::byte*>(data), size, 0);
+    ASSERT_EQ(result.status, LoadStatus::Loaded);
+    EXPECT_TRUE(testsupport::SamePixels(result.bitmap.get(), source.get()));
+    FreeImage_CloseMemory(memory);
+
+    const char text[] = "plain text";
+    EXPECT_EQ(document::DecodeBuffer(reinterpret_cast<const std::byte*>(text), sizeof text, 0).status,
+              LoadStatus::NotIdentified);
+    EXPECT_EQ(document::DecodeBuffer(nullptr, 0, 0).status, LoadStatus::NotIdentified);
+}
+
+}  // namespace
