@@ -1,0 +1,62 @@
+#include "document/open_command.h"
+
+#include "document/common.h"
+#include "document/document_window.h"
+#include "document/free_utils.h"
+#include "document/free_win_bitmap.h"
+#include "platform/file_dialog_settings.h"
+#include "platform/tick_count.h"
+
+#include <QDir>
+
+using document::LoadStatus;
+
+void InitOpenDialog(platform::FileDialogSettings& OD)
+{
+    OD.kind = platform::FileDialogSettings::Kind::Open;
+    OD.title = QStringLiteral("Open file ...");
+    OD.filter = QString::fromStdString(FreeUtils::OpenFilter());
+}
+
+QString LoadFailureMessage(LoadStatus status, const QString& fileName)
+{
+    QString reason;
+    switch (status) {
+    case LoadStatus::Unreadable: reason = QStringLiteral("文件不存在或无法读取。"); break;
+    case LoadStatus::NotIdentified: reason = QStringLiteral("无法识别的图像格式。"); break;
+    case LoadStatus::NotReadable: reason = QStringLiteral("不支持读取这种图像格式。"); break;
+    case LoadStatus::Damaged:
+    case LoadStatus::Loaded: reason = QStringLiteral("文件已损坏，无法读取图像。"); break;
+    }
+    return QStringLiteral("无法打开图像文件“%1”：%2").arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+void mnuFileOpenClick(DocumentWindow& window, platform::FileDialogSettings& OD)
+{
+    if (!window.Dialogs().Execute(OD)) return;
+
+    TFreeWinBitmap& bitmap = window.Bitmap();
+    LoadStatus status;
+    std::uint32_t elapsed;
+    {
+        BusyCursor busy(window);
+        const std::uint32_t t0 = platform::GetTickCount();
+        status = bitmap.Load(OD.fileName.toStdString(), 0);
+        elapsed = platform::GetTickCount() - t0;
+    }
+    if (status != LoadStatus::Loaded) {
+        // The held image, status bar, facts and menu all stay as they were.
+        window.Dialogs().Message(LoadFailureMessage(status, OD.fileName), QString(),
+                                 platform::MessageIcon::Warning);
+        return;
+    }
+
+    window.SetImageMenuEnabled(bitmap.IsValid());
+    window.SetPanelText(DocumentWindow::LoadTimePanel, QStringLiteral("加载用时： %1 毫秒").arg(elapsed));
+    window.SetPanelText(DocumentWindow::SizePanel,
+                        QStringLiteral("%1x%2").arg(bitmap.GetWidth()).arg(bitmap.GetHeight()));
+    window.RequestRepaint();
+    window.SetPanelText(DocumentWindow::DepthPanel, QStringLiteral("图像位深：%1").arg(bitmap.GetBitsPerPixel()));
+    ImgHistValid = bitmap.GetHistogram(ImgHist.data(), FICC_BLACK);
+    GetImgInfo(bitmap);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "document/load_status.h"
+
+#include <QString>
+
+class DocumentWindow;
+namespace platform {
+struct FileDialogSettings;
+}
+
+// The open dialog's settings as the window first sets them up: title and
+// the filter of every listed format.
+void InitOpenDialog(platform::FileDialogSettings& OD);
+
+// The open command: asks for a file with `OD` (which remembers the last
+// file and filter entry), loads it under a busy cursor, and on success shows
+// load time, size and depth, repaints, captures the histogram and facts and
+// enables the Image menu. A file that cannot be opened changes nothing and
+// is reported in a warning that names it and the reason.
+void mnuFileOpenClick(DocumentWindow& window, platform::FileDialogSettings& OD);
+
+// The warning for a failed open of `fileName`.
+QString LoadFailureMessage(document::LoadStatus status, const QString& fileName);

@@ -1,0 +1,25 @@
+#include "platform/random_source.h"
+#include "shell/main_form.h"
+#include "shell/program_info.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // Qt's own dialogs and buttons speak the user's language.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTranslator);
+    // One generator per run, seeded from the clock now.
+    platform::ProgramRandom();
+
+    TFrm_Main Frm_Main;
+    Frm_Main.setWindowTitle(MainCaption());
+    Frm_Main.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,256 @@
+#include "shell/main_form.h"
+
+#include "document/free_win_bitmap.h"
+#include "document/open_command.h"
+#include "platform/ui/widget_dialogs.h"
+#include "shell/image_view.h"
+#include "shell/program_info.h"
+#include "shell/tool_icons.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+TFrm_Main::TFrm_Main(platform::UserDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Frm_Main"));
+    if (!dialogs) {
+        ownDialogs_ = std::make_unique<platform::WidgetDialogs>(this);
+        dialogs = ownDialogs_.get();
+    }
+    dialogs_ = dialogs;
+    setWindowTitle(MainCaption());
+    resize(707, 469 + 29 + 23);
+
+    FBitmap = std::make_unique<TFreeWinBitmap>(FIT_BITMAP, 0, 0, 0);
+    view_ = new ImageView(*FBitmap, this);
+    setCentralWidget(view_);
+    createActions();
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    FormCreate();
+}
+
+// FormDestroy: the image object, its display copy and bitmap go with the window.
+TFrm_Main::~TFrm_Main() = default;
+
+void TFrm_Main::FormCreate()
+{
+    SetImageMenuEnabled(FBitmap->IsValid());
+    InitOpenDialog(OD);
+    QPalette palette = view_->palette();
+    palette.setColor(QPalette::Window, QColor(73, 73, 73));
+    view_->setPalette(palette);
+}
+
+QAction* TFrm_Main::makeAction(const char* name, const QString& caption)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+void TFrm_Main::createActions()
+{
+    mnuFileOpen = makeAction("mnuFileOpen", QStringLiteral("&加载图像"));
+    mniSave = makeAction("mniSave", QStringLiteral("保存图像"));
+    mnuClear = makeAction("mnuClear", QStringLiteral("清除图像"));
+    mnuExit = makeAction("mnuExit", QStringLiteral("&退出"));
+
+    mnuGrayScale = makeAction("mnuGrayScale", QStringLiteral("转灰度图"));
+    mnuDither = makeAction("mnuDither", QStringLiteral("半色调"));
+    mniCustomizedBinarize = makeAction("mniCustomizedBinarize", QStringLiteral("自定义阈值"));
+    mniOtsuBinarize = makeAction("mniOtsuBinarize", QStringLiteral("大津法阈值"));
+    mnuQuantize = makeAction("mnuQuantize", QStringLiteral("彩图量化"));
+    mnuTo4Bits = makeAction("mnuTo4Bits", QStringLiteral("To 4 Bits"));
+    mnuTo8Bits = makeAction("mnuTo8Bits", QStringLiteral("To 8 Bits"));
+    mnuTo16Bits555 = makeAction("mnuTo16Bits555", QStringLiteral("To 16 Bits (555)"));
+    mnuTo16Bits565 = makeAction("mnuTo16Bits565", QStringLiteral("To 16 Bits (565)"));
+    mnuTo24Bits = makeAction("mnuTo24Bits", QStringLiteral("To 24 Bits"));
+    mnuTo32Bits = makeAction("mnuTo32Bits", QStringLiteral("To 32 Bits"));
+
+    mnuInvert = makeAction("mnuInvert", QStringLiteral("图像反色"));
+    mniGammaCorrect = makeAction("mniGammaCorrect", QStringLiteral("Gamma变换"));
+    mnuClockwise = makeAction("mnuClockwise", QStringLiteral("顺时针90度"));
+    mnuAntiClockwise = makeAction("mnuAntiClockwise", QStringLiteral("逆时针90度"));
+    mniRotateX = makeAction("mniRotateX", QStringLiteral("任意角度旋转"));
+    mnuFlipHorz = makeAction("mnuFlipHorz", QStringLiteral("水平翻转"));
+    mnuFlipVert = makeAction("mnuFlipVert", QStringLiteral("上下翻转"));
+    mniRescaleBilinear = makeAction("mniRescaleBilinear", QStringLiteral("双线性插值"));
+    mniBiCubic = makeAction("mniBiCubic", QStringLiteral("双立方插值"));
+    mniLanczos = makeAction("mniLanczos", QStringLiteral("Lanczos插值"));
+
+    mniSaltPepper = makeAction("mniSaltPepper", QStringLiteral("椒盐噪声"));
+    mniGaussianNoise = makeAction("mniGaussianNoise", QStringLiteral("高斯噪声"));
+    mniAverageFlt = makeAction("mniAverageFlt", QStringLiteral("均值滤波"));
+    mniMediumFlt = makeAction("mniMediumFlt", QStringLiteral("中值滤波"));
+    mniShowInfo = makeAction("mniShowInfo", QStringLiteral("图像信息"));
+    mniHelpTopics = makeAction("mniHelpTopics", QStringLiteral("帮助主题"));
+    mniAbout = makeAction("mniAbout", QStringLiteral("关于"));
+
+    // Tool buttons carry a caption they do not display, and a tooltip.
+    const QList<QIcon> pictures = ToolPictures();
+    const auto button = [&](const char* name, const QString& caption, const QString& tip, int picture) {
+        QAction* action = makeAction(name, caption);
+        action->setToolTip(tip);
+        action->setIcon(pictures[picture]);
+        return action;
+    };
+    btnOpen = button("btnOpen", QStringLiteral("加载图像"), QStringLiteral("打开图像文件"), OpenPicture);
+    btnSave = button("btnSave", QStringLiteral("btnSave"), QStringLiteral("保存"), SavePicture);
+    btnCopy = button("btnCopy", QStringLiteral("复制"), QStringLiteral("复制到剪切板"), CopyPicture);
+    btnPaste = button("btnPaste", QStringLiteral("Paste"), QStringLiteral("从剪切板粘贴"), PastePicture);
+    btnClear = button("btnClear", QStringLiteral("Clear"), QStringLiteral("清除图像"), ClearPicture);
+
+    connect(mnuFileOpen, &QAction::triggered, this, &TFrm_Main::mnuFileOpenClick);
+    connect(btnOpen, &QAction::triggered, this, &TFrm_Main::mnuFileOpenClick);
+    connect(mnuExit, &QAction::triggered, this, &TFrm_Main::mnuExitClick);
+    connect(mniHelpTopics, &QAction::triggered, this, &TFrm_Main::mniHelpTopicsClick);
+    connect(mniAbout, &QAction::triggered, this, &TFrm_Main::mniAboutClick);
+    // The save and clear buttons click their menu items.
+    connect(btnSave, &QAction::triggered, mniSave, &QAction::trigger);
+    connect(btnClear, &QAction::triggered, mnuClear, &QAction::trigger);
+}
+
+void TFrm_Main::createMenus()
+{
+    const auto submenu = [](QMenu* parent, const char* name, const QString& caption) {
+        QMenu* menu = parent->addMenu(caption);
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(name));
+        return menu;
+    };
+    const auto separator = [](QMenu* menu, const char* name) {
+        menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
+    const auto topMenu = [this](const char* name, const QString& caption) {
+        QMenu* menu = menuBar()->addMenu(caption);
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(name));
+        return menu;
+    };
+
+    mnuFile = topMenu("mnuFile", QStringLiteral("&文件"));
+    mnuFile->addActions({mnuFileOpen, mniSave, mnuClear});
+    separator(mnuFile, "mniFileSep");
+    mnuFile->addAction(mnuExit);
+
+    mnuImage = topMenu("mnuImage", QStringLiteral("图像处理"));
+    mnuConvert = submenu(mnuImage, "mnuConvert", QStringLiteral("图像转换"));
+    mnuConvert->addActions({mnuGrayScale, mnuDither});
+    mniBinarize = submenu(mnuConvert, "mniBinarize", QStringLiteral("灰度图二值化"));
+    mniBinarize->addActions({mniCustomizedBinarize, mniOtsuBinarize});
+    mnuConvert->addAction(mnuQuantize);
+    separator(mnuConvert, "mniColorCvt");
+    mnuConvert->addActions({mnuTo4Bits, mnuTo8Bits, mnuTo16Bits555, mnuTo16Bits565, mnuTo24Bits, mnuTo32Bits});
+
+    mniSimple = submenu(mnuImage, "mniSimple", QStringLiteral("图像简单处理"));
+    mniSimple->addActions({mnuInvert, mniGammaCorrect});
+    mnuRotate = submenu(mniSimple, "mnuRotate", QStringLiteral("图像旋转"));
+    mnuRotate->addActions({mnuClockwise, mnuAntiClockwise, mniRotateX});
+    mnuImageFlip = submenu(mniSimple, "mnuImageFlip", QStringLiteral("图像翻转"));
+    mnuImageFlip->addActions({mnuFlipHorz, mnuFlipVert});
+    mniRescale = submenu(mniSimple, "mniRescale", QStringLiteral("图像缩放"));
+    mniRescale->addActions({mniRescaleBilinear, mniBiCubic, mniLanczos});
+
+    mniFilterSpatialDomain = submenu(mnuImage, "mniFilterSpatialDomain", QStringLiteral("空域滤波"));
+    mniImNoise = submenu(mniFilterSpatialDomain, "mniImNoise", QStringLiteral("添加噪音"));
+    mniImNoise->addActions({mniSaltPepper, mniGaussianNoise});
+    mniFilterSpatialDomain->addActions({mniAverageFlt, mniMediumFlt});
+    separator(mnuImage, "mniImageMeta");
+    mnuImage->addAction(mniShowInfo);
+
+    mniHelp = topMenu("mniHelp", QStringLiteral("帮助"));
+    mniHelp->addActions({mniHelpTopics, mniAbout});
+}
+
+void TFrm_Main::createToolBar()
+{
+    tbTools = addToolBar(QStringLiteral("tbTools"));
+    tbTools->setObjectName(QStringLiteral("tbTools"));
+    tbTools->setMovable(false);
+    tbTools->setFloatable(false);
+    tbTools->setFixedHeight(29);
+    tbTools->setIconSize(QSize(16, 16));
+    tbTools->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    tbTools->setContextMenuPolicy(Qt::PreventContextMenu);
+    tbTools->addAction(btnOpen);
+    tbTools->addSeparator()->setObjectName(QStringLiteral("ToolButton1"));
+    tbTools->addAction(btnSave);
+    tbTools->addSeparator()->setObjectName(QStringLiteral("ToolButton4"));
+    tbTools->addActions({btnCopy, btnPaste});
+    tbTools->addSeparator()->setObjectName(QStringLiteral("ToolButton3"));
+    tbTools->addAction(btnClear);
+}
+
+void TFrm_Main::createStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setFixedHeight(23);
+    bar->setSizeGripEnabled(false);
+    const int widths[] = {120, 80, 0};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        if (widths[i] > 0) {
+            label->setFixedWidth(widths[i]);
+            label->setAlignment(Qt::AlignCenter);
+            bar->addWidget(label);
+        } else {
+            // The last panel reaches to the end of the bar.
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            label->setMinimumWidth(50);
+            bar->addWidget(label, 1);
+        }
+        panels_[i] = label;
+    }
+}
+
+void TFrm_Main::SetPanelText(int panel, const QString& text)
+{
+    panels_.at(panel)->setText(text);
+    panels_.at(panel)->setAccessibleName(text);
+}
+
+QString TFrm_Main::PanelText(int panel) const { return panels_.at(panel)->text(); }
+
+void TFrm_Main::SetImageMenuEnabled(bool enabled)
+{
+    mnuImage->menuAction()->setEnabled(enabled);
+    mnuImage->setEnabled(enabled);
+}
+
+void TFrm_Main::RequestRepaint() { view_->update(); }
+
+void TFrm_Main::SetBusy(bool busy)
+{
+    if (busy) {
+        if (busyDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (busyDepth_ > 0 && --busyDepth_ == 0) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void TFrm_Main::mnuFileOpenClick() { ::mnuFileOpenClick(*this, OD); }
+
+void TFrm_Main::mnuExitClick() { close(); }
+
+void TFrm_Main::mniHelpTopicsClick()
+{
+    // Whether the desktop could show the page is not reported.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpPagePath()));
+}
+
+void TFrm_Main::mniAboutClick()
+{
+    if (aboutDialog_) aboutDialog_->exec();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "document/document_window.h"
+#include "platform/file_dialog_settings.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QMenu;
+class QToolBar;
+class ImageView;
+class TFreeWinBitmap;
+
+// The main window: menu bar, tool bar, status bar and the image view. Its
+// handlers stay thin: each hands the work to a command over the
+// DocumentWindow interface this window implements.
+class TFrm_Main final : public QMainWindow, public DocumentWindow {
+    Q_OBJECT
+public:
+    // `dialogs` replaces the real message boxes, prompts and file dialogs
+    // (tests); null means the window's own.
+    explicit TFrm_Main(platform::UserDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    ~TFrm_Main() override;
+
+    // The two modal dialogs the main block creates after this window.
+    void SetAboutDialog(QDialog* dialog) { aboutDialog_ = dialog; }
+    void SetInfoDialog(QDialog* dialog) { infoDialog_ = dialog; }
+
+    TFreeWinBitmap& Bitmap() override { return *FBitmap; }
+    void SetPanelText(int panel, const QString& text) override;
+    void SetImageMenuEnabled(bool enabled) override;
+    void RequestRepaint() override;
+    platform::UserDialogs& Dialogs() override { return *dialogs_; }
+    void SetBusy(bool busy) override;
+
+    QString PanelText(int panel) const;
+    ImageView* View() const { return view_; }
+
+private:
+    void FormCreate();
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    QAction* makeAction(const char* name, const QString& caption);
+
+    void mnuFileOpenClick();
+    void mnuExitClick();
+    void mniHelpTopicsClick();
+    void mniAboutClick();
+
+    std::unique_ptr<TFreeWinBitmap> FBitmap;
+    std::unique_ptr<platform::UserDialogs> ownDialogs_;
+    platform::UserDialogs* dialogs_ = nullptr;
+    platform::FileDialogSettings OD;
+    platform::FileDialogSettings dlgSave;
+    QDialog* aboutDialog_ = nullptr;
+    QDialog* infoDialog_ = nullptr;
+    int busyDepth_ = 0;
+
+    ImageView* view_ = nullptr;
+    QToolBar* tbTools = nullptr;
+    std::array<QLabel*, 3> panels_{};
+
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuImage = nullptr;
+    QMenu* mnuConvert = nullptr;
+    QMenu* mniBinarize = nullptr;
+    QMenu* mniSimple = nullptr;
+    QMenu* mnuRotate = nullptr;
+    QMenu* mnuImageFlip = nullptr;
+    QMenu* mniRescale = nullptr;
+    QMenu* mniFilterSpatialDomain = nullptr;
+    QMenu* mniImNoise = nullptr;
+    QMenu* mniHelp = nullptr;
+
+    QAction *mnuFileOpen, *mniSave, *mnuClear, *mnuExit;
+    QAction *mnuGrayScale, *mnuDither, *mniCustomizedBinarize, *mniOtsuBinarize, *mnuQuantize;
+    QAction *mnuTo4Bits, *mnuTo8Bits, *mnuTo16Bits555, *mnuTo16Bits565, *mnuTo24Bits, *mnuTo32Bits;
+    QAction *mnuInvert, *mniGammaCorrect, *mnuClockwise, *mnuAntiClockwise, *mniRotateX;
+    QAction *mnuFlipHorz, *mnuFlipVert, *mniRescaleBilinear, *mniBiCubic, *mniLanczos;
+    QAction *mniSaltPepper, *mniGaussianNoise, *mniAverageFlt, *mniMediumFlt, *mniShowInfo;
+    QAction *mniHelpTopics, *mniAbout;
+    QAction *btnOpen, *btnSave, *btnCopy, *btnPaste, *btnClear;
+};
