@@ -16,7 +16,7 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xclip x11-utils xdotool
+  xvfb xauth xclip x11-utils x11-apps xdotool imagemagick
 )
 
 install_missing() {

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Starts the real program on the Xvfb display, takes a screenshot with a real
+# X11 client and checks that the empty client area shows the window colour.
+set -euo pipefail
+program=$1
+shot=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$shot"' EXIT
+"$program" &
+pid=$!
+for _ in $(seq 1 100); do
+  xwininfo -root -tree | grep -q 'DIPBench' && break
+  sleep 0.2
+done
+xwininfo -root -tree | grep -q 'DIPBench' || { echo "no DIPBench window appeared"; exit 1; }
+sleep 1
+xwd -root -silent > "$shot/screen.xwd"
+# The middle of the client area: no image is held, so it is RGB (73, 73, 73).
+colour=$(convert "$shot/screen.xwd" -crop 1x1+300+250 -depth 8 txt:- | tail -n 1)
+echo "$colour"
+grep -q '#494949' <<<"$colour" || { echo "expected the window colour #494949"; exit 1; }
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+echo "1 passed, 0 failed"

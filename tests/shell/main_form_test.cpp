@@ -1,0 +1,215 @@
+#include "shell/main_form.h"
+
+#include "document/common.h"
+#include "document/free_win_bitmap.h"
+#include "shell/image_view.h"
+#include "support/recording_dialogs.h"
+#include "support/temp_dir.h"
+#include "support/test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace {
+
+using testsupport::Rgb;
+
+// The menu tree as "indent name caption" lines, separators as "-".
+void Walk(const QList<QAction*>& actions, int depth, QStringList& lines)
+{
+    for (QAction* action : actions) {
+        const QString indent(depth * 2, u' ');
+        if (action->isSeparator()) {
+            lines << indent + action->objectName() + QStringLiteral(" -");
+            continue;
+        }
+        lines << indent + action->objectName() + u' ' + action->text();
+        if (action->menu()) Walk(action->menu()->actions(), depth + 1, lines);
+    }
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    MainFormTest() : window(&dialogs) {}
+
+    QAction* Action(const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
+    bool ImageMenuEnabled() { return Action("mnuImage")->isEnabled(); }
+
+    void OpenFile(const std::string& path)
+    {
+        dialogs.AnswerFileDialog(QString::fromStdString(path));
+        Action("mnuFileOpen")->trigger();
+    }
+
+    std::string WritePicture(unsigned w, unsigned h, unsigned bpp, const std::string& name)
+    {
+        auto dib = bpp <= 8 ? testsupport::MakeGrey8(w, h, [](unsigned x, unsigned) { return std::uint8_t(x); })
+                            : testsupport::MakeColour(w, h, bpp, [](unsigned, unsigned) { return Rgb(9, 8, 7); });
+        FreeImage_SetDotsPerMeterX(dib.get(), 2835);
+        FreeImage_SetDotsPerMeterY(dib.get(), 11811);
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(testsupport::SaveAs(dib.get(), path));
+        return path;
+    }
+
+    testsupport::RecordingDialogs dialogs;
+    TFrm_Main window;
+    testsupport::TempDir dir;
+};
+
+TEST_F(MainFormTest, MenuTreeMatchesTheCommandTable)
+{
+    QStringList lines;
+    Walk(window.menuBar()->actions(), 0, lines);
+    const QStringList expected = {
+        "mnuFile &文件", "  mnuFileOpen &加载图像", "  mniSave 保存图像", "  mnuClear 清除图像",
+        "  mniFileSep -", "  mnuExit &退出",
+        "mnuImage 图像处理", "  mnuConvert 图像转换", "    mnuGrayScale 转灰度图", "    mnuDither 半色调",
+        "    mniBinarize 灰度图二值化", "      mniCustomizedBinarize 自定义阈值",
+        "      mniOtsuBinarize 大津法阈值", "    mnuQuantize 彩图量化", "    mniColorCvt -",
+        "    mnuTo4Bits To 4 Bits", "    mnuTo8Bits To 8 Bits", "    mnuTo16Bits555 To 16 Bits (555)",
+        "    mnuTo16Bits565 To 16 Bits (565)", "    mnuTo24Bits To 24 Bits", "    mnuTo32Bits To 32 Bits",
+        "  mniSimple 图像简单处理", "    mnuInvert 图像反色", "    mniGammaCorrect Gamma变换",
+        "    mnuRotate 图像旋转", "      mnuClockwise 顺时针90度", "      mnuAntiClockwise 逆时针90度",
+        "      mniRotateX 任意角度旋转", "    mnuImageFlip 图像翻转", "      mnuFlipHorz 水平翻转",
+        "      mnuFlipVert 上下翻转", "    mniRescale 图像缩放", "      mniRescaleBilinear 双线性插值",
+        "      mniBiCubic 双立方插值", "      mniLanczos Lanczos插值",
+        "  mniFilterSpatialDomain 空域滤波", "    mniImNoise 添加噪音", "      mniSaltPepper 椒盐噪声",
+        "      mniGaussianNoise 高斯噪声", "    mniAverageFlt 均值滤波", "    mniMediumFlt 中值滤波",
+        "  mniImageMeta -", "  mniShowInfo 图像信息",
+        "mniHelp 帮助", "  mniHelpTopics 帮助主题", "  mniAbout 关于"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(MainFormTest, ToolBarHasTheFiveButtonsWithTheirTooltips)
+{
+    auto* bar = window.findChild<QToolBar*>(QStringLiteral("tbTools"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->height(), 29);
+    QStringList buttons;
+    for (QAction* a : bar->actions()) buttons << (a->isSeparator() ? QStringLiteral("|") : a->objectName() + u':' + a->toolTip());
+    EXPECT_EQ(buttons, (QStringList{"btnOpen:打开图像文件", "|", "btnSave:保存", "|", "btnCopy:复制到剪切板",
+                                    "btnPaste:从剪切板粘贴", "|", "btnClear:清除图像"}));
+    for (QAction* a : bar->actions())
+        if (!a->isSeparator()) EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+}
+
+TEST_F(MainFormTest, SaveAndClearButtonsClickTheirMenuItems)
+{
+    int saves = 0, clears = 0;
+    QObject::connect(Action("mniSave"), &QAction::triggered, [&] { ++saves; });
+    QObject::connect(Action("mnuClear"), &QAction::triggered, [&] { ++clears; });
+    Action("btnSave")->trigger();
+    Action("btnClear")->trigger();
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(clears, 1);
+}
+
+TEST_F(MainFormTest, StartsWithoutAnImage)
+{
+    EXPECT_FALSE(ImageMenuEnabled());
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(window.PanelText(i).isEmpty());
+    window.View()->resize(120, 80);
+    const QImage shot = window.View()->grab().toImage();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) ASSERT_EQ(shot.pixel(x, y), qRgb(73, 73, 73));
+}
+
+TEST_F(MainFormTest, OpeningAFileShowsItAndCapturesTheFacts)
+{
+    ImgHistValid = false;
+    OpenFile(WritePicture(640, 480, 24, "photo.png"));
+    EXPECT_TRUE(dialogs.messages.empty());
+    ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
+    EXPECT_EQ(dialogs.fileDialogs[0].title, QStringLiteral("Open file ..."));
+    EXPECT_TRUE(dialogs.fileDialogs[0].filter.startsWith(QStringLiteral("All supported formats|*.;*.;")));
+    EXPECT_TRUE(ImageMenuEnabled());
+    EXPECT_TRUE(window.PanelText(0).startsWith(QStringLiteral("加载用时： ")));
+    EXPECT_TRUE(window.PanelText(0).endsWith(QStringLiteral(" 毫秒")));
+    EXPECT_EQ(window.PanelText(1), QStringLiteral("640x480"));
+    EXPECT_EQ(window.PanelText(2), QStringLiteral("图像位深：24"));
+    EXPECT_TRUE(ImgHistValid);
+    EXPECT_EQ(ImgHist[8], 640u * 480u);  // grey level of (9, 8, 7)
+    EXPECT_EQ(ImgBpp, 24);
+    EXPECT_EQ(ImgResX, 72);
+    EXPECT_EQ(ImgResY, 300);
+}
+
+TEST_F(MainFormTest, OpeningALowDepthImageWithdrawsTheHistogramButKeepsItsCounts)
+{
+    OpenFile(WritePicture(4, 4, 24, "first.png"));
+    const auto counts = ImgHist;
+    auto bilevel = testsupport::MakePalette(4, 4, 1, [](unsigned x, unsigned) { return x; });
+    ASSERT_TRUE(testsupport::SaveAs(bilevel.get(), dir.file("bilevel.png")));
+    OpenFile(dir.file("bilevel.png"));
+    EXPECT_FALSE(ImgHistValid);
+    EXPECT_EQ(ImgHist, counts);
+    EXPECT_EQ(ImgBpp, 1);
+    EXPECT_TRUE(ImageMenuEnabled());
+}
+
+TEST_F(MainFormTest, AFileThatCannotBeOpenedChangesNothingAndSaysWhy)
+{
+    OpenFile(WritePicture(30, 20, 8, "good.png"));
+    const QString panels[] = {window.PanelText(0), window.PanelText(1), window.PanelText(2)};
+    const auto counts = ImgHist;
+    const int resX = ImgResX;
+    FILE* f = std::fopen(dir.file("broken.jpg").c_str(), "wb");
+    std::fputs("not really a jpeg", f);
+    std::fclose(f);
+
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    for (const Case& c : {Case{dir.file("broken.jpg"), "文件已损坏，无法读取图像。"},
+                          Case{dir.file("missing.png"), "文件不存在或无法读取。"}}) {
+        dialogs.messages.clear();
+        OpenFile(c.path);
+        ASSERT_EQ(dialogs.messages.size(), 1u) << c.path;
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("无法打开图像文件“%1”：%2")
+                                                .arg(QString::fromStdString(c.path), QString::fromUtf8(c.reason)));
+        EXPECT_TRUE(dialogs.messages[0].caption.isEmpty());
+        EXPECT_EQ(dialogs.messages[0].icon, platform::MessageIcon::Warning);
+        EXPECT_EQ(window.Bitmap().GetWidth(), 30u);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(window.PanelText(i), panels[i]);
+        EXPECT_TRUE(ImgHistValid);
+        EXPECT_EQ(ImgHist, counts);
+        EXPECT_EQ(ImgResX, resX);
+        EXPECT_TRUE(ImageMenuEnabled());
+    }
+}
+
+TEST_F(MainFormTest, CancellingTheOpenDialogChangesNothing)
+{
+    Action("mnuFileOpen")->trigger();  // the script answers Cancel
+    EXPECT_EQ(dialogs.fileDialogs.size(), 1u);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_FALSE(window.Bitmap().IsValid());
+    EXPECT_TRUE(window.PanelText(1).isEmpty());
+    EXPECT_FALSE(ImageMenuEnabled());
+}
+
+TEST_F(MainFormTest, TheOpenDialogRemembersTheLastFile)
+{
+    const std::string path = WritePicture(5, 5, 24, "remember.png");
+    OpenFile(path);
+    Action("btnOpen")->trigger();
+    ASSERT_EQ(dialogs.fileDialogs.size(), 2u);
+    EXPECT_EQ(dialogs.fileDialogs[1].fileName, QString::fromStdString(path));
+}
+
+TEST_F(MainFormTest, ExitClosesTheWindow)
+{
+    window.show();
+    ASSERT_TRUE(window.isVisible());
+    Action("mnuExit")->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+}  // namespace
