@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 
 int main(int argc, char** argv)
@@ -20,6 +21,9 @@ int main(int argc, char** argv)
 
     TFrm_Main Frm_Main;
     Frm_Main.setWindowTitle(MainCaption());
+    // Without a window manager "maximized" means nothing; start at the
+    // screen's available size so the window is as large either way.
+    if (const QScreen* screen = Frm_Main.screen()) Frm_Main.setGeometry(screen->availableGeometry());
     Frm_Main.showMaximized();
     return app.exec();
 }
