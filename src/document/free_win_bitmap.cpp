@@ -17,6 +17,7 @@ void TFreeWinBitmap::releaseDisplayCopy()
 void TFreeWinBitmap::Clear()
 {
     releaseDisplayCopy();
+    FView = QImage();
     TFreeBitmap::Clear();
 }
 
@@ -61,9 +62,12 @@ bool TFreeWinBitmap::ensureDisplayDib()
 void TFreeWinBitmap::Draw(QPainter& painter, const QRect& rect)
 {
     if (!IsValid() || rect.width() <= 0 || rect.height() <= 0) return;
-    if (!ensureDisplayDib()) return;
-    // Sampling straight from the display bitmap costs in proportion to the
-    // destination, however large the image.
-    const QImage view = document::SampleNearest(FDisplayDib, rect.width(), rect.height());
-    if (!view.isNull()) painter.drawImage(rect.topLeft(), view);
+    if (FView.isNull() || FViewGeneration != Generation() || FView.size() != rect.size()) {
+        if (!ensureDisplayDib()) return;
+        // Sampling straight from the display bitmap costs in proportion to
+        // the destination, however large the image.
+        FView = document::SampleNearest(FDisplayDib, rect.width(), rect.height());
+        FViewGeneration = Generation();
+    }
+    if (!FView.isNull()) painter.drawImage(rect.topLeft(), FView);
 }

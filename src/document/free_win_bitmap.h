@@ -2,6 +2,8 @@
 
 #include "document/free_bitmap.h"
 
+#include <QImage>
+
 #include <cstdint>
 
 class QPainter;
@@ -40,4 +42,8 @@ private:
     // The image generation the display bitmap was made from. A converted
     // copy is rebuilt only when the image changes, not on every repaint.
     std::uint64_t FDisplayGeneration = 0;
+    // The last sampled view, reused while neither the image nor the size of
+    // the destination changes (exposes, a dialog moved over the window).
+    QImage FView;
+    std::uint64_t FViewGeneration = 0;
 };

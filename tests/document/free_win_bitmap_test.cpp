@@ -34,6 +34,17 @@ TEST(FreeWinBitmap, DrawsAnOpaqueBitmapFromItsOwnPixels)
     EXPECT_EQ(out.pixel(6, 6), qRgb(1, 2, 3));
 }
 
+TEST(FreeWinBitmap, ARepaintAfterAChangeShowsTheNewPixels)
+{
+    TFreeWinBitmap image;
+    ASSERT_TRUE(image.Replace(testsupport::MakeGrey8(4, 4, [](unsigned, unsigned) { return 10; })));
+    EXPECT_EQ(DrawInto(image, {8, 8}, QRect(0, 0, 8, 8)).pixel(3, 3), qRgb(10, 10, 10));
+    EXPECT_EQ(DrawInto(image, {8, 8}, QRect(0, 0, 8, 8)).pixel(3, 3), qRgb(10, 10, 10));
+    ASSERT_TRUE(image.Invert());
+    EXPECT_EQ(DrawInto(image, {8, 8}, QRect(0, 0, 8, 8)).pixel(3, 3), qRgb(245, 245, 245));
+    EXPECT_EQ(DrawInto(image, {8, 8}, QRect(0, 0, 4, 4)).pixel(7, 7), qRgb(1, 2, 3));
+}
+
 TEST(FreeWinBitmap, ShowsTransparentImagesCompositedWithoutChangingThem)
 {
     TFreeWinBitmap image;

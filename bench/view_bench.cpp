@@ -1,0 +1,80 @@
+// Repaint of a large image into a window-sized view, as a ratio to filling
+// the same view once with a solid colour.
+#include "ratio.h"
+
+#include "document/free_win_bitmap.h"
+#include "shell/form_paint.h"
+#include "support/test_images.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+const QSize kView(1920, 1000);
+
+double FillBaseline()
+{
+    static const double seconds = [] {
+        QImage target(kView, QImage::Format_RGB32);
+        return bench::MedianSeconds([&] {
+            QPainter painter(&target);
+            painter.fillRect(target.rect(), QColor(73, 73, 73));
+        });
+    }();
+    return seconds;
+}
+
+// Argument 0: repeated repaints of an unchanged view (exposes); argument 1:
+// every repaint at a new size, so the view is sampled afresh each time (a
+// resize, or the first paint after a command).
+void Repaint(benchmark::State& state, document::BitmapPtr dib)
+{
+    TFreeWinBitmap bitmap;
+    bitmap.Replace(std::move(dib));
+    QImage target(kView, QImage::Format_RGB32);
+    const bool resample = state.range(0) == 1;
+    int flip = 0;
+    bench::RunAgainst(state, FillBaseline(), [&] {
+        QPainter painter(&target);
+        const QSize client = resample ? QSize(kView.width(), kView.height() - (flip ^= 1)) : kView;
+        FormPaint(painter, bitmap, client);
+    });
+}
+
+void BM_Repaint24Bit(benchmark::State& state)
+{
+    Repaint(state, testsupport::MakeColour(6000, 4000, 24, [](unsigned x, unsigned y) {
+        return testsupport::Rgb(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y));
+    }));
+}
+
+void BM_Repaint8BitPalette(benchmark::State& state)
+{
+    Repaint(state, testsupport::MakePalette(6000, 4000, 8, [](unsigned x, unsigned y) { return x + y; }));
+}
+
+void BM_Repaint32BitTransparent(benchmark::State& state)
+{
+    auto dib = testsupport::MakeColour(6000, 4000, 32, [](unsigned x, unsigned y) {
+        return testsupport::Rgb(std::uint8_t(x), std::uint8_t(y), 90, std::uint8_t(x + y));
+    });
+    FreeImage_SetTransparent(dib.get(), TRUE);
+    Repaint(state, std::move(dib));
+}
+
+BENCHMARK(BM_Repaint24Bit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Repaint8BitPalette)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Repaint32BitTransparent)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);  // fonts and painting need a Gui application
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
