@@ -40,6 +40,8 @@ QString SavePaintBox(QWidget& paintBox, const QString& fileName)
     QImage picture(paintBox.size(), QImage::Format_RGB32);
     paintBox.render(&picture);
 
+    // The messages follow the wording of the classic run-time file errors,
+    // with the system's own reason ("Permission denied", ...) appended.
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString());
