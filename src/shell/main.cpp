@@ -1,3 +1,4 @@
+#include "dialogs/img_info.h"
 #include "platform/random_source.h"
 #include "shell/main_form.h"
 #include "shell/program_info.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     platform::ProgramRandom();
 
     TFrm_Main Frm_Main;
+    auto* Frm_ImgInfo = new TFrm_ImgInfo(&Frm_Main);
+    Frm_Main.SetInfoDialog(Frm_ImgInfo);
     Frm_Main.setWindowTitle(MainCaption());
     // Without a window manager "maximized" means nothing; start at the
     // screen's available size so the window is as large either way.

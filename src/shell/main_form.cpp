@@ -1,6 +1,7 @@
 #include "shell/main_form.h"
 
 #include "document/free_win_bitmap.h"
+#include "dialogs/img_info.h"
 #include "document/open_command.h"
 #include "platform/ui/widget_dialogs.h"
 #include "shell/image_view.h"
@@ -113,6 +114,7 @@ void TFrm_Main::createActions()
     connect(mnuExit, &QAction::triggered, this, &TFrm_Main::mnuExitClick);
     connect(mniHelpTopics, &QAction::triggered, this, &TFrm_Main::mniHelpTopicsClick);
     connect(mniAbout, &QAction::triggered, this, &TFrm_Main::mniAboutClick);
+    connect(mniShowInfo, &QAction::triggered, this, &TFrm_Main::mniShowInfoClick);
     // The save and clear buttons click their menu items.
     connect(btnSave, &QAction::triggered, mniSave, &QAction::trigger);
     connect(btnClear, &QAction::triggered, mnuClear, &QAction::trigger);
@@ -253,4 +255,9 @@ void TFrm_Main::mniHelpTopicsClick()
 void TFrm_Main::mniAboutClick()
 {
     if (aboutDialog_) aboutDialog_->exec();
+}
+
+void TFrm_Main::mniShowInfoClick()
+{
+    if (infoDialog_ && CanShowImageInfo(*FBitmap)) infoDialog_->exec();
 }

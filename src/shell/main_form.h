@@ -53,6 +53,7 @@ private:
     void mnuExitClick();
     void mniHelpTopicsClick();
     void mniAboutClick();
+    void mniShowInfoClick();
 
     std::unique_ptr<TFreeWinBitmap> FBitmap;
     std::unique_ptr<platform::UserDialogs> ownDialogs_;
