@@ -57,6 +57,13 @@ public:
         if (device_ != 0) {
             // Pausing, then closing, joins SDL's audio thread; the callback
             // takes no lock of ours, so this cannot deadlock against it.
+            // Behind PulseAudio's null sink (a desktop without a sound card)
+            // the sink takes about two seconds of sound at once and SDL's
+            // thread sleeps until that has drained, so a stop in the first two
+            // seconds waits out the rest of them (measured 0.5-1.8 s, through
+            // SDL's pulseaudio and alsa drivers alike; PULSE_LATENCY_MSEC does
+            // not help). The stop stays synchronous regardless: nothing may
+            // outlive the dialog, and there is no sound to cut short there.
             SDL_PauseAudioDevice(device_, 1);
             SDL_CloseAudioDevice(device_);
             // SDL hands the same id out again later: never keep a stale one.
