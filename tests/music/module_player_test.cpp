@@ -1,0 +1,142 @@
+#include "platform/module_player.h"
+
+#include "about_module_data.h"
+#include "music/disk_audio.h"
+
+#include <gtest/gtest.h>
+#include <xmp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using platform::PlayModule;
+using platform::StopModule;
+using platform::XM_MEMORY;
+using testsupport::AudioBytes;
+using testsupport::AudioThreads;
+
+// What libxmp renders from the module's first row, in the player's format.
+std::vector<std::int16_t> Reference(std::size_t samples)
+{
+    xmp_context context = xmp_create_context();
+    std::vector<std::int16_t> out(samples);
+    EXPECT_EQ(xmp_load_module_from_memory(context, AboutModuleData, AboutModuleDataSize), 0);
+    EXPECT_EQ(xmp_start_player(context, 48000, 0), 0);
+    EXPECT_EQ(xmp_play_buffer(context, out.data(), static_cast<int>(out.size() * 2), 0), 0);
+    xmp_end_player(context);
+    xmp_release_module(context);
+    xmp_free_context(context);
+    return out;
+}
+
+// A copy on the heap of exactly `size` bytes, so that AddressSanitizer flags
+// any read past the end of the block.
+std::unique_ptr<std::uint8_t[]> ExactCopy(std::size_t size)
+{
+    auto copy = std::make_unique<std::uint8_t[]>(size);
+    std::memcpy(copy.get(), AboutModuleData, size);
+    return copy;
+}
+
+class ModulePlayer : public ::testing::Test {
+protected:
+    void TearDown() override { StopModule(); }
+    testsupport::DiskAudio output_;
+};
+
+TEST_F(ModulePlayer, PlaysWhileOpenAndStopsDeadOnStopModule)
+{
+    const auto block = ExactCopy(AboutModuleDataSize);
+    ASSERT_NE(PlayModule(block.get(), AboutModuleDataSize, XM_MEMORY), nullptr);
+    EXPECT_EQ(AudioThreads(1), 1);
+    ASSERT_TRUE(output_.WaitForBytes(AudioBytes(0.5)));
+    EXPECT_FALSE(testsupport::Silent(output_.Samples()));
+
+    StopModule();
+    EXPECT_EQ(AudioThreads(), 0);
+    const std::uintmax_t written = output_.Bytes();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(output_.Bytes(), written);
+
+    StopModule();  // again, with nothing playing
+    EXPECT_EQ(AudioThreads(), 0);
+}
+
+// The output file is the real device output: byte for byte what libxmp
+// renders from the first row on, after a restart as well. A first playback
+// left running would write into it too and spoil the comparison.
+TEST_F(ModulePlayer, EachStartBeginsAtTheTopWithOnePlaybackOnly)
+{
+    ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr);
+    ASSERT_TRUE(output_.WaitForBytes(AudioBytes(0.3)));
+    ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr);
+    EXPECT_EQ(AudioThreads(1), 1);
+    ASSERT_TRUE(output_.WaitForBytes(AudioBytes(0.6)));
+    StopModule();
+
+    const std::vector<std::int16_t> heard = output_.Samples();
+    ASSERT_GE(heard.size(), AudioBytes(0.6) / 2);
+    EXPECT_TRUE(heard == Reference(heard.size()));
+}
+
+TEST_F(ModulePlayer, NullSourceOnlyStops)
+{
+    ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr);
+    ASSERT_EQ(AudioThreads(1), 1);
+    EXPECT_EQ(PlayModule(nullptr, AboutModuleDataSize, XM_MEMORY), nullptr);
+    EXPECT_EQ(AudioThreads(), 0);
+}
+
+TEST_F(ModulePlayer, RefusesWhatItCannotPlayAndHoldsNothing)
+{
+    struct Case {
+        const char* what;
+        std::uint32_t size;
+        std::uint32_t flags;
+    };
+    const Case cases[] = {
+        {"headers only", 400, XM_MEMORY},
+        {"signature only", 17, XM_MEMORY},
+        {"empty block", 0, XM_MEMORY},
+        {"a file name", AboutModuleDataSize, 2},
+        {"a resource", AboutModuleDataSize, 0},
+        {"stop at the end", AboutModuleDataSize, XM_MEMORY | 8},
+        {"start paused", AboutModuleDataSize, XM_MEMORY | 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr);
+        ASSERT_EQ(AudioThreads(1), 1);
+        const auto block = ExactCopy(std::max<std::uint32_t>(c.size, 1));
+        EXPECT_EQ(PlayModule(block.get(), c.size, c.flags), nullptr);
+        EXPECT_EQ(AudioThreads(), 0);
+    }
+}
+
+TEST_F(ModulePlayer, NoAudioDeviceMeansNullAndTheNextStartStillWorks)
+{
+    {
+        testsupport::AudioDriver missing("no-such-driver");
+        EXPECT_EQ(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr);
+        EXPECT_EQ(AudioThreads(), 0);
+    }
+    testsupport::DiskAudio output;
+    EXPECT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr);
+    EXPECT_EQ(AudioThreads(1), 1);
+}
+
+TEST_F(ModulePlayer, HundredStartsAndStopsLeaveNothingBehind)
+{
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr) << cycle;
+        StopModule();
+    }
+    EXPECT_EQ(AudioThreads(), 0);
+}
+
+}  // namespace
