@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -192,6 +195,28 @@ TEST(DibBlock, LongHeaderWithMasksInside)
     ASSERT_TRUE(dib);
     EXPECT_EQ(FreeImage_GetGreenMask(dib.get()), unsigned(FI16_565_GREEN_MASK));
     EXPECT_EQ(std::memcmp(FreeImage_GetBits(dib.get()), block.data() + 124, 8), 0);
+}
+
+// The fuzzer's seed corpus: blocks as other programs write them (every
+// depth, short and full colour tables, top-down rows, a version-5 header,
+// typed images). Each must read, and copy back out unchanged.
+TEST(DibBlock, EverySeedBlockReadsAndCopiesBackTheSame)
+{
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(DIPBENCH_DIB_BLOCKS_DIR)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+        const std::span<const std::byte> block(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
+        BitmapPtr dib = document::CopyFromHandle(block);
+        ASSERT_TRUE(dib) << entry.path();
+        BitmapPtr again = document::CopyFromHandle(document::CopyToHandle(dib.get()));
+        ASSERT_TRUE(again) << entry.path();
+        EXPECT_EQ(FreeImage_GetImageType(again.get()), FreeImage_GetImageType(dib.get())) << entry.path();
+        EXPECT_TRUE(testsupport::SamePixels(again.get(), dib.get())) << entry.path();
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 10);
 }
 
 struct MalformedCase {
