@@ -69,8 +69,9 @@ TEST_P(DibRoundTrip, CopyThenPasteGivesTheSameImage)
     EXPECT_EQ(FreeImage_GetGreenMask(b), FreeImage_GetGreenMask(a));
     EXPECT_EQ(FreeImage_GetBlueMask(b), FreeImage_GetBlueMask(a));
     ASSERT_EQ(FreeImage_GetColorsUsed(b), FreeImage_GetColorsUsed(a));
-    if (const unsigned colours = FreeImage_GetColorsUsed(a))
+    if (const unsigned colours = FreeImage_GetColorsUsed(a)) {
         EXPECT_EQ(std::memcmp(FreeImage_GetPalette(a), FreeImage_GetPalette(b), 4 * colours), 0);
+    }
     EXPECT_TRUE(testsupport::SamePixels(a, b));
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(b), 2835u);
     EXPECT_EQ(FreeImage_GetDotsPerMeterY(b), 11811u);

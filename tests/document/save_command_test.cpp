@@ -101,7 +101,9 @@ TEST_P(SaveRoundTrip, WritesTheFormatTheExtensionNamesAndReportsSuccess)
     FIBITMAP* original = window.bitmap.Dib();
     EXPECT_EQ(FreeImage_GetWidth(back.get()), FreeImage_GetWidth(original));
     EXPECT_EQ(FreeImage_GetHeight(back.get()), FreeImage_GetHeight(original));
-    if (c.lossless) EXPECT_TRUE(sameColours(original, back.get(), c.alpha));
+    if (c.lossless) {
+        EXPECT_TRUE(sameColours(original, back.get(), c.alpha));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
