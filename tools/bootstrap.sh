@@ -17,6 +17,7 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip x11-utils x11-apps xdotool imagemagick
+  clang libclang-rt-14-dev
 )
 
 install_missing() {

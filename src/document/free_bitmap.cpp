@@ -52,6 +52,27 @@ LoadStatus TFreeBitmap::Load(const std::string& utf8FileName, int flag)
     return decoded.status;
 }
 
+bool TFreeBitmap::CanSave(FREE_IMAGE_FORMAT fif) const
+{
+    if (!FDib || fif == FIF_UNKNOWN) return false;
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(FDib);
+    if (type == FIT_BITMAP)
+        return FreeImage_FIFSupportsWriting(fif) &&
+               FreeImage_FIFSupportsExportBPP(fif, int(FreeImage_GetBPP(FDib)));
+    return FreeImage_FIFSupportsExportType(fif, type) != FALSE;
+}
+
+document::SaveStatus TFreeBitmap::SaveU(const std::string& utf8FileName, int flag)
+{
+    using document::SaveStatus;
+    if (!FDib) return SaveStatus::NoImage;
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(utf8FileName.c_str());
+    if (fif == FIF_UNKNOWN) return SaveStatus::UnknownFormat;
+    if (!CanSave(fif)) return SaveStatus::CannotHold;
+    return FreeImage_Save(fif, FDib, utf8FileName.c_str(), flag) ? SaveStatus::Saved
+                                                                 : SaveStatus::WriteFailed;
+}
+
 unsigned TFreeBitmap::GetWidth() const { return FDib ? FreeImage_GetWidth(FDib) : 0; }
 unsigned TFreeBitmap::GetHeight() const { return FDib ? FreeImage_GetHeight(FDib) : 0; }
 unsigned TFreeBitmap::GetBitsPerPixel() const { return FDib ? FreeImage_GetBPP(FDib) : 0; }

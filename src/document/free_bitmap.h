@@ -3,6 +3,7 @@
 #include "document/bitmap_ptr.h"
 #include "document/free_object.h"
 #include "document/load_status.h"
+#include "document/save_status.h"
 
 #include <FreeImage.h>
 
@@ -41,6 +42,17 @@ public:
     // Identifies and decodes a file through the active decoder. Unlike a bare
     // FreeImage_Load, a failure leaves the held image untouched.
     document::LoadStatus Load(const std::string& utf8FileName, int flag);
+
+    // Whether format `fif` can write the held image: standard bitmaps by
+    // writing support and bit depth, other types by the format's type list.
+    // The library aborts or crashes when asked to write some combinations
+    // (WebP below 24 bits, icons of 16 bits per channel), so nothing is ever
+    // written without asking this first.
+    bool CanSave(FREE_IMAGE_FORMAT fif) const;
+    // Writes the held image in the format the name's extension selects; the
+    // name is UTF-8 (the library's wide-character functions do nothing on
+    // Linux). Saved only when the library reports success.
+    document::SaveStatus SaveU(const std::string& utf8FileName, int flag);
 
     unsigned GetWidth() const;
     unsigned GetHeight() const;

@@ -54,4 +54,38 @@ std::string OpenFilter()
     return filter;
 }
 
+std::string SaveFilterFrom(const std::vector<FormatNames>& formats)
+{
+    std::string filter;
+    for (const auto& [description, extensions] : formats) {
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t comma = extensions.find(',', start);
+            const std::string extension = extensions.substr(start, comma - start);
+            std::string upper = extension;
+            // Only ASCII letters are raised; the registry's names are ASCII.
+            for (char& c : upper)
+                if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+            filter += description + " (" + upper + ")|*." + extension + "|";
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    return filter;
+}
+
+std::string SaveFilter()
+{
+    document::EnsureFreeImage();
+    std::vector<FormatNames> writable;
+    for (int fif = FIF_UNKNOWN; fif <= LastListedFormat; ++fif) {
+        const auto format = static_cast<FREE_IMAGE_FORMAT>(fif);
+        if (!FreeImage_FIFSupportsWriting(format)) continue;
+        const char* description = FreeImage_GetFIFDescription(format);
+        const char* extensions = FreeImage_GetFIFExtensionList(format);
+        writable.emplace_back(description ? description : "", extensions ? extensions : "");
+    }
+    return SaveFilterFrom(writable);
+}
+
 }  // namespace FreeUtils

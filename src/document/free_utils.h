@@ -3,6 +3,8 @@
 #include <FreeImage.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // File-type filters for the file dialogs, built from the library's format
 // registry. The texts are "description|mask|description|mask..." pairs.
@@ -23,6 +25,19 @@ std::string FilterEntry(int fif);
 // "All supported formats|" + CombinedMask(), then "|" + FilterEntry(fif) for
 // fif 0 ... 23: the open dialog's filter with 25 entries.
 std::string OpenFilter();
+
+// One writable format as the save filter sees it: its description and its
+// comma-separated extension list.
+using FormatNames = std::pair<std::string, std::string>;
+
+// One entry per extension, in list order: description + " (" + EXTENSION +
+// ")|*." + extension + "|". An empty list still gives one entry, with an
+// empty extension. Every piece ends with "|", so the text does too.
+std::string SaveFilterFrom(const std::vector<FormatNames>& formats);
+
+// SaveFilterFrom over every format among -1 ... 23 the library can write, in
+// identifier order: the save dialog's filter, built anew for every save.
+std::string SaveFilter();
 
 // The formats the dialogs list run from FIF_BMP up to here.
 inline constexpr int LastListedFormat = FIF_XPM;  // 23

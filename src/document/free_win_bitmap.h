@@ -4,10 +4,17 @@
 
 #include <QImage>
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 class QPainter;
 class QRect;
+namespace platform {
+class Clipboard;
+class UserDialogs;
+}  // namespace platform
 
 // The image object of the main window: the held bitmap plus the bitmap last
 // used for drawing, which is either the held one itself (borrowed) or a copy
@@ -29,6 +36,24 @@ public:
 
     // The bitmap the last Draw showed, for inspection; null before any draw.
     FIBITMAP* DisplayDib() const { return FDisplayDib; }
+
+    // The clipboard block of the held image (see dib_block.h); empty without
+    // an image.
+    std::vector<std::byte> CopyToHandle() const;
+    // Replaces the image with the one in `block`. A block that fails any
+    // check leaves the image as it was; once it passes, the held image is
+    // released first, so an image the library cannot allocate leaves the
+    // object empty.
+    bool CopyFromHandle(std::span<const std::byte> block);
+
+    // Offers the image as our own block (an exact round trip between our
+    // windows) and as PNG (for every other program). When the clipboard
+    // refuses, `owner` shows "Unable to set clipboard data".
+    bool CopyToClipBoard(platform::Clipboard& clipboard, platform::UserDialogs& owner);
+    // Takes our block when it is on offer, otherwise the first image another
+    // program offers that the decoder can read (PNG preferred). False, with
+    // the image unchanged, when there is none.
+    bool PasteFromClipBoard(platform::Clipboard& clipboard);
 
 protected:
     void Changed() override;

@@ -1,0 +1,81 @@
+// Clipboard transfer of the image object.
+#include "document/free_win_bitmap.h"
+
+#include "document/dib_block.h"
+#include "document/image_decoder.h"
+#include "document/png_encoding.h"
+#include "platform/clipboard.h"
+#include "platform/user_dialogs.h"
+
+#include <new>
+
+using platform::Clipboard;
+
+namespace {
+
+const QString PngMimeType = QStringLiteral("image/png");
+
+std::span<const std::byte> bytesOf(const QByteArray& data)
+{
+    return {reinterpret_cast<const std::byte*>(data.constData()), std::size_t(data.size())};
+}
+
+// PNG first: lossless and offered by nearly every program; then whatever
+// other image types the owner lists, in its order.
+QStringList foreignImageTypes(const QStringList& offered)
+{
+    QStringList types;
+    if (offered.contains(PngMimeType)) types << PngMimeType;
+    for (const QString& type : offered)
+        if (type.startsWith(QLatin1String("image/")) && type != PngMimeType) types << type;
+    return types;
+}
+
+}  // namespace
+
+std::vector<std::byte> TFreeWinBitmap::CopyToHandle() const { return document::CopyToHandle(Dib()); }
+
+bool TFreeWinBitmap::CopyFromHandle(std::span<const std::byte> block)
+{
+    const std::optional<document::DibLayout> layout = document::ReadDibLayout(block);
+    if (!layout) return false;
+    Clear();
+    return Replace(document::AllocateFromDib(block, *layout));
+}
+
+bool TFreeWinBitmap::CopyToClipBoard(Clipboard& clipboard, platform::UserDialogs& owner)
+{
+    std::vector<Clipboard::Item> items;
+    try {
+        const std::vector<std::byte> block = CopyToHandle();
+        if (block.empty()) return false;
+        items.push_back({QString::fromLatin1(document::DibMimeType),
+                         QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size()))});
+        const QByteArray png = document::EncodePng(Dib());
+        if (!png.isEmpty()) items.push_back({PngMimeType, png});
+    } catch (const std::bad_alloc&) {
+        // An image too large to copy twice over: nothing goes on the clipboard.
+        return false;
+    }
+    if (!clipboard.Offer(items)) {
+        owner.Message(QStringLiteral("Unable to set clipboard data"), QStringLiteral("FreeImage"),
+                      platform::MessageIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+bool TFreeWinBitmap::PasteFromClipBoard(Clipboard& clipboard)
+{
+    const QStringList offered = clipboard.Formats();
+    const QString ours = QString::fromLatin1(document::DibMimeType);
+    if (offered.contains(ours)) return CopyFromHandle(bytesOf(clipboard.Data(ours)));
+    for (const QString& type : foreignImageTypes(offered)) {
+        const QByteArray data = clipboard.Data(type);
+        if (data.isEmpty()) continue;
+        document::DecodeResult decoded = document::ActiveDecoder().DecodeMemory(
+            reinterpret_cast<const std::byte*>(data.constData()), std::size_t(data.size()), 0);
+        if (decoded.status == document::LoadStatus::Loaded) return Replace(std::move(decoded.bitmap));
+    }
+    return false;
+}

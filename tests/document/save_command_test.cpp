@@ -1,0 +1,277 @@
+#include "document/common.h"
+#include "document/free_utils.h"
+#include "document/save_command.h"
+#include "support/fake_window.h"
+#include "support/temp_dir.h"
+#include "support/test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using document::BitmapPtr;
+using platform::MessageIcon;
+using testsupport::FakeWindow;
+using testsupport::TempDir;
+
+const QString NoImage = QStringLiteral("没有图像需要保存。");
+const QString Saved = QStringLiteral("保存成功！");
+const QString UnknownFormat = QStringLiteral("无法根据文件扩展名确定图像格式，图像未保存。");
+const QString CannotHold = QStringLiteral("该格式无法保存此图像的类型或位深，图像未保存。");
+const QString WriteFailed = QStringLiteral("写入文件失败，图像未保存。");
+
+BitmapPtr colour(unsigned bpp, unsigned width = 7, unsigned height = 5)
+{
+    return testsupport::MakeColour(width, height, bpp, [](unsigned x, unsigned y) {
+        return testsupport::Rgb(std::uint8_t(x * 30), std::uint8_t(y * 50), std::uint8_t(x * y * 9), 200);
+    });
+}
+BitmapPtr grey() { return testsupport::MakeGrey8(7, 5, [](unsigned x, unsigned y) { return x * 20 + y; }); }
+BitmapPtr blackWhite()
+{
+    BitmapPtr dib(FreeImage_Allocate(7, 5, 1));
+    RGBQUAD* pal = FreeImage_GetPalette(dib.get());
+    pal[0] = testsupport::Rgb(0, 0, 0, 0);
+    pal[1] = testsupport::Rgb(255, 255, 255, 0);
+    for (unsigned y = 0; y < 5; ++y)
+        for (unsigned x = 0; x < 7; ++x) {
+            BYTE v = (x + y) % 2;
+            FreeImage_SetPixelIndex(dib.get(), x, y, &v);
+        }
+    return dib;
+}
+BitmapPtr palette8() { return testsupport::MakePalette(7, 5, 8, [](unsigned x, unsigned y) { return x + 7 * y; }); }
+BitmapPtr rgb565()
+{
+    BitmapPtr c = colour(24);
+    return BitmapPtr(FreeImage_ConvertTo16Bits565(c.get()));
+}
+
+bool sameColours(FIBITMAP* a, FIBITMAP* b, bool alpha)
+{
+    for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y)
+        for (unsigned x = 0; x < FreeImage_GetWidth(a); ++x) {
+            const RGBQUAD p = testsupport::PixelAt(a, x, y), q = testsupport::PixelAt(b, x, y);
+            if (p.rgbRed != q.rgbRed || p.rgbGreen != q.rgbGreen || p.rgbBlue != q.rgbBlue) return false;
+            if (alpha && p.rgbReserved != q.rgbReserved) return false;
+        }
+    return true;
+}
+
+struct FormatCase {
+    const char* extension;
+    FREE_IMAGE_FORMAT written;
+    std::function<BitmapPtr()> make;
+    bool lossless;
+    bool alpha;
+    // How the written file starts; empty for formats without a signature.
+    std::string magic;
+};
+
+class SaveRoundTrip : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(SaveRoundTrip, WritesTheFormatTheExtensionNamesAndReportsSuccess)
+{
+    const FormatCase& c = GetParam();
+    TempDir dir;
+    FakeWindow window;
+    window.bitmap.Replace(c.make());
+    const std::string path = dir.file(std::string("out.") + c.extension);
+    window.dialogs.AnswerFileDialog(QString::fromStdString(path));
+    platform::FileDialogSettings dlgSave;
+
+    document::mniSaveClick(window, dlgSave);
+
+    ASSERT_EQ(window.dialogs.messages.size(), 1u);
+    EXPECT_EQ(window.dialogs.messages[0].text, Saved);
+    EXPECT_EQ(window.dialogs.messages[0].caption, QString());
+    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Information);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::string start(c.magic.size(), '\0');
+    EXPECT_EQ(std::fread(start.data(), 1, start.size(), file), start.size());
+    std::fclose(file);
+    EXPECT_EQ(start, c.magic);
+    BitmapPtr back(FreeImage_Load(c.written, path.c_str(), 0));
+    ASSERT_TRUE(back);
+    FIBITMAP* original = window.bitmap.Dib();
+    EXPECT_EQ(FreeImage_GetWidth(back.get()), FreeImage_GetWidth(original));
+    EXPECT_EQ(FreeImage_GetHeight(back.get()), FreeImage_GetHeight(original));
+    if (c.lossless) {
+        EXPECT_TRUE(sameColours(original, back.get(), c.alpha));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SaveRoundTrip,
+    ::testing::Values(
+        FormatCase{"bmp", FIF_BMP, [] { return colour(24); }, true, false, "BM"},
+        FormatCase{"bmp", FIF_BMP, rgb565, true, false, "BM"},
+        // The icon writer takes only some sizes; 16 x 16 is one of them.
+        FormatCase{"ico", FIF_ICO, [] { return colour(32, 16, 16); }, true, true, {"\0\0\1\0", 4}},
+        FormatCase{"jpg", FIF_JPEG, [] { return colour(24); }, false, false, "\xFF\xD8"},
+        FormatCase{"jpeg", FIF_JPEG, grey, false, false, "\xFF\xD8"},
+        // Portable bitmaps store 1 as black, so only the size survives.
+        FormatCase{"pbm", FIF_PBM, blackWhite, false, false, "P4"},
+        FormatCase{"pgm", FIF_PGM, grey, true, false, "P5"},
+        FormatCase{"png", FIF_PNG, palette8, true, false, "\x89PNG"},
+        FormatCase{"png", FIF_PNG, [] { return colour(32); }, true, true, "\x89PNG"},
+        FormatCase{"ppm", FIF_PPM, [] { return colour(24); }, true, false, "P6"},
+        FormatCase{"tga", FIF_TARGA, [] { return colour(32); }, true, true, ""},
+        FormatCase{"tif", FIF_TIFF, palette8, true, false, "II*"},
+        FormatCase{"tiff", FIF_TIFF, [] { return testsupport::MakeTyped(FIT_UINT16, 7, 5); }, false, false,
+                   "II*"},
+        FormatCase{"wbmp", FIF_WBMP, blackWhite, false, false, ""},
+        // Photoshop is left out: the library's writer leaks a block of its own
+        // on every save, which LeakSanitizer cannot tell from ours.
+        FormatCase{"xpm", FIF_XPM, [] { return colour(24); }, true, false, "/* XPM */"}),
+    [](const auto& info) {
+        return std::string(info.param.extension) + "_" + std::to_string(info.index);
+    });
+
+struct RefusalCase {
+    const char* name;
+    const char* fileName;
+    std::function<BitmapPtr()> make;
+    const QString* warning;
+};
+
+class SaveRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(SaveRefusal, WarnsWhichWayItFailedAndWritesNothing)
+{
+    const RefusalCase& c = GetParam();
+    TempDir dir;
+    FakeWindow window;
+    window.bitmap.Replace(c.make());
+    const std::uint64_t generation = window.bitmap.Generation();
+    const std::string path = dir.file(c.fileName);
+    window.dialogs.AnswerFileDialog(QString::fromStdString(path));
+    platform::FileDialogSettings dlgSave;
+
+    document::mniSaveClick(window, dlgSave);
+
+    ASSERT_EQ(window.dialogs.messages.size(), 1u);
+    EXPECT_EQ(window.dialogs.messages[0].text, *c.warning);
+    EXPECT_EQ(window.dialogs.messages[0].caption, QString());
+    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(window.bitmap.Generation(), generation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveRefusal,
+    ::testing::Values(
+        RefusalCase{"UnknownExtension", "out.qqq", [] { return colour(24); }, &UnknownFormat},
+        RefusalCase{"NoExtension", "out", [] { return colour(24); }, &UnknownFormat},
+        RefusalCase{"ReadOnlyFormat", "out.pcx", [] { return colour(24); }, &CannotHold},
+        RefusalCase{"JpegOf16Bits", "out.jpg", rgb565, &CannotHold},
+        RefusalCase{"WebpOf8Bits", "out.webp", grey, &CannotHold},
+        RefusalCase{"IconOf16BitsPerChannel", "out.ico",
+                    [] { return testsupport::MakeTyped(FIT_RGB16, 4, 4); }, &CannotHold},
+        RefusalCase{"PngOfFloats", "out.png", [] { return testsupport::MakeTyped(FIT_FLOAT, 4, 4); },
+                    &CannotHold},
+        RefusalCase{"MissingFolder", "no/such/folder/out.png", [] { return colour(24); }, &WriteFailed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only CanSave stands between the user and library crashes on these.
+TEST(CanSave, RefusesTheCombinationsTheLibraryCannotWrite)
+{
+    struct Case {
+        std::function<BitmapPtr()> make;
+        FREE_IMAGE_FORMAT fif;
+        bool expected;
+    };
+    const auto palette = [](unsigned bpp) {
+        return [bpp] { return testsupport::MakePalette(4, 4, bpp, [](unsigned x, unsigned) { return x; }); };
+    };
+    const Case cases[] = {
+        {palette(1), FIF_WEBP, false},
+        {palette(4), FIF_WEBP, false},
+        {palette(8), FIF_WEBP, false},
+        {rgb565, FIF_WEBP, false},
+        {[] { return colour(24); }, FIF_WEBP, true},
+        {[] { return colour(32); }, FIF_WEBP, true},
+        {[] { return testsupport::MakeTyped(FIT_RGB16, 4, 4); }, FIF_ICO, false},
+        {[] { return testsupport::MakeTyped(FIT_RGBA16, 4, 4); }, FIF_ICO, false},
+        {[] { return testsupport::MakeTyped(FIT_UINT16, 4, 4); }, FIF_ICO, false},
+        {palette(8), FIF_ICO, true},
+        {[] { return testsupport::MakeTyped(FIT_UINT16, 4, 4); }, FIF_PNG, true},
+        {[] { return colour(24); }, FIF_PCX, false},
+        {[] { return colour(24); }, FIF_UNKNOWN, false},
+    };
+    for (const Case& c : cases) {
+        TFreeWinBitmap bitmap;
+        bitmap.Replace(c.make());
+        EXPECT_EQ(bitmap.CanSave(c.fif), c.expected)
+            << "format " << c.fif << " depth " << bitmap.GetBitsPerPixel() << " type " << bitmap.GetImageType();
+    }
+    TFreeWinBitmap empty;
+    EXPECT_FALSE(empty.CanSave(FIF_PNG));
+}
+
+TEST(SaveCommand, WithoutAnImageWarnsAndShowsNoDialog)
+{
+    FakeWindow window;
+    platform::FileDialogSettings dlgSave;
+    document::mniSaveClick(window, dlgSave);
+    ASSERT_EQ(window.dialogs.messages.size(), 1u);
+    EXPECT_EQ(window.dialogs.messages[0].text, NoImage);
+    EXPECT_EQ(window.dialogs.messages[0].caption, QString());
+    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_TRUE(window.dialogs.fileDialogs.empty());
+}
+
+TEST(SaveCommand, DialogIsSetUpEachTimeAndRemembersTheLastChoice)
+{
+    TempDir dir;
+    FakeWindow window;
+    window.bitmap.Replace(colour(24));
+    platform::FileDialogSettings dlgSave;
+    dlgSave.filter = QStringLiteral("stale|*.x");
+    window.dialogs.AnswerFileDialog(QString::fromStdString(dir.file("first.png")), 3);
+    window.dialogs.AnswerFileDialog(std::nullopt);
+
+    document::mniSaveClick(window, dlgSave);
+    document::mniSaveClick(window, dlgSave);
+
+    ASSERT_EQ(window.dialogs.fileDialogs.size(), 2u);
+    const auto& first = window.dialogs.fileDialogs[0];
+    EXPECT_EQ(first.kind, platform::FileDialogSettings::Kind::Save);
+    EXPECT_EQ(first.title, QStringLiteral("请选择保存的文件名"));
+    EXPECT_EQ(first.defaultExtension, QStringLiteral(".jpg"));
+    EXPECT_EQ(first.filter, QString::fromStdString(FreeUtils::SaveFilter()));
+    const auto& second = window.dialogs.fileDialogs[1];
+    EXPECT_EQ(second.fileName, QString::fromStdString(dir.file("first.png")));
+    EXPECT_EQ(second.filterIndex, 3);
+    // The cancelled second save says nothing.
+    EXPECT_EQ(window.dialogs.messages.size(), 1u);
+}
+
+TEST(SaveCommand, ExtensionDecidesOverFileTypeEntryAndNonAsciiNamesWork)
+{
+    TempDir dir;
+    FakeWindow window;
+    window.bitmap.Replace(colour(24));
+    window.panels = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    window.imageMenuEnabled = true;
+    ImgHistValid = true;
+    const std::string path = dir.file("图像.png");
+    window.dialogs.AnswerFileDialog(QString::fromStdString(path), 1);  // entry 1 is BMP
+    platform::FileDialogSettings dlgSave;
+
+    document::mniSaveClick(window, dlgSave);
+
+    EXPECT_EQ(FreeImage_GetFileType(path.c_str(), 0), FIF_PNG);
+    EXPECT_EQ(window.panels[0], QStringLiteral("a"));
+    EXPECT_TRUE(window.imageMenuEnabled);
+    EXPECT_TRUE(ImgHistValid);
+    EXPECT_EQ(window.repaints, 0);
+    ImgHistValid = false;
+}
+
+}  // namespace
