@@ -54,7 +54,8 @@ BitmapPtr readOutput(int fd)
     struct stat info{};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
     const auto size = std::size_t(info.st_size);
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    // Populated in one go: page faults one by one cost more than the copy.
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (mapped == MAP_FAILED) return nullptr;
     BitmapPtr dib = ReadBitmap(static_cast<const std::byte*>(mapped), size);
     munmap(mapped, size);
