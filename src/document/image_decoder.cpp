@@ -10,29 +10,41 @@ namespace {
 
 ImageDecoder* g_active = nullptr;
 
-bool isReadableFile(const std::string& utf8Path)
+// The library's default stream procedures, over a FILE* we opened ourselves.
+unsigned DLL_CALLCONV readProc(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::u8path(utf8Path), error)) return false;
-    std::FILE* file = std::fopen(utf8Path.c_str(), "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
+    return unsigned(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
 }
+
+unsigned DLL_CALLCONV writeProc(void*, unsigned, unsigned, fi_handle) { return 0; }
+
+int DLL_CALLCONV seekProc(fi_handle handle, long offset, int origin)
+{
+    return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
+}
+
+long DLL_CALLCONV tellProc(fi_handle handle) { return std::ftell(static_cast<std::FILE*>(handle)); }
 
 }  // namespace
 
-DecodeResult DecodeFile(const std::string& utf8Path, int flag)
+std::FILE* OpenForDecoding(const std::string& utf8Path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::u8path(utf8Path), error)) return nullptr;
+    // On Linux the library's wide-character entry points do nothing useful;
+    // the UTF-8 bytes go straight to the file system.
+    return std::fopen(utf8Path.c_str(), "rbe");  // e: not inherited by other programs
+}
+
+DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag)
 {
     EnsureFreeImage();
     DecodeResult result;
-    if (!isReadableFile(utf8Path)) {
-        result.status = LoadStatus::Unreadable;
-        return result;
-    }
-    // On Linux the library's wide-character entry points do nothing useful;
-    // its char* functions take the UTF-8 bytes straight to the file system.
-    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(utf8Path.c_str(), 0);
+    // FreeImage_GetFileType and FreeImage_Load are fopen plus these handle
+    // calls; decoding from a file opened beforehand lets the helper process
+    // give up the right to open files before the decoder runs.
+    FreeImageIO io{readProc, writeProc, seekProc, tellProc};
+    FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(&io, file, 0);
     if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(utf8Path.c_str());
     if (fif == FIF_UNKNOWN) {
         result.status = LoadStatus::NotIdentified;
@@ -42,8 +54,22 @@ DecodeResult DecodeFile(const std::string& utf8Path, int flag)
         result.status = LoadStatus::NotReadable;
         return result;
     }
-    result.bitmap.reset(FreeImage_Load(fif, utf8Path.c_str(), flag));
+    std::rewind(file);
+    result.bitmap.reset(FreeImage_LoadFromHandle(fif, &io, file, flag));
     result.status = result.bitmap ? LoadStatus::Loaded : LoadStatus::Damaged;
+    return result;
+}
+
+DecodeResult DecodeFile(const std::string& utf8Path, int flag)
+{
+    std::FILE* file = OpenForDecoding(utf8Path);
+    if (!file) {
+        DecodeResult result;
+        result.status = LoadStatus::Unreadable;
+        return result;
+    }
+    DecodeResult result = DecodeOpenFile(file, utf8Path, flag);
+    std::fclose(file);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "document/load_status.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace document {
@@ -35,6 +36,11 @@ public:
 // The plain function behind InProcessDecoder, also run by any decoder that
 // does the work elsewhere.
 DecodeResult DecodeFile(const std::string& utf8Path, int flag);
+// DecodeFile in two halves: opening (null when the path is no readable
+// regular file: Unreadable) and the library's part on the open file, whose
+// name only serves to identify the format by extension.
+std::FILE* OpenForDecoding(const std::string& utf8Path);
+DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag);
 DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag);
 
 // The decoder image objects use; in-process unless the program installs

@@ -1,0 +1,84 @@
+// The decode helper: identifies and decodes one untrusted image inside a
+// sandbox, so that a decoder crashing, hanging or being exploited on a
+// hostile file cannot take the program or the user's data with it.
+#include "document/decode_helper/decode_protocol.h"
+#include "document/decode_helper/decode_sandbox.h"
+#include "document/bitmap_wire.h"
+#include "document/freeimage_library.h"
+#include "document/image_decoder.h"
+
+#include <FreeImage.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kUsage = 2;
+constexpr int kSetupFailed = 3;
+constexpr int kWriteFailed = 4;
+
+// Leaves without running exit handlers or freeing the image: the process is
+// gone a moment later anyway, and large bitmaps take time to unmap twice.
+[[noreturn]] void finish(int code)
+{
+    std::fflush(nullptr);
+    _exit(code);
+}
+
+[[noreturn]] void deliver(document::DecodeResult result)
+{
+    if (result.status == document::LoadStatus::Loaded && !document::WriteBitmap(STDOUT_FILENO, result.bitmap.get()))
+        finish(kWriteFailed);
+    finish(decodehelper::kExitStatusBase + int(result.status));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Nobody waits for a result once the program is gone.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1) finish(kSetupFailed);
+    if (argc < 5) finish(kUsage);
+    const bool fileMode = std::strcmp(argv[1], decodehelper::kFileMode) == 0;
+    if (!fileMode && std::strcmp(argv[1], decodehelper::kMemoryMode) != 0) finish(kUsage);
+    if (fileMode && argc < 6) finish(kUsage);
+    const int flag = std::atoi(argv[2]);
+    decodehelper::SandboxLimits limits;
+    limits.memoryBytes = std::strtoull(argv[3], nullptr, 10);
+    limits.cpuSeconds = unsigned(std::strtoul(argv[4], nullptr, 10));
+
+    // Everything that may open files or start threads happens before the
+    // sandbox: the library's plug-in registry and the input's stream.
+    document::EnsureFreeImage();
+    FreeImage_GetFIFCount();
+    std::FILE* file = nullptr;
+    const std::byte* memory = nullptr;
+    std::size_t size = 0;
+    if (fileMode) {
+        file = fdopen(STDIN_FILENO, "rb");
+        if (!file) finish(kSetupFailed);
+    } else {
+        struct stat info{};
+        if (fstat(STDIN_FILENO, &info) != 0) finish(kSetupFailed);
+        size = std::size_t(info.st_size);
+        if (size > 0) {
+            void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, STDIN_FILENO, 0);
+            if (mapped == MAP_FAILED) finish(kSetupFailed);
+            memory = static_cast<const std::byte*>(mapped);
+        }
+    }
+
+    if (!decodehelper::EnterDecodeSandbox(limits)) finish(kSetupFailed);
+
+    if (fileMode) deliver(document::DecodeOpenFile(file, argv[5], flag));
+    deliver(document::DecodeBuffer(memory, size, flag));
+}

@@ -1,0 +1,74 @@
+#include "document/decode_helper/decode_sandbox.h"
+
+#include <fcntl.h>
+#include <seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+#include <array>
+
+namespace decodehelper {
+namespace {
+
+bool setLimit(int resource, rlim_t value)
+{
+    const rlimit limit{value, value};
+    return setrlimit(resource, &limit) == 0;
+}
+
+bool applyResourceLimits(const SandboxLimits& limits)
+{
+    // A crashing decoder must not leave core files of the user's pictures.
+    if (!setLimit(RLIMIT_CORE, 0)) return false;
+    if (limits.memoryBytes) {
+        if (!setLimit(RLIMIT_AS, limits.memoryBytes)) return false;
+        // Writes into the result's memory file are not address space; cap
+        // them too so a runaway decoder cannot fill the machine's memory.
+        if (!setLimit(RLIMIT_FSIZE, limits.memoryBytes)) return false;
+    }
+    // A spinning decoder dies on its own even if the program waiting for it
+    // is gone.
+    if (limits.cpuSeconds && !setLimit(RLIMIT_CPU, limits.cpuSeconds)) return false;
+    return true;
+}
+
+bool installFilter()
+{
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
+    if (!filter) return false;
+    // What decoding from descriptors opened beforehand needs, and no more.
+    constexpr std::array plain = {
+        SCMP_SYS(read),          SCMP_SYS(pread64),     SCMP_SYS(readv),      SCMP_SYS(write),
+        SCMP_SYS(writev),        SCMP_SYS(lseek),       SCMP_SYS(fstat),      SCMP_SYS(close),
+        SCMP_SYS(munmap),        SCMP_SYS(mremap),      SCMP_SYS(brk),        SCMP_SYS(madvise),
+        SCMP_SYS(ftruncate),     SCMP_SYS(futex),       SCMP_SYS(exit),       SCMP_SYS(exit_group),
+        SCMP_SYS(rt_sigreturn),  SCMP_SYS(rt_sigprocmask), SCMP_SYS(getpid),  SCMP_SYS(gettid),
+        SCMP_SYS(sched_yield),   SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday), SCMP_SYS(getrandom),
+        SCMP_SYS(sysinfo),  // libtiff sizes its buffers by the machine's memory
+    };
+    bool ok = true;
+    for (int call : plain) ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
+    // No executable memory: a decoder cannot be turned into a loader of code.
+    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 1,
+                                SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
+    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1,
+                                SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
+    // fstat() on an open descriptor, never a look-up by name.
+    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
+                                SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH)) == 0;
+    ok = ok && seccomp_load(filter) == 0;
+    seccomp_release(filter);
+    return ok;
+}
+
+}  // namespace
+
+bool EnterDecodeSandbox(const SandboxLimits& limits)
+{
+    if (!applyResourceLimits(limits)) return false;
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+    return installFilter();
+}
+
+}  // namespace decodehelper

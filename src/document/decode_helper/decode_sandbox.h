@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace decodehelper {
+
+struct SandboxLimits {
+    std::uint64_t memoryBytes = 0;  // address space and output size; 0 leaves them alone
+    unsigned cpuSeconds = 0;        // 0 leaves it alone
+};
+
+// Confines the calling process for decoding files it has already open:
+// resource limits, no new privileges, then a system-call filter allowing
+// only reading and writing open descriptors, memory management and exit.
+// Opening files, executing programs, sockets and new threads or processes
+// kill the process. False when any step fails (the caller must not go on).
+bool EnterDecodeSandbox(const SandboxLimits& limits);
+
+}  // namespace decodehelper

@@ -1,0 +1,209 @@
+#include "document/isolated_decoder.h"
+
+#include "document/decode_helper/decode_protocol.h"
+#include "document/bitmap_wire.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+namespace document {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the wait hook runs while the helper works.
+constexpr std::chrono::milliseconds kWaitSlice{10};
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+DecodeResult failed(LoadStatus status = LoadStatus::Damaged)
+{
+    DecodeResult result;
+    result.status = status;
+    return result;
+}
+
+// Reads the bitmap the helper left in its output memory file.
+BitmapPtr readOutput(int fd)
+{
+    struct stat info{};
+    if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
+    const auto size = std::size_t(info.st_size);
+    // Populated in one go: page faults one by one cost more than the copy.
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    BitmapPtr dib = ReadBitmap(static_cast<const std::byte*>(mapped), size);
+    munmap(mapped, size);
+    return dib;
+}
+
+bool reaped(int pid, int& waitStatus)
+{
+    int result;
+    do {
+        result = waitpid(pid, &waitStatus, 0);
+    } while (result < 0 && errno == EINTR);
+    return result == pid;
+}
+
+}  // namespace
+
+IsolatedDecoder::IsolatedDecoder(std::string helperPath, IsolationLimits limits)
+    : helperPath_(std::move(helperPath)), limits_(limits)
+{
+}
+
+DecodeResult IsolatedDecoder::Decode(const std::string& utf8Path, int flag)
+{
+    // Opening stays here so the helper never needs to open anything; a file
+    // removed while the helper starts is still read through this descriptor.
+    std::FILE* file = OpenForDecoding(utf8Path);
+    if (!file) return failed(LoadStatus::Unreadable);
+    const std::string name = std::filesystem::u8path(utf8Path).filename().string();
+    DecodeResult result = run(fileno(file), {decodehelper::kFileMode, std::to_string(flag),
+                                             std::to_string(limits_.memoryBytes),
+                                             std::to_string(cpuSeconds()), name});
+    std::fclose(file);
+    return result;
+}
+
+DecodeResult IsolatedDecoder::DecodeMemory(const std::byte* data, std::size_t size, int flag)
+{
+    Descriptor input(memfd_create("dipbench-encoded", MFD_CLOEXEC));
+    if (input.get() < 0) return failed();
+    const char* p = reinterpret_cast<const char*>(data);
+    for (std::size_t left = data ? size : 0; left > 0;) {
+        const ssize_t n = ::write(input.get(), p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return failed();
+        p += n;
+        left -= std::size_t(n);
+    }
+    return run(input.get(), {decodehelper::kMemoryMode, std::to_string(flag),
+                             std::to_string(limits_.memoryBytes), std::to_string(cpuSeconds())});
+}
+
+unsigned IsolatedDecoder::cpuSeconds() const
+{
+    // A backstop for the helper alone; the wall-clock limit is what counts.
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(limits_.timeLimit).count();
+    return unsigned(std::max<long long>(1, seconds + 1));
+}
+
+DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> arguments)
+{
+    // The wait hook serves events; one of them must not start a second decode.
+    if (running_) return failed();
+    running_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{running_};
+
+    Descriptor output(memfd_create("dipbench-decoded", MFD_CLOEXEC));
+    if (output.get() < 0) return failed();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output.get(), STDOUT_FILENO);
+    // Codecs print warnings of their own about damaged files.
+    const char* debug = std::getenv("DIPBENCH_DEBUG_FREEIMAGE");
+    if (!debug) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+
+    std::vector<char*> argv{helperPath_.data()};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // The helper inherits nothing of the program's environment (no preloaded
+    // libraries, no locale or plug-in paths).
+    std::string debugSetting = std::string("DIPBENCH_DEBUG_FREEIMAGE=") + (debug ? debug : "");
+    std::vector<char*> envp;
+    if (debug) envp.push_back(debugSetting.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, helperPath_.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return failed();
+
+    int waitStatus = 0;
+    if (!waitForExit(pid, waitStatus) || !WIFEXITED(waitStatus)) return failed();
+    const int code = WEXITSTATUS(waitStatus) - decodehelper::kExitStatusBase;
+    if (code < int(LoadStatus::Loaded) || code > int(LoadStatus::Damaged)) return failed();
+    DecodeResult result;
+    result.status = LoadStatus(code);
+    if (result.status == LoadStatus::Loaded) {
+        result.bitmap = readOutput(output.get());
+        if (!result.bitmap) result.status = LoadStatus::Damaged;
+    }
+    return result;
+}
+
+bool IsolatedDecoder::waitForExit(int pid, int& waitStatus)
+{
+    const Clock::time_point deadline = Clock::now() + limits_.timeLimit;
+    Descriptor exitNotice(int(syscall(SYS_pidfd_open, pid, 0)));
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const int slice = int(std::clamp(left, std::chrono::milliseconds(0), kWaitSlice).count());
+        if (exitNotice.get() >= 0) {
+            pollfd notice{exitNotice.get(), POLLIN, 0};
+            if (poll(&notice, 1, slice) > 0) return reaped(pid, waitStatus);
+        } else {
+            // Kernels before 5.3 have no process descriptors: poll the status.
+            if (waitpid(pid, &waitStatus, WNOHANG) == pid) return true;
+            usleep(useconds_t(slice) * 1000);
+        }
+        if (Clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            reaped(pid, waitStatus);
+            return false;
+        }
+        if (waitHook_) waitHook_();
+    }
+}
+
+std::string FindDecodeHelper(const std::string& programPath)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::u8path(programPath).parent_path();
+    const fs::path candidates[] = {
+        folder / DIPBENCH_DECODE_HELPER_NAME,
+        folder / ".." / DIPBENCH_DECODE_HELPER_LIBEXEC / DIPBENCH_DECODE_HELPER_NAME,
+        fs::u8path(DIPBENCH_DECODE_HELPER_BUILD_PATH),
+    };
+    for (const fs::path& candidate : candidates) {
+        std::error_code error;
+        if (fs::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0)
+            return fs::weakly_canonical(candidate, error).string();
+    }
+    return {};
+}
+
+}  // namespace document

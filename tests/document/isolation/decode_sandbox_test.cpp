@@ -1,0 +1,75 @@
+// The decode helper's sandbox, seen through a probe program that enters it
+// and then tries one action.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProbeCase {
+    const char* action;
+    unsigned long long memoryBytes;
+    unsigned cpuSeconds;
+    int exitCode;  // expected exit code, or -1 when a signal must end it
+    std::vector<int> signals;
+};
+
+// Runs the probe with its output to /dev/null; the wait status.
+int runProbe(const ProbeCase& probe)
+{
+    const std::string memory = std::to_string(probe.memoryBytes);
+    const std::string cpu = std::to_string(probe.cpuSeconds);
+    std::vector<char*> argv{const_cast<char*>(DIPBENCH_SANDBOX_PROBE), const_cast<char*>(probe.action),
+                            const_cast<char*>(memory.c_str()), const_cast<char*>(cpu.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char* envp[] = {nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+constexpr unsigned long long kMiB = 1024 * 1024;
+
+TEST(DecodeSandbox, AllowsDecodingAndKillsEverythingElse)
+{
+    const ProbeCase cases[] = {
+        {"read-write", 512 * kMiB, 5, 0, {}},
+        {"open", 512 * kMiB, 5, -1, {SIGSYS}},
+        {"exec", 512 * kMiB, 5, -1, {SIGSYS}},
+        {"socket", 512 * kMiB, 5, -1, {SIGSYS}},
+        {"thread", 512 * kMiB, 5, -1, {SIGSYS}},
+        {"executable-memory", 512 * kMiB, 5, -1, {SIGSYS}},
+        // The memory cap refuses the allocation; the decoder then fails.
+        {"allocate", 256 * kMiB, 5, 5, {}},
+        // The processor-time backstop ends a spinning decoder by itself.
+        {"spin", 512 * kMiB, 1, -1, {SIGXCPU, SIGKILL}},
+    };
+    for (const ProbeCase& probe : cases) {
+        SCOPED_TRACE(probe.action);
+        const int status = runProbe(probe);
+        ASSERT_NE(status, -1);
+        if (probe.exitCode >= 0) {
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            EXPECT_EQ(WEXITSTATUS(status), probe.exitCode);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+            EXPECT_NE(std::find(probe.signals.begin(), probe.signals.end(), WTERMSIG(status)), probe.signals.end())
+                << "signal " << WTERMSIG(status);
+        }
+    }
+}
+
+}  // namespace

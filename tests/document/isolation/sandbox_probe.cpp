@@ -1,0 +1,70 @@
+// Test-only program: enters the decode helper's sandbox, then attempts one
+// thing a decoder must not do (or may do), so the tests can see how the
+// sandbox answers. Exit codes: 0 the allowed action worked, 5 the action was
+// refused without killing the process, 10 a forbidden action succeeded.
+#include "document/decode_helper/decode_sandbox.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kAllowed = 0;
+constexpr int kRefused = 5;
+constexpr int kEscaped = 10;
+
+void* idle(void*) { return nullptr; }
+
+int attempt(const std::string& action, std::size_t memoryBytes)
+{
+    if (action == "read-write") {
+        char byte = 'x';
+        return write(STDOUT_FILENO, &byte, 1) == 1 ? kAllowed : kRefused;
+    }
+    if (action == "open") return open("/etc/passwd", O_RDONLY) >= 0 ? kEscaped : kRefused;
+    if (action == "exec") {
+        char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
+        execv("/bin/true", argv);
+        return kRefused;
+    }
+    if (action == "socket") return socket(AF_INET, SOCK_STREAM, 0) >= 0 ? kEscaped : kRefused;
+    if (action == "thread") {
+        pthread_t thread;
+        return pthread_create(&thread, nullptr, idle, nullptr) == 0 ? kEscaped : kRefused;
+    }
+    if (action == "executable-memory") {
+        void* p = mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return p != MAP_FAILED ? kEscaped : kRefused;
+    }
+    if (action == "allocate") {
+        // Twice the cap, touched, so that nothing lazy hides the attempt.
+        auto* p = static_cast<char*>(std::malloc(memoryBytes * 2));
+        if (!p) return kRefused;
+        std::memset(p, 1, memoryBytes * 2);
+        return kEscaped;
+    }
+    if (action == "spin") {
+        for (volatile unsigned long i = 0;; i = i + 1) {
+        }
+    }
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) return 2;
+    decodehelper::SandboxLimits limits;
+    limits.memoryBytes = std::strtoull(argv[2], nullptr, 10);
+    limits.cpuSeconds = unsigned(std::strtoul(argv[3], nullptr, 10));
+    if (!decodehelper::EnterDecodeSandbox(limits)) return 3;
+    _exit(attempt(argv[1], limits.memoryBytes));
+}
