@@ -84,6 +84,8 @@ TEST(SaltPepper, WritesExactlyTheDrawnPixelsInBlackOrWhite)
     const Case cases[] = {
         {+[] { return Grey8(10, 10); }, "1"},
         {+[] { return Grey8(10, 10); }, "0.3"},
+        {+[] { return testsupport::MakeColour(64, 48, 24, [](unsigned x, unsigned y) { return testsupport::Rgb(BYTE(x), BYTE(y), 77); }); }, "0.7"},
+        {+[] { return testsupport::MakeColour(3, 3, 24, [](unsigned, unsigned) { return testsupport::Rgb(1, 2, 3); }); }, "0.12"},
         {+[] { return testsupport::MakePalette(9, 7, 8, [](unsigned x, unsigned y) { return x * 9 + y; }); }, "0.5"},
         // The alpha channel goes with the conversion to 24 bits.
         {+[] { return testsupport::MakeColour(6, 5, 32, [](unsigned x, unsigned) { return testsupport::Rgb(9, 99, 199, BYTE(x * 40)); }); }, "1"},
@@ -111,6 +113,7 @@ TEST(SaltPepper, WritesExactlyTheDrawnPixelsInBlackOrWhite)
 
         platform::RandomSource random(99);
         window.dialogs.AnswerPrompt(c.density);
+        const std::uint64_t generation = window.bitmap.Generation();
         operations::mniSaltPepperClick(window, random);
 
         EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 24u);
@@ -118,6 +121,8 @@ TEST(SaltPepper, WritesExactlyTheDrawnPixelsInBlackOrWhite)
         EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：24");
         EXPECT_EQ(window.repaints, 1);
         EXPECT_TRUE(window.dialogs.messages.empty());
+        // The image object knows it changed, so the view redraws it.
+        EXPECT_NE(window.bitmap.Generation(), generation);
         // The generator has been used for exactly the draws of `count` writes.
         EXPECT_EQ(random.Range(0, 1 << 30), replay.Range(0, 1 << 30));
     }
@@ -134,6 +139,21 @@ TEST(SaltPepper, ADensityTooSmallForOneWriteKeepsTheDepthButRepaints)
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 8u);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
     EXPECT_TRUE(window.panels[DocumentWindow::DepthPanel].isEmpty());
+    EXPECT_EQ(window.repaints, 1);
+    EXPECT_TRUE(window.dialogs.messages.empty());
+}
+
+TEST(SaltPepper, AnImageThatCannotBecome24BitsStaysAsItWas)
+{
+    FakeWindow window;
+    ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeTyped(FIT_FLOAT, 5, 4)));
+    const BitmapPtr before(FreeImage_Clone(window.bitmap.Dib()));
+    window.dialogs.AnswerPrompt("1");
+    platform::RandomSource random(4);
+    operations::mniSaltPepperClick(window, random);
+    EXPECT_EQ(window.bitmap.GetImageType(), FIT_FLOAT);
+    EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
+    EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：32");
     EXPECT_EQ(window.repaints, 1);
     EXPECT_TRUE(window.dialogs.messages.empty());
 }
