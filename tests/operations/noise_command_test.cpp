@@ -121,6 +121,8 @@ TEST(SaltPepper, WritesExactlyTheDrawnPixelsInBlackOrWhite)
         EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：24");
         EXPECT_EQ(window.repaints, 1);
         EXPECT_TRUE(window.dialogs.messages.empty());
+        EXPECT_EQ(window.busyPeriods, 1);
+        EXPECT_EQ(window.busyDepth, 0);
         // The image object knows it changed, so the view redraws it.
         EXPECT_NE(window.bitmap.Generation(), generation);
         // The generator has been used for exactly the draws of `count` writes.
