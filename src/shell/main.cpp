@@ -1,9 +1,13 @@
+#include "dialogs/about.h"
 #include "dialogs/img_info.h"
+#include "document/image_decoder.h"
+#include "document/isolated_decoder.h"
 #include "platform/random_source.h"
 #include "shell/main_form.h"
 #include "shell/program_info.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -19,14 +23,28 @@ int main(int argc, char** argv)
         app.installTranslator(&qtTranslator);
     // One generator per run, seeded from the clock now.
     platform::ProgramRandom();
+    app.setWindowIcon(QIcon(QStringLiteral(":/icons/dipbench.png")));
+
+    // Image files come from anywhere: decode them in a sandboxed helper
+    // process, so a hostile or damaged file cannot take the program down.
+    // While it works, repaints are served but no input reaches a command.
+    const std::string helper =
+        document::FindDecodeHelper(QCoreApplication::applicationFilePath().toStdString());
+    document::IsolatedDecoder isolated(helper);
+    isolated.SetWaitHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    document::SetActiveDecoder(&isolated);
 
     TFrm_Main Frm_Main;
+    auto* Frm_About = new TFrm_About(&Frm_Main);
     auto* Frm_ImgInfo = new TFrm_ImgInfo(&Frm_Main);
+    Frm_Main.SetAboutDialog(Frm_About);
     Frm_Main.SetInfoDialog(Frm_ImgInfo);
     Frm_Main.setWindowTitle(MainCaption());
     // Without a window manager "maximized" means nothing; start at the
     // screen's available size so the window is as large either way.
     if (const QScreen* screen = Frm_Main.screen()) Frm_Main.setGeometry(screen->availableGeometry());
     Frm_Main.showMaximized();
-    return app.exec();
+    const int result = app.exec();
+    document::SetActiveDecoder(nullptr);
+    return result;
 }

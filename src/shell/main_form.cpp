@@ -2,7 +2,16 @@
 
 #include "document/free_win_bitmap.h"
 #include "dialogs/img_info.h"
+#include "document/clear_command.h"
+#include "document/clipboard_commands.h"
 #include "document/open_command.h"
+#include "document/save_command.h"
+#include "operations/noise_command.h"
+#include "operations/one_click_commands.h"
+#include "operations/otsu_command.h"
+#include "operations/parameterised_commands.h"
+#include "platform/random_source.h"
+#include "platform/ui/qt_clipboard.h"
 #include "platform/ui/widget_dialogs.h"
 #include "shell/image_view.h"
 #include "shell/program_info.h"
@@ -17,7 +26,8 @@
 #include <QToolBar>
 #include <QUrl>
 
-TFrm_Main::TFrm_Main(platform::UserDialogs* dialogs, QWidget* parent) : QMainWindow(parent)
+TFrm_Main::TFrm_Main(platform::UserDialogs* dialogs, platform::Clipboard* clipboard, QWidget* parent)
+    : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Frm_Main"));
     if (!dialogs) {
@@ -25,6 +35,11 @@ TFrm_Main::TFrm_Main(platform::UserDialogs* dialogs, QWidget* parent) : QMainWin
         dialogs = ownDialogs_.get();
     }
     dialogs_ = dialogs;
+    if (!clipboard) {
+        ownClipboard_ = std::make_unique<platform::QtClipboard>();
+        clipboard = ownClipboard_.get();
+    }
+    clipboard_ = clipboard;
     setWindowTitle(MainCaption());
     resize(707, 469 + 29 + 23);
 
@@ -115,6 +130,28 @@ void TFrm_Main::createActions()
     connect(mniHelpTopics, &QAction::triggered, this, &TFrm_Main::mniHelpTopicsClick);
     connect(mniAbout, &QAction::triggered, this, &TFrm_Main::mniAboutClick);
     connect(mniShowInfo, &QAction::triggered, this, &TFrm_Main::mniShowInfoClick);
+    connect(mniSave, &QAction::triggered, this, &TFrm_Main::mniSaveClick);
+    connect(mnuClear, &QAction::triggered, this, &TFrm_Main::mnuClearClick);
+    connect(btnCopy, &QAction::triggered, this, &TFrm_Main::btnCopyClick);
+    connect(btnPaste, &QAction::triggered, this, &TFrm_Main::btnPasteClick);
+
+    // One dispatcher serves the one-click items; it tells them apart by sender.
+    for (QAction* item : {mnuFlipHorz, mnuFlipVert, mnuTo4Bits, mnuTo8Bits, mnuTo16Bits555, mnuTo16Bits565,
+                          mnuTo24Bits, mnuTo32Bits, mnuDither, mnuQuantize, mnuGrayScale, mnuClockwise,
+                          mniCustomizedBinarize, mnuAntiClockwise})
+        connect(item, &QAction::triggered, this, &TFrm_Main::mnuFlipHorzClick);
+    connect(mnuInvert, &QAction::triggered, this, &TFrm_Main::mnuInvertClick);
+    connect(mniGammaCorrect, &QAction::triggered, this, &TFrm_Main::mniGammaCorrectClick);
+    connect(mniRotateX, &QAction::triggered, this, &TFrm_Main::mniRotateXClick);
+    for (QAction* item : {mniRescaleBilinear, mniBiCubic, mniLanczos})
+        connect(item, &QAction::triggered, this, &TFrm_Main::mniRescaleBilinearClick);
+    connect(mniOtsuBinarize, &QAction::triggered, this, &TFrm_Main::mniOtsuBinarizeClick);
+    connect(mniSaltPepper, &QAction::triggered, this, &TFrm_Main::mniSaltPepperClick);
+    connect(mniGaussianNoise, &QAction::triggered, this, &TFrm_Main::mniGaussianNoiseClick);
+    // The two filters that are left as exercises click the noise item.
+    connect(mniAverageFlt, &QAction::triggered, mniGaussianNoise, &QAction::trigger);
+    connect(mniMediumFlt, &QAction::triggered, mniGaussianNoise, &QAction::trigger);
+
     // The save and clear buttons click their menu items.
     connect(btnSave, &QAction::triggered, mniSave, &QAction::trigger);
     connect(btnClear, &QAction::triggered, mnuClear, &QAction::trigger);
@@ -160,6 +197,10 @@ void TFrm_Main::createMenus()
     mnuImageFlip->addActions({mnuFlipHorz, mnuFlipVert});
     mniRescale = submenu(mniSimple, "mniRescale", QStringLiteral("图像缩放"));
     mniRescale->addActions({mniRescaleBilinear, mniBiCubic, mniLanczos});
+
+    // Opening this submenu counts as a click on it: the dispatcher finds no
+    // command for it and runs only its epilogue.
+    connect(mniSimple, &QMenu::aboutToShow, this, &TFrm_Main::mnuFlipHorzClick);
 
     mniFilterSpatialDomain = submenu(mnuImage, "mniFilterSpatialDomain", QStringLiteral("空域滤波"));
     mniImNoise = submenu(mniFilterSpatialDomain, "mniImNoise", QStringLiteral("添加噪音"));
@@ -261,3 +302,55 @@ void TFrm_Main::mniShowInfoClick()
 {
     if (infoDialog_ && CanShowImageInfo(*FBitmap)) infoDialog_->exec();
 }
+
+void TFrm_Main::mniSaveClick() { document::mniSaveClick(*this, dlgSave); }
+void TFrm_Main::mnuClearClick() { document::mnuClearClick(*this); }
+void TFrm_Main::btnCopyClick() { document::btnCopyClick(*this, *clipboard_); }
+void TFrm_Main::btnPasteClick() { document::btnPasteClick(*this, *clipboard_); }
+
+void TFrm_Main::mnuFlipHorzClick()
+{
+    using operations::OneClickCommand;
+    // Compared in this order; the first match is served.
+    const std::pair<QAction*, OneClickCommand> table[] = {
+        {mnuFlipHorz, OneClickCommand::mnuFlipHorz},
+        {mnuFlipVert, OneClickCommand::mnuFlipVert},
+        {mnuTo4Bits, OneClickCommand::mnuTo4Bits},
+        {mnuTo8Bits, OneClickCommand::mnuTo8Bits},
+        {mnuTo16Bits555, OneClickCommand::mnuTo16Bits555},
+        {mnuTo16Bits565, OneClickCommand::mnuTo16Bits565},
+        {mnuTo24Bits, OneClickCommand::mnuTo24Bits},
+        {mnuTo32Bits, OneClickCommand::mnuTo32Bits},
+        {mnuDither, OneClickCommand::mnuDither},
+        {mnuQuantize, OneClickCommand::mnuQuantize},
+        {mnuGrayScale, OneClickCommand::mnuGrayScale},
+        {mnuClockwise, OneClickCommand::mnuClockwise},
+        {mniCustomizedBinarize, OneClickCommand::mniCustomizedBinarize},
+        {mnuAntiClockwise, OneClickCommand::mnuAntiClockwise},
+    };
+    std::optional<OneClickCommand> command;
+    for (const auto& [item, which] : table) {
+        if (sender() == item) {
+            command = which;
+            break;
+        }
+    }
+    operations::mnuFlipHorzClick(*this, command);
+}
+
+void TFrm_Main::mnuInvertClick() { operations::mnuInvertClick(*this); }
+void TFrm_Main::mniGammaCorrectClick() { operations::mniGammaCorrectClick(*this); }
+void TFrm_Main::mniRotateXClick() { operations::mniRotateXClick(*this); }
+
+void TFrm_Main::mniRescaleBilinearClick()
+{
+    using operations::RescaleItem;
+    const RescaleItem item = sender() == mniBiCubic ? RescaleItem::mniBiCubic
+                             : sender() == mniLanczos ? RescaleItem::mniLanczos
+                                                      : RescaleItem::mniRescaleBilinear;
+    operations::mniRescaleBilinearClick(*this, item);
+}
+
+void TFrm_Main::mniOtsuBinarizeClick() { operations::mniOtsuBinarizeClick(*this); }
+void TFrm_Main::mniSaltPepperClick() { operations::mniSaltPepperClick(*this, platform::ProgramRandom()); }
+void TFrm_Main::mniGaussianNoiseClick() { operations::mniGaussianNoiseClick(*this); }

@@ -8,6 +8,10 @@
 #include <array>
 #include <memory>
 
+namespace platform {
+class Clipboard;
+}
+
 class QAction;
 class QDialog;
 class QLabel;
@@ -22,9 +26,10 @@ class TFreeWinBitmap;
 class TFrm_Main final : public QMainWindow, public DocumentWindow {
     Q_OBJECT
 public:
-    // `dialogs` replaces the real message boxes, prompts and file dialogs
-    // (tests); null means the window's own.
-    explicit TFrm_Main(platform::UserDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    // `dialogs` and `clipboard` replace the real message boxes, prompts,
+    // file dialogs and desktop clipboard (tests); null means the window's own.
+    explicit TFrm_Main(platform::UserDialogs* dialogs = nullptr, platform::Clipboard* clipboard = nullptr,
+                       QWidget* parent = nullptr);
     ~TFrm_Main() override;
 
     // The two modal dialogs the main block creates after this window.
@@ -54,10 +59,24 @@ private:
     void mniHelpTopicsClick();
     void mniAboutClick();
     void mniShowInfoClick();
+    void mniSaveClick();
+    void mnuClearClick();
+    void btnCopyClick();
+    void btnPasteClick();
+    void mnuFlipHorzClick();
+    void mnuInvertClick();
+    void mniGammaCorrectClick();
+    void mniRotateXClick();
+    void mniRescaleBilinearClick();
+    void mniOtsuBinarizeClick();
+    void mniSaltPepperClick();
+    void mniGaussianNoiseClick();
 
     std::unique_ptr<TFreeWinBitmap> FBitmap;
     std::unique_ptr<platform::UserDialogs> ownDialogs_;
     platform::UserDialogs* dialogs_ = nullptr;
+    std::unique_ptr<platform::Clipboard> ownClipboard_;
+    platform::Clipboard* clipboard_ = nullptr;
     platform::FileDialogSettings OD;
     platform::FileDialogSettings dlgSave;
     QDialog* aboutDialog_ = nullptr;

@@ -14,6 +14,8 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <optional>
+
 namespace {
 
 using testsupport::Rgb;
@@ -201,6 +203,68 @@ TEST_F(MainFormTest, TheOpenDialogRemembersTheLastFile)
     Action("btnOpen")->trigger();
     ASSERT_EQ(dialogs.fileDialogs.size(), 2u);
     EXPECT_EQ(dialogs.fileDialogs[1].fileName, QString::fromStdString(path));
+}
+
+TEST_F(MainFormTest, ImageMenuItemsReachTheirCommands)
+{
+    struct Case {
+        const char* item;
+        std::optional<QString> answer;  // for the items that prompt
+        unsigned width, height, bpp;
+    };
+    const Case cases[] = {
+        {"mnuClockwise", {}, 48, 64, 24},         {"mnuAntiClockwise", {}, 48, 64, 24},
+        {"mnuTo4Bits", {}, 64, 48, 4},            {"mnuTo8Bits", {}, 64, 48, 8},
+        {"mnuTo16Bits555", {}, 64, 48, 16},       {"mnuTo16Bits565", {}, 64, 48, 16},
+        {"mnuTo32Bits", {}, 64, 48, 32},          {"mnuDither", {}, 64, 48, 1},
+        {"mnuQuantize", {}, 64, 48, 8},           {"mnuGrayScale", {}, 64, 48, 8},
+        {"mniCustomizedBinarize", "128", 64, 48, 1}, {"mniOtsuBinarize", {}, 64, 48, 1},
+        {"mniRescaleBilinear", "2", 128, 96, 24}, {"mniBiCubic", "0.5", 32, 24, 24},
+        {"mniLanczos", "1.5", 96, 72, 24},        {"mniRotateX", "90", 48, 64, 24},
+        {"mniSaltPepper", "0.5", 64, 48, 24},
+    };
+    const std::string path = WritePicture(64, 48, 24, "ops.png");
+    for (const Case& c : cases) {
+        OpenFile(path);
+        dialogs.messages.clear();
+        if (c.answer) dialogs.AnswerPrompt(*c.answer);
+        Action(c.item)->trigger();
+        EXPECT_EQ(window.Bitmap().GetWidth(), c.width) << c.item;
+        EXPECT_EQ(window.Bitmap().GetHeight(), c.height) << c.item;
+        EXPECT_EQ(window.Bitmap().GetBitsPerPixel(), c.bpp) << c.item;
+    }
+}
+
+TEST_F(MainFormTest, OpeningTheSimpleSubmenuRefreshesTheDepthPanel)
+{
+    OpenFile(WritePicture(8, 8, 24, "simple.png"));
+    window.Bitmap().ConvertTo8Bits();
+    auto* simple = window.findChild<QMenu*>(QStringLiteral("mniSimple"));
+    ASSERT_NE(simple, nullptr);
+    emit simple->aboutToShow();
+    EXPECT_EQ(window.PanelText(2), QStringLiteral("图像位深：8"));
+    EXPECT_EQ(window.Bitmap().GetBitsPerPixel(), 8u);
+}
+
+TEST_F(MainFormTest, TheUnfinishedFiltersAllAnswerLikeGaussianNoise)
+{
+    for (const char* item : {"mniGaussianNoise", "mniAverageFlt", "mniMediumFlt"}) {
+        dialogs.messages.clear();
+        Action(item)->trigger();
+        ASSERT_EQ(dialogs.messages.size(), 1u) << item;
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("未实现，请自行完成"));
+        EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("UNFINISHED"));
+    }
+}
+
+TEST_F(MainFormTest, ClearFromTheToolBarWithdrawsTheImage)
+{
+    OpenFile(WritePicture(8, 8, 24, "clear.png"));
+    Action("btnClear")->trigger();
+    EXPECT_FALSE(window.Bitmap().IsValid());
+    EXPECT_FALSE(ImageMenuEnabled());
+    EXPECT_FALSE(ImgHistValid);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(window.PanelText(i).isEmpty());
 }
 
 TEST_F(MainFormTest, ExitClosesTheWindow)

@@ -10,6 +10,11 @@ struct FitCase {
     QRect first, second;  // strips left/right or above/below
 };
 
+void PrintTo(const FitCase& c, std::ostream* os)
+{
+    *os << c.w << "x" << c.h << " in " << c.cw << "x" << c.ch;
+}
+
 class FitImageTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FitImageTest, GivesTheSizeOffsetAndStrips)
