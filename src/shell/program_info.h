@@ -4,7 +4,7 @@
 
 // The program's title and author credit; the caption is the title followed
 // by the credit in full-width brackets.
-inline QString ProgramTitle() { return QStringLiteral("DIPBench 数字图像处理工作台"); }
+inline QString ProgramTitle() { return QStringLiteral("DIPBench 数字图像处理"); }
 inline QString AuthorCredit() { return QStringLiteral("DIPBench 开发组"); }
 inline QString MainCaption() { return ProgramTitle() + QStringLiteral("（") + AuthorCredit() + QStringLiteral("）"); }
 
