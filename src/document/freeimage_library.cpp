@@ -1,7 +1,9 @@
 #include "document/freeimage_library.h"
 
 #include <FreeImage.h>
+#include <dlfcn.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -20,6 +22,27 @@ void onLibraryMessage(FREE_IMAGE_FORMAT fif, const char* message)
     }
 }
 
+// libtiff, which the library's TIFF codec uses, prints its own warnings and
+// errors (dozens of lines for an ordinary file) straight to stderr. Its
+// handlers are set through the copy the library already loaded, looked up at
+// run time so that no TIFF headers are needed to build.
+using TiffHandler = void (*)(const char* module, const char* format, va_list arguments);
+using SetTiffHandler = TiffHandler (*)(TiffHandler);
+
+void onTiffMessage(const char* module, const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    onLibraryMessage(FIF_TIFF, (std::string(module ? module : "libtiff") + ": " + text).c_str());
+}
+
+void routeTiffMessages()
+{
+    for (const char* name : {"TIFFSetErrorHandler", "TIFFSetWarningHandler"}) {
+        if (auto set = reinterpret_cast<SetTiffHandler>(dlsym(RTLD_DEFAULT, name))) set(onTiffMessage);
+    }
+}
+
 }  // namespace
 
 void EnsureFreeImage()
@@ -29,6 +52,7 @@ void EnsureFreeImage()
         // The shared library initialises itself when it is loaded; this only
         // routes its messages.
         FreeImage_SetOutputMessage(onLibraryMessage);
+        routeTiffMessages();
     });
 }
 

@@ -1,4 +1,5 @@
 #include "document/free_bitmap.h"
+#include "document/freeimage_library.h"
 #include "document/image_decoder.h"
 
 #include "support/temp_dir.h"
@@ -92,6 +93,19 @@ TEST_F(LoadTest, UnreadableForLackOfPermission)
     std::filesystem::permissions(dir.file("picture.png"), std::filesystem::perms::none);
     EXPECT_EQ(image.Load(dir.file("picture.png"), 0), LoadStatus::Unreadable);
     ExpectHeldImageKept();
+}
+
+TEST_F(LoadTest, CodecDiagnosticsGoThroughOneHandlerNotStderr)
+{
+    // libtiff complains about every EXIF tag of an ordinary file.
+    auto colour = testsupport::MakeColour(16, 16, 24, [](unsigned, unsigned) { return Rgb(1, 2, 3); });
+    document::ClearFreeImageMessage();
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(document::DecodeFile(dir.file("picture.png"), 0).bitmap);  // sets the handlers up
+    ASSERT_TRUE(testsupport::SaveAs(colour.get(), dir.file("plain.tif")));
+    EXPECT_EQ(document::DecodeFile(dir.file("plain.tif"), 0).status, LoadStatus::Loaded);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(document::LastFreeImageMessage(), "");
 }
 
 TEST(DecodeBuffer, DecodesAnEncodedImageInMemory)
