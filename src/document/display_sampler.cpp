@@ -1,6 +1,7 @@
 #include "document/display_sampler.h"
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -52,7 +53,19 @@ QImage SampleNearest(FIBITMAP* dib, int width, int height)
     const auto scale5 = channelScale(0x1F);
     const auto scale6 = channelScale(0x3F);
 
+    // Byte offsets of the sampled pixels in a 24- or 32-bit row.
+    std::vector<unsigned> offsets;
+    if (bpp >= 24) {
+        offsets.resize(columns.size());
+        for (std::size_t x = 0; x < columns.size(); ++x) offsets[x] = columns[x] * (bpp / 8);
+    }
+
     for (int y = 0; y < height; ++y) {
+        if (y > 0 && rows[y] == rows[y - 1]) {
+            // Enlarging repeats a source row: the previous output row is it.
+            std::memcpy(out.scanLine(y), out.constScanLine(y - 1), std::size_t(width) * sizeof(QRgb));
+            continue;
+        }
         // Scan lines are stored bottom-up.
         const BYTE* line = FreeImage_GetScanLine(dib, int(srcHeight - 1 - rows[y]));
         auto* target = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -84,14 +97,12 @@ QImage SampleNearest(FIBITMAP* dib, int width, int height)
             break;
         }
         case 24:
-        case 32: {
-            const unsigned step = bpp / 8;
+        case 32:
             for (int x = 0; x < width; ++x) {
-                const BYTE* p = line + columns[x] * step;
+                const BYTE* p = line + offsets[x];
                 target[x] = qRgb(p[FI_RGBA_RED], p[FI_RGBA_GREEN], p[FI_RGBA_BLUE]);
             }
             break;
-        }
         default:
             return {};
         }
