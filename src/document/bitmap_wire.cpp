@@ -1,5 +1,7 @@
 #include "document/bitmap_wire.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +25,20 @@ constexpr std::uint32_t kMagic = 0x57425044;  // "DPBW"
 constexpr std::uint32_t kVersion = 1;
 constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
 constexpr int kModelCount = FIMD_EXIF_RAW + 1;
+
+bool preadAll(int fd, void* data, std::size_t size, off_t offset)
+{
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, p, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        offset += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
 
 bool writeAll(int fd, const void* data, std::size_t size)
 {
@@ -84,9 +100,13 @@ private:
     std::vector<std::byte> buffer_;
 };
 
+// Parses a stream mapped from the descriptor `fd`. Bulk data (the pixels) is
+// copied with pread() rather than through the mapping: the kernel copies from
+// the file's pages directly, where reading the mapping costs a page fault per
+// 4 KiB, which on virtual machines costs more than the copy itself.
 class Reader {
 public:
-    Reader(const std::byte* data, std::size_t size) : p_(data), left_(size) {}
+    Reader(const std::byte* data, std::size_t size, int fd) : base_(data), p_(data), left_(size), fd_(fd) {}
 
     const std::byte* take(std::uint64_t size)
     {
@@ -114,12 +134,22 @@ public:
         value.assign(reinterpret_cast<const char*>(p ? p : p_), p ? length : 0);
         return ok_;
     }
+    // Copies the next `size` bytes to `destination`.
+    bool copyTo(void* destination, std::uint64_t size)
+    {
+        const std::byte* start = take(size);
+        if (!start || preadAll(fd_, destination, std::size_t(size), off_t(start - base_))) return start != nullptr;
+        ok_ = false;
+        return false;
+    }
     std::size_t left() const { return left_; }
     bool ok() const { return ok_; }
 
 private:
+    const std::byte* base_;
     const std::byte* p_;
     std::size_t left_;
+    int fd_;
     bool ok_ = true;
 };
 
@@ -285,9 +315,7 @@ BitmapPtr readRecord(Reader& in, bool isThumbnail)
     if (hasPixels) {
         const std::uint32_t pitch = in.u32();
         if (pitch != FreeImage_GetPitch(dib.get())) return nullptr;
-        const std::byte* bits = in.take(std::uint64_t(pitch) * height);
-        if (!bits) return nullptr;
-        std::memcpy(FreeImage_GetBits(dib.get()), bits, std::size_t(pitch) * height);
+        if (!in.copyTo(FreeImage_GetBits(dib.get()), std::uint64_t(pitch) * height)) return nullptr;
     }
 
     const bool hasThumbnail = in.u32() != 0;
@@ -311,14 +339,21 @@ bool WriteBitmap(int fd, FIBITMAP* dib)
     return out.finish();
 }
 
-BitmapPtr ReadBitmap(const std::byte* data, std::size_t size)
+BitmapPtr ReadBitmap(int fd)
 {
-    if (!data) return nullptr;
-    Reader in(data, size);
-    if (in.u32() != kMagic || in.u32() != kVersion) return nullptr;
-    BitmapPtr dib = readRecord(in, false);
+    struct stat info{};
+    if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
+    const auto size = std::size_t(info.st_size);
+    // Only the pages of the small fields are ever touched through the mapping.
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    Reader in(static_cast<const std::byte*>(mapped), size, fd);
+    BitmapPtr dib;
+    if (in.u32() == kMagic && in.u32() == kVersion) dib = readRecord(in, false);
     // Trailing bytes mean the two sides disagree about the layout.
-    return in.ok() && in.left() == 0 ? std::move(dib) : nullptr;
+    if (!in.ok() || in.left() != 0) dib.reset();
+    munmap(mapped, size);
+    return dib;
 }
 
 }  // namespace document

@@ -16,9 +16,10 @@ namespace document {
 // Writes `dib` to the file descriptor; false when a write fails.
 bool WriteBitmap(int fd, FIBITMAP* dib);
 
-// Rebuilds the bitmap from a stream written by WriteBitmap. The stream comes
-// from a process that handled hostile input, so every count and size is
-// checked against the bytes actually present; null when anything is off.
-BitmapPtr ReadBitmap(const std::byte* data, std::size_t size);
+// Rebuilds the bitmap from the stream WriteBitmap left in the file `fd`
+// (which must not change meanwhile). The stream comes from a process that
+// handled hostile input, so every count and size is checked against the bytes
+// actually present; null when anything is off.
+BitmapPtr ReadBitmap(int fd);
 
 }  // namespace document

@@ -48,20 +48,6 @@ DecodeResult failed(LoadStatus status = LoadStatus::Damaged)
     return result;
 }
 
-// Reads the bitmap the helper left in its output memory file.
-BitmapPtr readOutput(int fd)
-{
-    struct stat info{};
-    if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
-    const auto size = std::size_t(info.st_size);
-    // Populated in one go: page faults one by one cost more than the copy.
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    BitmapPtr dib = ReadBitmap(static_cast<const std::byte*>(mapped), size);
-    munmap(mapped, size);
-    return dib;
-}
-
 bool reaped(int pid, int& waitStatus)
 {
     int result;
@@ -143,7 +129,11 @@ DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> argument
     // The helper inherits nothing of the program's environment (no preloaded
     // libraries, no locale or plug-in paths).
     std::string debugSetting = std::string("DIPBENCH_DEBUG_FREEIMAGE=") + (debug ? debug : "");
-    std::vector<char*> envp;
+    // Huge pages for the decoder's large buffers (the bitmap above all): on
+    // virtual machines the first touch of each ordinary page costs several
+    // microseconds, more than decoding the pixels on it.
+    std::string tunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+    std::vector<char*> envp{tunables.data()};
     if (debug) envp.push_back(debugSetting.data());
     envp.push_back(nullptr);
 
@@ -159,7 +149,7 @@ DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> argument
     DecodeResult result;
     result.status = LoadStatus(code);
     if (result.status == LoadStatus::Loaded) {
-        result.bitmap = readOutput(output.get());
+        result.bitmap = ReadBitmap(output.get());
         if (!result.bitmap) result.status = LoadStatus::Damaged;
     }
     return result;

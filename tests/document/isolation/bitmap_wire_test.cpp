@@ -1,0 +1,63 @@
+// The result stream the helper leaves in its output file: read back whole it
+// gives the same bitmap; cut short anywhere (in the small fields or in the
+// pixel block copied straight from the file) it is refused.
+#include "bitmap_compare.h"
+#include "document/bitmap_wire.h"
+#include "support/test_images.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using testsupport::MakeColour;
+using testsupport::Rgb;
+
+struct MemoryFile {
+    MemoryFile() : fd(memfd_create("wire-test", MFD_CLOEXEC)) {}
+    ~MemoryFile() { close(fd); }
+    off_t size() const
+    {
+        struct stat info{};
+        fstat(fd, &info);
+        return info.st_size;
+    }
+    int fd;
+};
+
+document::BitmapPtr sample()
+{
+    return MakeColour(41, 29, 24, [](unsigned x, unsigned y) { return Rgb(x * 6, y * 8, (x ^ y) * 5); });
+}
+
+TEST(BitmapWire, ReadsBackWhatWasWritten)
+{
+    const document::BitmapPtr original = sample();
+    MemoryFile file;
+    ASSERT_TRUE(document::WriteBitmap(file.fd, original.get()));
+    const document::BitmapPtr copy = document::ReadBitmap(file.fd);
+    ASSERT_TRUE(copy);
+    isolationtest::ExpectSameBitmap(original.get(), copy.get());
+}
+
+TEST(BitmapWire, RefusesTruncatedStreams)
+{
+    const document::BitmapPtr original = sample();
+    MemoryFile written;
+    ASSERT_TRUE(document::WriteBitmap(written.fd, original.get()));
+    const off_t full = written.size();
+    const off_t pixels = off_t(FreeImage_GetPitch(original.get()) * FreeImage_GetHeight(original.get()));
+    // Inside the header, just before the pixel block, inside it, and one byte short of the end.
+    const off_t cuts[] = {0, 6, full - pixels - 8, full - pixels / 2, full - 1};
+    for (const off_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        MemoryFile file;
+        ASSERT_TRUE(document::WriteBitmap(file.fd, original.get()));
+        ASSERT_EQ(ftruncate(file.fd, cut), 0);
+        EXPECT_FALSE(document::ReadBitmap(file.fd));
+    }
+}
+
+}  // namespace
