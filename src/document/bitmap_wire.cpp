@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::uint32_t kMagic = 0x57425044;  // "DPBW"
 constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kShapeMagic = 0x53425044;  // "DPBS"
 constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
 constexpr int kModelCount = FIMD_EXIF_RAW + 1;
 
@@ -260,24 +261,45 @@ std::uint64_t expectedPitch(std::uint32_t width, std::uint32_t bpp)
     return (line + 3) & ~std::uint64_t(3);
 }
 
-BitmapPtr readRecord(Reader& in, bool isThumbnail)
+// Allocates (or, header only, describes) a bitmap of `shape` after the
+// checks both the result stream and the helper's early announcement pass.
+BitmapPtr allocate(const BitmapShape& shape, bool headerOnly, std::uint64_t maxPixelBytes)
 {
-    const std::uint32_t type = in.u32();
-    const std::uint32_t width = in.u32();
-    const std::uint32_t height = in.u32();
-    const std::uint32_t bpp = in.u32();
-    const std::uint32_t red = in.u32(), green = in.u32(), blue = in.u32();
+    if (shape.type > FIT_RGBAF || shape.width == 0 || shape.height == 0 || shape.width > INT_MAX
+        || shape.height > INT_MAX || shape.bpp == 0 || shape.bpp > 128)
+        return nullptr;
+    if (!headerOnly && expectedPitch(shape.width, shape.bpp) * shape.height > maxPixelBytes) return nullptr;
+    BitmapPtr dib(FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
+                                            int(shape.height), int(shape.bpp), shape.red, shape.green,
+                                            shape.blue));
+    // For types other than FIT_BITMAP the library picks the depth itself.
+    if (!dib || FreeImage_GetBPP(dib.get()) != shape.bpp) return nullptr;
+    return dib;
+}
+
+BitmapPtr readRecord(Reader& in, bool isThumbnail, BitmapPtr preallocated = nullptr)
+{
+    BitmapShape shape;
+    shape.type = in.u32();
+    shape.width = in.u32();
+    shape.height = in.u32();
+    shape.bpp = in.u32();
+    shape.red = in.u32(), shape.green = in.u32(), shape.blue = in.u32();
     const bool hasPixels = in.u32() != 0;
     const std::uint32_t dpmX = in.u32(), dpmY = in.u32();
-    if (!in.ok() || type > FIT_RGBAF || width == 0 || height == 0 || width > INT_MAX || height > INT_MAX
-        || bpp == 0 || bpp > 128)
-        return nullptr;
-    // Only allocate what the stream actually carries.
-    if (hasPixels && expectedPitch(width, bpp) * height > in.left()) return nullptr;
+    if (!in.ok()) return nullptr;
 
-    BitmapPtr dib(FreeImage_AllocateHeaderT(!hasPixels, FREE_IMAGE_TYPE(type), int(width), int(height),
-                                            int(bpp), red, green, blue));
-    if (!dib || FreeImage_GetBPP(dib.get()) != bpp) return nullptr;
+    BitmapPtr dib;
+    if (hasPixels && preallocated && FreeImage_HasPixels(preallocated.get()) && ShapeOf(preallocated.get()) == shape
+        && FreeImage_GetPitch(preallocated.get()) == expectedPitch(shape.width, shape.bpp)) {
+        dib = std::move(preallocated);
+    } else {
+        // Freed first: the two together could exceed what the program allows.
+        preallocated.reset();
+        // Only allocate what the stream actually carries.
+        dib = allocate(shape, !hasPixels, in.left());
+    }
+    if (!dib) return nullptr;
     FreeImage_SetDotsPerMeterX(dib.get(), dpmX);
     FreeImage_SetDotsPerMeterY(dib.get(), dpmY);
 
@@ -315,7 +337,7 @@ BitmapPtr readRecord(Reader& in, bool isThumbnail)
     if (hasPixels) {
         const std::uint32_t pitch = in.u32();
         if (pitch != FreeImage_GetPitch(dib.get())) return nullptr;
-        if (!in.copyTo(FreeImage_GetBits(dib.get()), std::uint64_t(pitch) * height)) return nullptr;
+        if (!in.copyTo(FreeImage_GetBits(dib.get()), std::uint64_t(pitch) * shape.height)) return nullptr;
     }
 
     const bool hasThumbnail = in.u32() != 0;
@@ -329,6 +351,41 @@ BitmapPtr readRecord(Reader& in, bool isThumbnail)
 
 }  // namespace
 
+BitmapShape ShapeOf(FIBITMAP* dib)
+{
+    BitmapShape shape;
+    shape.type = std::uint32_t(FreeImage_GetImageType(dib));
+    shape.width = FreeImage_GetWidth(dib);
+    shape.height = FreeImage_GetHeight(dib);
+    shape.bpp = FreeImage_GetBPP(dib);
+    shape.red = FreeImage_GetRedMask(dib);
+    shape.green = FreeImage_GetGreenMask(dib);
+    shape.blue = FreeImage_GetBlueMask(dib);
+    return shape;
+}
+
+bool WriteShape(int fd, const BitmapShape& shape)
+{
+    const std::uint32_t message[] = {kShapeMagic, shape.type, shape.width, shape.height,
+                                     shape.bpp,   shape.red,  shape.green, shape.blue};
+    static_assert(sizeof message == kShapeMessageSize);
+    return writeAll(fd, message, sizeof message);
+}
+
+std::optional<BitmapShape> ParseShape(const std::byte* message, std::size_t size)
+{
+    std::uint32_t fields[kShapeMessageSize / 4];
+    if (size != sizeof fields) return std::nullopt;
+    std::memcpy(fields, message, sizeof fields);
+    if (fields[0] != kShapeMagic) return std::nullopt;
+    return BitmapShape{fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7]};
+}
+
+BitmapPtr AllocateBitmap(const BitmapShape& shape, std::uint64_t maxPixelBytes)
+{
+    return allocate(shape, false, maxPixelBytes);
+}
+
 bool WriteBitmap(int fd, FIBITMAP* dib)
 {
     if (!dib) return false;
@@ -339,7 +396,7 @@ bool WriteBitmap(int fd, FIBITMAP* dib)
     return out.finish();
 }
 
-BitmapPtr ReadBitmap(int fd)
+BitmapPtr ReadBitmap(int fd, BitmapPtr preallocated)
 {
     struct stat info{};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
@@ -349,7 +406,7 @@ BitmapPtr ReadBitmap(int fd)
     if (mapped == MAP_FAILED) return nullptr;
     Reader in(static_cast<const std::byte*>(mapped), size, fd);
     BitmapPtr dib;
-    if (in.u32() == kMagic && in.u32() == kVersion) dib = readRecord(in, false);
+    if (in.u32() == kMagic && in.u32() == kVersion) dib = readRecord(in, false, std::move(preallocated));
     // Trailing bytes mean the two sides disagree about the layout.
     if (!in.ok() || in.left() != 0) dib.reset();
     munmap(mapped, size);

@@ -25,6 +25,16 @@ int DLL_CALLCONV seekProc(fi_handle handle, long offset, int origin)
 
 long DLL_CALLCONV tellProc(fi_handle handle) { return std::ftell(static_cast<std::FILE*>(handle)); }
 
+// Shows the observer the header of the image `load` gives with the flag it
+// is passed. A header that fails to load is no verdict on the file: the full
+// decode decides.
+void observeHeader(FREE_IMAGE_FORMAT fif, int flag, const HeaderObserver& onHeader,
+                   const std::function<FIBITMAP*(int)>& load)
+{
+    if (!onHeader || (flag & FIF_LOAD_NOPIXELS) || !FreeImage_FIFSupportsNoPixels(fif)) return;
+    if (BitmapPtr header{load(flag | FIF_LOAD_NOPIXELS)}) onHeader(header.get());
+}
+
 }  // namespace
 
 std::FILE* OpenForDecoding(const std::string& utf8Path)
@@ -36,7 +46,7 @@ std::FILE* OpenForDecoding(const std::string& utf8Path)
     return std::fopen(utf8Path.c_str(), "rbe");  // e: not inherited by other programs
 }
 
-DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag)
+DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag, const HeaderObserver& onHeader)
 {
     EnsureFreeImage();
     DecodeResult result;
@@ -54,8 +64,12 @@ DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int fl
         result.status = LoadStatus::NotReadable;
         return result;
     }
-    std::rewind(file);
-    result.bitmap.reset(FreeImage_LoadFromHandle(fif, &io, file, flag));
+    const auto load = [&](int loadFlag) {
+        std::rewind(file);
+        return FreeImage_LoadFromHandle(fif, &io, file, loadFlag);
+    };
+    observeHeader(fif, flag, onHeader, load);
+    result.bitmap.reset(load(flag));
     result.status = result.bitmap ? LoadStatus::Loaded : LoadStatus::Damaged;
     return result;
 }
@@ -73,7 +87,7 @@ DecodeResult DecodeFile(const std::string& utf8Path, int flag)
     return result;
 }
 
-DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag)
+DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag, const HeaderObserver& onHeader)
 {
     EnsureFreeImage();
     DecodeResult result;
@@ -90,7 +104,12 @@ DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag)
     } else if (!FreeImage_FIFSupportsReading(fif)) {
         result.status = LoadStatus::NotReadable;
     } else {
-        result.bitmap.reset(FreeImage_LoadFromMemory(fif, memory, flag));
+        const auto load = [&](int loadFlag) {
+            FreeImage_SeekMemory(memory, 0, SEEK_SET);
+            return FreeImage_LoadFromMemory(fif, memory, loadFlag);
+        };
+        observeHeader(fif, flag, onHeader, load);
+        result.bitmap.reset(load(flag));
         result.status = result.bitmap ? LoadStatus::Loaded : LoadStatus::Damaged;
     }
     FreeImage_CloseMemory(memory);

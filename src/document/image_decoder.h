@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace document {
@@ -36,12 +37,18 @@ public:
 // The plain function behind InProcessDecoder, also run by any decoder that
 // does the work elsewhere.
 DecodeResult DecodeFile(const std::string& utf8Path, int flag);
+// Given to the two functions below, called before the full decode with the
+// image's header loaded alone (FIF_LOAD_NOPIXELS), when the format can do
+// that and the flag does not ask for the header only anyway; the decode
+// helper uses it to announce the bitmap's shape early.
+using HeaderObserver = std::function<void(FIBITMAP* header)>;
 // DecodeFile in two halves: opening (null when the path is no readable
 // regular file: Unreadable) and the library's part on the open file, whose
 // name only serves to identify the format by extension.
 std::FILE* OpenForDecoding(const std::string& utf8Path);
-DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag);
-DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag);
+DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag,
+                            const HeaderObserver& onHeader = {});
+DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag, const HeaderObserver& onHeader = {});
 
 // The decoder image objects use; in-process unless the program installs
 // another at start-up. Not owned.

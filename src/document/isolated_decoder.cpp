@@ -111,8 +111,10 @@ DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> argument
         ~Reset() { flag = false; }
     } reset{running_};
 
+    lastEarly_ = {};
     Descriptor output(memfd_create("dipbench-decoded", MFD_CLOEXEC));
     if (output.get() < 0) return failed();
+    EarlyBitmap early(limits_.memoryBytes);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -121,7 +123,12 @@ DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> argument
     // Codecs print warnings of their own about damaged files.
     const char* debug = std::getenv("DIPBENCH_DEBUG_FREEIMAGE");
     if (!debug) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    int firstClosed = decodehelper::kShapeFd;
+    if (early.HelperEnd() >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, early.HelperEnd(), decodehelper::kShapeFd);
+        firstClosed = decodehelper::kShapeFd + 1;
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
 
     std::vector<char*> argv{helperPath_.data()};
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -140,35 +147,47 @@ DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> argument
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, helperPath_.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    // The helper's exit must end the shape channel.
+    early.CloseHelperEnd();
     if (spawned != 0) return failed();
 
     int waitStatus = 0;
-    if (!waitForExit(pid, waitStatus) || !WIFEXITED(waitStatus)) return failed();
+    const bool exited = waitForExit(pid, waitStatus, early);
+    lastEarly_ = early.Stats();
+    if (!exited || !WIFEXITED(waitStatus)) return failed();
     const int code = WEXITSTATUS(waitStatus) - decodehelper::kExitStatusBase;
     if (code < int(LoadStatus::Loaded) || code > int(LoadStatus::Damaged)) return failed();
     DecodeResult result;
     result.status = LoadStatus(code);
     if (result.status == LoadStatus::Loaded) {
-        result.bitmap = ReadBitmap(output.get());
+        BitmapPtr preallocated = early.Take();
+        const FIBITMAP* expected = preallocated.get();
+        result.bitmap = ReadBitmap(output.get(), std::move(preallocated));
+        lastEarly_.used = expected && result.bitmap.get() == expected;
         if (!result.bitmap) result.status = LoadStatus::Damaged;
     }
     return result;
 }
 
-bool IsolatedDecoder::waitForExit(int pid, int& waitStatus)
+bool IsolatedDecoder::waitForExit(int pid, int& waitStatus, EarlyBitmap& early)
 {
     const Clock::time_point deadline = Clock::now() + limits_.timeLimit;
     Descriptor exitNotice(int(syscall(SYS_pidfd_open, pid, 0)));
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         const int slice = int(std::clamp(left, std::chrono::milliseconds(0), kWaitSlice).count());
+        // poll() skips negative descriptors: a channel that is done with, or
+        // no process descriptor (kernels before 5.3, where the status is
+        // polled instead).
+        pollfd waits[] = {{exitNotice.get(), POLLIN, 0}, {early.Fd(), POLLIN, 0}};
+        poll(waits, 2, slice);
+        // The announcement first: the helper sends it before it exits, and
+        // the allocation is best started before the result is read.
+        if (waits[1].revents) early.Receive();
         if (exitNotice.get() >= 0) {
-            pollfd notice{exitNotice.get(), POLLIN, 0};
-            if (poll(&notice, 1, slice) > 0) return reaped(pid, waitStatus);
-        } else {
-            // Kernels before 5.3 have no process descriptors: poll the status.
-            if (waitpid(pid, &waitStatus, WNOHANG) == pid) return true;
-            usleep(useconds_t(slice) * 1000);
+            if (waits[0].revents) return reaped(pid, waitStatus);
+        } else if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
+            return true;
         }
         if (Clock::now() >= deadline) {
             kill(pid, SIGKILL);

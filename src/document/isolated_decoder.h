@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/early_bitmap.h"
 #include "document/image_decoder.h"
 
 #include <chrono>
@@ -36,16 +37,19 @@ public:
     DecodeResult DecodeMemory(const std::byte* data, std::size_t size, int flag) override;
 
     const std::string& HelperPath() const { return helperPath_; }
+    // How the last decode fared with the helper's early announcement.
+    const EarlyAllocationStats& LastEarlyAllocation() const { return lastEarly_; }
 
 private:
     DecodeResult run(int inputFd, std::vector<std::string> arguments);
-    bool waitForExit(int pid, int& waitStatus);
+    bool waitForExit(int pid, int& waitStatus, EarlyBitmap& early);
     unsigned cpuSeconds() const;
 
     std::string helperPath_;
     IsolationLimits limits_;
     std::function<void()> waitHook_;
     bool running_ = false;
+    EarlyAllocationStats lastEarly_;
 };
 
 // Where the helper of the program whose executable is `programPath` lives:

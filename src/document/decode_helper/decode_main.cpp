@@ -8,6 +8,7 @@
 #include "document/image_decoder.h"
 
 #include <FreeImage.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -38,6 +39,15 @@ constexpr int kWriteFailed = 4;
     if (result.status == document::LoadStatus::Loaded && !document::WriteBitmap(STDOUT_FILENO, result.bitmap.get()))
         finish(kWriteFailed);
     finish(decodehelper::kExitStatusBase + int(result.status));
+}
+
+// Announces the shape of the bitmap the full decode is expected to give, so
+// the program can allocate it while the pixels are decoded here. Closing the
+// channel afterwards tells the program nothing more will come on it.
+void announce(FIBITMAP* header)
+{
+    document::WriteShape(decodehelper::kShapeFd, document::ShapeOf(header));
+    close(decodehelper::kShapeFd);
 }
 
 }  // namespace
@@ -77,8 +87,12 @@ int main(int argc, char** argv)
         }
     }
 
+    // Started by hand, or by an older program, there is nobody to tell.
+    const bool hasShapeChannel = fcntl(decodehelper::kShapeFd, F_GETFD) != -1;
+    const document::HeaderObserver onHeader = hasShapeChannel ? announce : document::HeaderObserver{};
+
     if (!decodehelper::EnterDecodeSandbox(limits)) finish(kSetupFailed);
 
-    if (fileMode) deliver(document::DecodeOpenFile(file, argv[5], flag));
-    deliver(document::DecodeBuffer(memory, size, flag));
+    if (fileMode) deliver(document::DecodeOpenFile(file, argv[5], flag, onHeader));
+    deliver(document::DecodeBuffer(memory, size, flag, onHeader));
 }

@@ -8,8 +8,14 @@
 // which it writes the decoded bitmap (bitmap_wire.h). NAME only serves to
 // identify the format by extension. Its exit code is kExitStatusBase plus the
 // LoadStatus; any other end is a failed decode.
+//
+// Descriptor kShapeFd, when open, is the write end of a pipe on which the
+// helper may announce the decoded bitmap's shape (BitmapShape, one
+// kShapeMessageSize message) before it decodes the pixels. The program may
+// allocate the bitmap meanwhile; the result alone decides what it gets.
 namespace decodehelper {
 
+inline constexpr int kShapeFd = 3;
 inline constexpr char kFileMode[] = "file";
 inline constexpr char kMemoryMode[] = "memory";
 inline constexpr int kExitStatusBase = 20;

@@ -61,3 +61,98 @@ TEST(BitmapWire, RefusesTruncatedStreams)
 }
 
 }  // namespace
+
+namespace {
+
+document::BitmapShape shapeOf(unsigned type, unsigned width, unsigned height, unsigned bpp, unsigned red = 0,
+                              unsigned green = 0, unsigned blue = 0)
+{
+    return {type, width, height, bpp, red, green, blue};
+}
+
+TEST(BitmapWire, PixelsGoIntoAPreallocatedBitmapOnlyIfItFitsExactly)
+{
+    // 16-bit 5-6-5 against 5-5-5 differs in the masks alone.
+    const document::BitmapPtr original(FreeImage_ConvertTo16Bits565(sample().get()));
+    const document::BitmapShape exact = document::ShapeOf(original.get());
+    const struct {
+        const char* name;
+        document::BitmapShape shape;
+        bool used;
+    } cases[] = {
+        {"exact", exact, true},
+        {"other masks", shapeOf(FIT_BITMAP, 41, 29, 16, FI16_555_RED_MASK, FI16_555_GREEN_MASK, FI16_555_BLUE_MASK),
+         false},
+        {"other width", shapeOf(FIT_BITMAP, 40, 29, 16, exact.red, exact.green, exact.blue), false},
+        {"other height", shapeOf(FIT_BITMAP, 41, 30, 16, exact.red, exact.green, exact.blue), false},
+        {"other depth", shapeOf(FIT_BITMAP, 41, 29, 24), false},
+        {"other type", shapeOf(FIT_UINT16, 41, 29, 16), false},
+    };
+    MemoryFile file;
+    ASSERT_TRUE(document::WriteBitmap(file.fd, original.get()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document::BitmapPtr early = document::AllocateBitmap(c.shape, 1 << 20);
+        ASSERT_TRUE(early);
+        const FIBITMAP* earlyDib = early.get();
+        const document::BitmapPtr copy = document::ReadBitmap(file.fd, std::move(early));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy.get() == earlyDib, c.used);
+        isolationtest::ExpectSameBitmap(original.get(), copy.get());
+    }
+    // A stream without pixels never takes one.
+    FIMEMORY* png = FreeImage_OpenMemory();
+    ASSERT_TRUE(FreeImage_SaveToMemory(FIF_PNG, sample().get(), png));
+    FreeImage_SeekMemory(png, 0, SEEK_SET);
+    const document::BitmapPtr header(FreeImage_LoadFromMemory(FIF_PNG, png, FIF_LOAD_NOPIXELS));
+    FreeImage_CloseMemory(png);
+    ASSERT_TRUE(header);
+    MemoryFile headerFile;
+    ASSERT_TRUE(document::WriteBitmap(headerFile.fd, header.get()));
+    document::BitmapPtr early = document::AllocateBitmap(shapeOf(FIT_BITMAP, 41, 29, 24), 1 << 20);
+    const FIBITMAP* earlyDib = early.get();
+    const document::BitmapPtr copy = document::ReadBitmap(headerFile.fd, std::move(early));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), earlyDib);
+    EXPECT_FALSE(FreeImage_HasPixels(copy.get()));
+}
+
+TEST(BitmapWire, ShapesTravelAsOneMessageAndAreCheckedBeforeAllocating)
+{
+    const document::BitmapShape shape = shapeOf(FIT_BITMAP, 6000, 4000, 32, 0xFF0000, 0xFF00, 0xFF);
+    MemoryFile file;
+    ASSERT_TRUE(document::WriteShape(file.fd, shape));
+    ASSERT_EQ(file.size(), off_t(document::kShapeMessageSize));
+    std::byte message[document::kShapeMessageSize];
+    ASSERT_EQ(pread(file.fd, message, sizeof message, 0), ssize_t(sizeof message));
+    EXPECT_EQ(document::ParseShape(message, sizeof message), shape);
+    EXPECT_FALSE(document::ParseShape(message, sizeof message - 1));
+    message[0] = std::byte{'X'};
+    EXPECT_FALSE(document::ParseShape(message, sizeof message));
+
+    constexpr std::uint64_t limit = 1 << 20;  // 1 MiB of pixels
+    const struct {
+        const char* name;
+        document::BitmapShape shape;
+        bool allocated;
+    } cases[] = {
+        {"fits", shapeOf(FIT_BITMAP, 512, 512, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK), true},
+        {"one row over the limit", shapeOf(FIT_BITMAP, 512, 513, 32), false},
+        {"absurd", shapeOf(FIT_BITMAP, 0x7FFFFFFF, 0x7FFFFFFF, 32), false},
+        {"beyond int", shapeOf(FIT_BITMAP, 0x80000000u, 1, 8), false},
+        {"no width", shapeOf(FIT_BITMAP, 0, 10, 8), false},
+        {"no depth", shapeOf(FIT_BITMAP, 10, 10, 0), false},
+        {"too deep", shapeOf(FIT_BITMAP, 10, 10, 129), false},
+        {"a depth the library lacks", shapeOf(FIT_BITMAP, 10, 10, 12), false},
+        {"depth disagreeing with the type", shapeOf(FIT_UINT16, 10, 10, 8), false},
+        {"unknown type", shapeOf(FIT_RGBAF + 1, 10, 10, 128), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const document::BitmapPtr dib = document::AllocateBitmap(c.shape, limit);
+        ASSERT_EQ(dib != nullptr, c.allocated);
+        if (dib) EXPECT_EQ(document::ShapeOf(dib.get()), c.shape);
+    }
+}
+
+}  // namespace
