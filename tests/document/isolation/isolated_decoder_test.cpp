@@ -1,5 +1,7 @@
 // Failures of the helper, whatever their cause, must end as a failed open
 // that leaves the program and the held image untouched.
+#include "bitmap_compare.h"
+#include "document/bitmap_wire.h"
 #include "document/free_bitmap.h"
 #include "document/image_decoder.h"
 #include "document/isolated_decoder.h"
@@ -8,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -136,6 +141,111 @@ TEST_F(FakeHelpers, ASecondDecodeFromTheWaitHookIsRefused)
     });
     EXPECT_EQ(decoder.Decode(image_, 0).status, LoadStatus::NotIdentified);
     EXPECT_EQ(nested, LoadStatus::Damaged);
+}
+
+// The helper's early announcement of the bitmap's shape is a hint from a
+// process that handled hostile input: whatever it says, the result is the
+// decoded image, and the program allocates no more than the memory limit.
+TEST_F(FakeHelpers, AnnouncementsThatDoNotFitNeverChangeTheResult)
+{
+    const document::BitmapShape truth = document::ShapeOf(document::DecodeFile(image_, 0).bitmap.get());
+    auto message = [](const document::BitmapShape& shape) {
+        std::string bytes(document::kShapeMessageSize, '\0');
+        const int fd = memfd_create("shape", 0);
+        document::WriteShape(fd, shape);
+        pread(fd, bytes.data(), bytes.size(), 0);
+        close(fd);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string message;
+        bool announced, allocated, used;
+    };
+    const Case cases[] = {
+        {"the truth", message(truth), true, true, true},
+        {"another shape", message({FIT_BITMAP, 7, 3, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK}),
+         true, true, false},
+        {"absurd sizes", message({FIT_BITMAP, 0x7FFFFFFF, 0x7FFFFFFF, 32, 0, 0, 0}), true, false, false},
+        // 1.2 GB of pixels against a limit of 1 GiB.
+        {"over the limit", message({FIT_BITMAP, 20000, 20000, 24, 0, 0, 0}), true, false, false},
+        {"garbage", std::string(document::kShapeMessageSize, 'x'), true, false, false},
+        {"cut short", message(truth).substr(0, 5), false, false, false},
+    };
+    document::IsolationLimits limits;
+    limits.memoryBytes = std::uint64_t(1) << 30;
+    const std::string helper = document::FindDecodeHelper("");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sent = folder_.file("message");
+        std::ofstream(sent, std::ios::binary) << c.message;
+        // Sends its own message, then lets the real helper do the work
+        // without a channel to announce on.
+        IsolatedDecoder decoder(script("liar.sh", "cat '" + sent + "' >&3; exec 3>&-; exec '" + helper + "' \"$@\""),
+                                limits);
+        const document::DecodeResult result = decoder.Decode(image_, 0);
+        ASSERT_EQ(result.status, LoadStatus::Loaded);
+        isolationtest::ExpectSameBitmap(document::DecodeFile(image_, 0).bitmap.get(), result.bitmap.get());
+        const document::EarlyAllocationStats& early = decoder.LastEarlyAllocation();
+        EXPECT_EQ(early.announced, c.announced);
+        EXPECT_EQ(early.allocated, c.allocated);
+        EXPECT_EQ(early.refused, c.announced && !c.allocated);
+        EXPECT_EQ(early.used, c.used);
+    }
+
+    // An announcement followed by a crash is a failed open like any other.
+    const std::string sent = folder_.file("message");
+    std::ofstream(sent, std::ios::binary) << message(truth);
+    IsolatedDecoder crashing(script("crash.sh", "cat '" + sent + "' >&3; kill -SEGV $$"), limits);
+    const document::DecodeResult result = crashing.Decode(image_, 0);
+    EXPECT_EQ(result.status, LoadStatus::Damaged);
+    EXPECT_FALSE(result.bitmap);
+    EXPECT_TRUE(crashing.LastEarlyAllocation().allocated);
+    EXPECT_FALSE(crashing.LastEarlyAllocation().used);
+}
+
+TEST(IsolatedDecoder, TheHelperAnnouncesTheShapeWhereTheFormatAllows)
+{
+    testsupport::TempDir folder;
+    const document::BitmapPtr picture =
+        testsupport::MakeColour(300, 200, 24, [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, x ^ y); });
+    const struct {
+        const char* file;
+        int flag;
+        bool announced;
+    } cases[] = {
+        {"picture.png", 0, true},
+        {"picture.jpg", 0, true},
+        {"picture.tif", 0, true},
+        {"picture.gif", 0, false},  // the library cannot read its header alone
+        {"picture.png", FIF_LOAD_NOPIXELS, false},  // the header is all that was asked for
+    };
+    IsolatedDecoder decoder(document::FindDecodeHelper(""));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " flag " + std::to_string(c.flag));
+        const std::string path = folder.file(c.file);
+        if (!std::filesystem::exists(path)) {
+            const bool palette = std::string(c.file).ends_with(".gif");
+            const document::BitmapPtr saved(palette ? FreeImage_ColorQuantize(picture.get(), FIQ_WUQUANT)
+                                                    : FreeImage_Clone(picture.get()));
+            ASSERT_TRUE(testsupport::SaveAs(saved.get(), path));
+        }
+        const document::DecodeResult result = decoder.Decode(path, c.flag);
+        ASSERT_EQ(result.status, LoadStatus::Loaded);
+        isolationtest::ExpectSameBitmap(document::DecodeFile(path, c.flag).bitmap.get(), result.bitmap.get());
+        const document::EarlyAllocationStats& early = decoder.LastEarlyAllocation();
+        EXPECT_EQ(early.announced, c.announced);
+        EXPECT_FALSE(early.refused);
+        EXPECT_EQ(early.used, c.announced);
+    }
+
+    // Pasted images too.
+    std::ifstream in(folder.file("picture.png"), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const document::DecodeResult pasted =
+        decoder.DecodeMemory(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size(), 0);
+    ASSERT_EQ(pasted.status, LoadStatus::Loaded);
+    EXPECT_TRUE(decoder.LastEarlyAllocation().used);
 }
 
 TEST(IsolatedDecoder, MissingAndUnreadablePathsAnswerWithoutAHelper)
