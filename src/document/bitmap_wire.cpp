@@ -102,9 +102,11 @@ private:
 };
 
 // Parses a stream mapped from the descriptor `fd`. Bulk data (the pixels) is
-// copied with pread() rather than through the mapping: the kernel copies from
-// the file's pages directly, where reading the mapping costs a page fault per
-// 4 KiB, which on virtual machines costs more than the copy itself.
+// copied from the mapping after populating its pages in one call: faulting
+// them in one by one on first read costs more than the copy on virtual
+// machines, and pread() from pages another process just wrote moves each of
+// them on the kernel's page lists, which here costs several times the copy.
+// Kernels before 5.14 cannot populate a mapping; they get pread().
 class Reader {
 public:
     Reader(const std::byte* data, std::size_t size, int fd) : base_(data), p_(data), left_(size), fd_(fd) {}
@@ -139,7 +141,15 @@ public:
     bool copyTo(void* destination, std::uint64_t size)
     {
         const std::byte* start = take(size);
-        if (!start || preadAll(fd_, destination, std::size_t(size), off_t(start - base_))) return start != nullptr;
+        if (!start) return false;
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        const auto first = std::uintptr_t(start) & ~(page - 1);
+        if (size == 0 || madvise(reinterpret_cast<void*>(first), std::uintptr_t(start) + size - first,
+                                 MADV_POPULATE_READ) == 0) {
+            std::memcpy(destination, start, std::size_t(size));
+            return true;
+        }
+        if (preadAll(fd_, destination, std::size_t(size), off_t(start - base_))) return true;
         ok_ = false;
         return false;
     }
@@ -401,7 +411,7 @@ BitmapPtr ReadBitmap(int fd, BitmapPtr preallocated)
     struct stat info{};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
     const auto size = std::size_t(info.st_size);
-    // Only the pages of the small fields are ever touched through the mapping.
+    // Read-only and private: nothing here can change the file.
     void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapped == MAP_FAILED) return nullptr;
     Reader in(static_cast<const std::byte*>(mapped), size, fd);
