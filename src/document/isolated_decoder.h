@@ -24,7 +24,8 @@ struct IsolationLimits {
 // rebuilds the bitmap here. A helper that crashes, is killed, runs out of
 // time or memory, or hands back anything malformed gives LoadStatus::Damaged;
 // so does a missing helper. Unreadable files are found here, without a
-// helper.
+// helper. The bitmap is allocated here while the helper decodes, for the
+// shape it announces from the file's header (EarlyBitmap).
 class IsolatedDecoder final : public ImageDecoder {
 public:
     explicit IsolatedDecoder(std::string helperPath, IsolationLimits limits = {});
