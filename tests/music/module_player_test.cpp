@@ -67,7 +67,7 @@ TEST_F(ModulePlayer, PlaysWhileOpenAndStopsDeadOnStopModule)
     EXPECT_EQ(AudioThreads(), 0);
 }
 
-// The output file is the real device output: byte for byte what libxmp
+// The output file is the real device output: sample for sample what libxmp
 // renders from the first row on, after a restart as well. A first playback
 // left running would write into it too and spoil the comparison.
 TEST_F(ModulePlayer, EachStartBeginsAtTheTopWithOnePlaybackOnly)
@@ -79,9 +79,22 @@ TEST_F(ModulePlayer, EachStartBeginsAtTheTopWithOnePlaybackOnly)
     ASSERT_TRUE(output_.WaitForBytes(AudioBytes(0.6)));
     StopModule();
 
+    // SDL's thread may write a little silence before the callback first
+    // runs; from the first sound on, the output must be the render exactly.
     const std::vector<std::int16_t> heard = output_.Samples();
     ASSERT_GE(heard.size(), AudioBytes(0.6) / 2);
-    EXPECT_TRUE(heard == Reference(heard.size()));
+    // Longer by the most silence allowed, so both starts fit.
+    const std::vector<std::int16_t> reference = Reference(heard.size() + AudioBytes(0.1) / 2);
+    const auto sound = [](const std::vector<std::int16_t>& v) {
+        return std::size_t(std::find_if(v.begin(), v.end(), [](std::int16_t s) { return s != 0; }) - v.begin());
+    };
+    const std::size_t heardStart = sound(heard), referenceStart = sound(reference);
+    ASSERT_LT(heardStart, AudioBytes(0.1) / 2) << "more than 0.1 s of silence before the music";
+    ASSERT_LT(referenceStart, AudioBytes(0.1) / 2);
+    const std::size_t compared = heard.size() - heardStart;
+    ASSERT_GE(compared, AudioBytes(0.4) / 2);
+    EXPECT_TRUE(std::equal(heard.begin() + std::ptrdiff_t(heardStart), heard.end(),
+                           reference.begin() + std::ptrdiff_t(referenceStart)));
 }
 
 TEST_F(ModulePlayer, NullSourceOnlyStops)

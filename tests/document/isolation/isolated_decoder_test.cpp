@@ -126,7 +126,9 @@ TEST_F(FakeHelpers, EveryMisbehaviourIsAFailedOpen)
         EXPECT_EQ(result.status, c.expected);
         EXPECT_FALSE(result.bitmap);
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-        if (std::string(c.name) == "hangs") EXPECT_GT(waits, 5) << "the caller's events were not served";
+        if (std::string(c.name) == "hangs") {
+            EXPECT_GT(waits, 5) << "the caller's events were not served";
+        }
     }
     IsolatedDecoder missing(folder_.file("no-such-helper"));
     EXPECT_EQ(missing.Decode(image_, 0).status, LoadStatus::Damaged);
