@@ -9,7 +9,7 @@
 
 #include <QDir>
 
-using document::LoadStatus;
+namespace document {
 
 void InitOpenDialog(platform::FileDialogSettings& OD)
 {
@@ -60,3 +60,5 @@ void mnuFileOpenClick(DocumentWindow& window, platform::FileDialogSettings& OD)
     ImgHistValid = bitmap.GetHistogram(ImgHist.data(), FICC_BLACK);
     GetImgInfo(bitmap);
 }
+
+}  // namespace document

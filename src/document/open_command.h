@@ -9,6 +9,8 @@ namespace platform {
 struct FileDialogSettings;
 }
 
+namespace document {
+
 // The open dialog's settings as the window first sets them up: title and
 // the filter of every listed format.
 void InitOpenDialog(platform::FileDialogSettings& OD);
@@ -21,4 +23,6 @@ void InitOpenDialog(platform::FileDialogSettings& OD);
 void mnuFileOpenClick(DocumentWindow& window, platform::FileDialogSettings& OD);
 
 // The warning for a failed open of `fileName`.
-QString LoadFailureMessage(document::LoadStatus status, const QString& fileName);
+QString LoadFailureMessage(LoadStatus status, const QString& fileName);
+
+}  // namespace document

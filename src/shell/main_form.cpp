@@ -59,7 +59,7 @@ TFrm_Main::~TFrm_Main() = default;
 void TFrm_Main::FormCreate()
 {
     SetImageMenuEnabled(FBitmap->IsValid());
-    InitOpenDialog(OD);
+    document::InitOpenDialog(OD);
     QPalette palette = view_->palette();
     palette.setColor(QPalette::Window, QColor(73, 73, 73));
     view_->setPalette(palette);
@@ -283,7 +283,7 @@ void TFrm_Main::SetBusy(bool busy)
     }
 }
 
-void TFrm_Main::mnuFileOpenClick() { ::mnuFileOpenClick(*this, OD); }
+void TFrm_Main::mnuFileOpenClick() { document::mnuFileOpenClick(*this, OD); }
 
 void TFrm_Main::mnuExitClick() { close(); }
 
