@@ -39,6 +39,11 @@ public:
     // false; otherwise the old bitmap is released and `fresh` held.
     bool Replace(document::BitmapPtr fresh);
 
+    // For code that writes the held bitmap's pixels directly (through
+    // Dib()) for speed: tells the object, and whatever it derived from the
+    // pixels, that they changed.
+    void PixelsWritten() { Changed(); }
+
     // Identifies and decodes a file through the active decoder. Unlike a bare
     // FreeImage_Load, a failure leaves the held image untouched.
     document::LoadStatus Load(const std::string& utf8FileName, int flag);

@@ -29,15 +29,13 @@ RGBQUAD grey(bool white)
 // the image's depth or size, so the layout is read once, and the writes are
 // drawn a batch at a time and then stored in a tight loop whose only stores
 // are the pixels. The draws keep their order, so the result is the same.
-// The last write goes through the image object so that it learns of the
-// change.
 void addNoise24(TFreeWinBitmap& bitmap, platform::RandomSource& random, std::int64_t count,
                 unsigned width, unsigned height)
 {
     BYTE* const bits = FreeImage_GetBits(bitmap.Dib());
     const std::size_t pitch = FreeImage_GetPitch(bitmap.Dib());
     std::vector<NoiseWrite> batch(std::size_t(std::min<std::int64_t>(count, 4096)));
-    for (std::int64_t left = count - 1; left > 0;) {
+    for (std::int64_t left = count; left > 0;) {
         const std::size_t n = std::size_t(std::min<std::int64_t>(left, std::int64_t(batch.size())));
         for (std::size_t k = 0; k < n; ++k) batch[k] = DrawNoiseWrite(random, width, height);
         for (std::size_t k = 0; k < n; ++k) {
@@ -46,9 +44,7 @@ void addNoise24(TFreeWinBitmap& bitmap, platform::RandomSource& random, std::int
         }
         left -= std::int64_t(n);
     }
-    const NoiseWrite last = DrawNoiseWrite(random, width, height);
-    RGBQUAD colour = grey(last.white);
-    bitmap.SetPixelColor(last.x, last.y, &colour);
+    bitmap.PixelsWritten();
 }
 
 }  // namespace

@@ -96,8 +96,11 @@ TEST_F(MainFormTest, ToolBarHasTheFiveButtonsWithTheirTooltips)
     for (QAction* a : bar->actions()) buttons << (a->isSeparator() ? QStringLiteral("|") : a->objectName() + u':' + a->toolTip());
     EXPECT_EQ(buttons, (QStringList{"btnOpen:打开图像文件", "|", "btnSave:保存", "|", "btnCopy:复制到剪切板",
                                     "btnPaste:从剪切板粘贴", "|", "btnClear:清除图像"}));
-    for (QAction* a : bar->actions())
-        if (!a->isSeparator()) EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+    for (QAction* a : bar->actions()) {
+        if (!a->isSeparator()) {
+            EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(MainFormTest, SaveAndClearButtonsClickTheirMenuItems)
