@@ -1,0 +1,99 @@
+#include "document/fast/point_ops.h"
+#include "document/fast/scan_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace document::fast {
+
+namespace {
+
+// Reverses the order of `width` pixels of `Size` bytes in place. A fixed
+// size lets the compiler turn each swap into whole-word moves.
+template <unsigned Size>
+void reversePixels(BYTE* line, unsigned width)
+{
+    BYTE* left = line;
+    BYTE* right = line + std::size_t(width - 1) * Size;
+    while (left < right) {
+        BYTE pixel[Size];
+        std::memcpy(pixel, left, Size);
+        std::memmove(left, right, Size);
+        std::memcpy(right, pixel, Size);
+        left += Size;
+        right -= Size;
+    }
+}
+
+template <unsigned Size>
+void flipEveryLine(FIBITMAP* dib)
+{
+    const unsigned width = FreeImage_GetWidth(dib);
+    ForEachScanLine(dib, [width](BYTE* line, unsigned) { reversePixels<Size>(line, width); });
+}
+
+}  // namespace
+
+bool TryInvert(FIBITMAP* dib)
+{
+    if (!FreeImage_HasPixels(dib) || FreeImage_GetImageType(dib) != FIT_BITMAP) return false;
+    switch (FreeImage_GetBPP(dib)) {
+    case 1:
+    case 4:
+    case 8:
+        // The library inverts a colour palette's entries instead.
+        if (HasColourPalette(dib)) return false;
+        break;
+    case 24:
+    case 32:
+        break;
+    default:
+        return false;
+    }
+    // Both branches of the library invert exactly the line's bytes: every
+    // channel of every pixel, and for packed depths the unused bits of the
+    // last byte too; the padding up to the pitch stays.
+    const unsigned lineBytes = FreeImage_GetLine(dib);
+    ForEachScanLine(dib, [lineBytes](BYTE* line, unsigned) {
+        for (unsigned i = 0; i < lineBytes; ++i) line[i] = BYTE(~line[i]);
+    });
+    return true;
+}
+
+bool TryFlipHorizontal(FIBITMAP* dib)
+{
+    // Packed depths stay with the library: it reverses whole bytes of 4-bit
+    // lines, which moves an odd width's pixels by half a byte.
+    if (!FreeImage_HasPixels(dib)) return false;
+    switch (FreeImage_GetBPP(dib)) {
+    case 8: flipEveryLine<1>(dib); return true;
+    case 16: flipEveryLine<2>(dib); return true;
+    case 24: flipEveryLine<3>(dib); return true;
+    case 32: flipEveryLine<4>(dib); return true;
+    case 48: flipEveryLine<6>(dib); return true;
+    case 64: flipEveryLine<8>(dib); return true;
+    case 96: flipEveryLine<12>(dib); return true;
+    case 128: flipEveryLine<16>(dib); return true;
+    default: return false;
+    }
+}
+
+bool TryFlipVertical(FIBITMAP* dib)
+{
+    if (!FreeImage_HasPixels(dib)) return false;
+    const unsigned height = FreeImage_GetHeight(dib);
+    const unsigned pitch = FreeImage_GetPitch(dib);
+    BYTE* bits = FreeImage_GetBits(dib);
+    // Row pairs (y, height - 1 - y) for y in the lower half, whole pitch
+    // each as the library swaps them.
+    ForEachRowBand(height / 2, std::uint64_t(pitch) * height, [&](unsigned first, unsigned last) {
+        for (unsigned y = first; y < last; ++y) {
+            BYTE* lower = bits + std::size_t(y) * pitch;
+            BYTE* upper = bits + std::size_t(height - 1 - y) * pitch;
+            std::swap_ranges(lower, lower + pitch, upper);
+        }
+    });
+    return true;
+}
+
+}  // namespace document::fast
