@@ -7,7 +7,7 @@ namespace document {
 
 // Images below this many bytes are done on the calling thread alone: for
 // them starting a second thread costs more than it saves.
-inline constexpr std::uint64_t kRowBandMinBytes = std::uint64_t(4) << 20;
+inline constexpr std::uint64_t kRowBandMinBytes = std::uint64_t(1) << 20;
 
 // Calls `work(first, last)` for the rows [first, last) of an image of
 // `height` rows, covering every row exactly once. When the image holds at

@@ -1,15 +1,18 @@
 // Our greyscale conversion and threshold against the library's, over every
 // image kind and the odd sizes, every 24-bit colour, and every level at
 // every threshold.
+#include "document/fast/grey_line.h"
 #include "document/fast/point_ops.h"
 #include "document/free_bitmap.h"
 #include "library_identity.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,24 @@ TEST(FastGreyLevels, GreyscaleOfEveryColourIsTheLibrarys)
         const std::optional<BitmapPtr> ours = document::fast::TryConvertToGreyscale(colours.get());
         ASSERT_TRUE(ours && *ours);
         EXPECT_EQ(Difference(library.get(), ours->get()), "") << bpp << " bits";
+    }
+}
+
+// The path for processors without AVX2, which the conversion above does
+// not take on one that has it.
+TEST(FastGreyLevels, PortableGreyOfEveryColourIsTheLibrarys)
+{
+    for (const unsigned bpp : {24u, 32u}) {
+        const BitmapPtr colours = identity::AllColours(bpp);
+        const BitmapPtr library(FreeImage_ConvertToGreyscale(colours.get()));
+        const unsigned width = FreeImage_GetWidth(colours.get());
+        std::vector<BYTE> line(width);
+        for (unsigned y = 0; y < FreeImage_GetHeight(colours.get()); ++y) {
+            document::fast::GreyLinePortable(FreeImage_GetScanLine(colours.get(), int(y)), line.data(), width,
+                                             bpp / 8);
+            ASSERT_EQ(std::memcmp(line.data(), FreeImage_GetScanLine(library.get(), int(y)), width), 0)
+                << bpp << " bits, row " << y;
+        }
     }
 }
 

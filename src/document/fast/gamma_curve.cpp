@@ -22,18 +22,22 @@ bool libraryCurve(double gamma, std::array<BYTE, 256>& curve)
     return true;
 }
 
-template <unsigned Step>
-void applyToColours(FIBITMAP* dib, const std::array<BYTE, 256>& curve)
+// The curve applied to the first `channels` bytes of each `Step`-byte
+// pixel of a line. Everything comes by value so that the byte stores cannot
+// make the compiler reload the table's address or the width.
+template <unsigned Step, unsigned Channels>
+void applyToLine(BYTE* line, unsigned width, const BYTE* curve)
+{
+    for (unsigned x = 0; x < width; ++x)
+        for (unsigned c = 0; c < Channels; ++c) line[x * Step + c] = curve[line[x * Step + c]];
+}
+
+template <unsigned Step, unsigned Channels>
+void applyToImage(FIBITMAP* dib, const std::array<BYTE, 256>& curve)
 {
     const unsigned width = FreeImage_GetWidth(dib);
-    ForEachScanLine(dib, [&](BYTE* line, unsigned) {
-        for (unsigned x = 0; x < width; ++x) {
-            BYTE* pixel = line + std::size_t(x) * Step;
-            pixel[0] = curve[pixel[0]];
-            pixel[1] = curve[pixel[1]];
-            pixel[2] = curve[pixel[2]];
-        }
-    });
+    const BYTE* table = curve.data();
+    ForEachScanLine(dib, [width, table](BYTE* line, unsigned) { applyToLine<Step, Channels>(line, width, table); });
 }
 
 }  // namespace
@@ -46,15 +50,9 @@ bool TryAdjustGamma(FIBITMAP* dib, double gamma)
     std::array<BYTE, 256> curve;
     if (!libraryCurve(gamma, curve)) return false;
     switch (FreeImage_GetBPP(dib)) {
-    case 8: {
-        const unsigned width = FreeImage_GetWidth(dib);
-        ForEachScanLine(dib, [&](BYTE* line, unsigned) {
-            for (unsigned x = 0; x < width; ++x) line[x] = curve[line[x]];
-        });
-        break;
-    }
-    case 24: applyToColours<3>(dib, curve); break;
-    default: applyToColours<4>(dib, curve); break;  // alpha, byte 3, stays
+    case 8: applyToImage<1, 1>(dib, curve); break;
+    case 24: applyToImage<3, 3>(dib, curve); break;
+    default: applyToImage<4, 3>(dib, curve); break;  // alpha, byte 3, stays
     }
     return true;
 }

@@ -1,3 +1,4 @@
+#include "document/fast/grey_line.h"
 #include "document/fast/point_ops.h"
 #include "document/fast/scan_lines.h"
 
@@ -6,19 +7,6 @@
 namespace document::fast {
 
 namespace {
-
-// The library's grey level of a colour (its GREY macro, Rec. 709 luma),
-// written with the same single-precision operations in the same order so
-// that every one of the 2^24 colours rounds the same way.
-template <unsigned Step>
-void greyLine(const BYTE* source, BYTE* target, unsigned width)
-{
-    for (unsigned x = 0; x < width; ++x) {
-        const BYTE* pixel = source + std::size_t(x) * Step;
-        target[x] = BYTE(0.2126F * pixel[FI_RGBA_RED] + 0.7152F * pixel[FI_RGBA_GREEN] +
-                         0.0722F * pixel[FI_RGBA_BLUE] + 0.5F);
-    }
-}
 
 // Packs `count` levels into 1-bit pixels, most significant bit first:
 // 1 from `threshold` up. Unused bits of the last byte stay 0.
@@ -50,7 +38,7 @@ void thresholdLine(const BYTE* source, BYTE* target, unsigned width, BYTE thresh
         if constexpr (Step == 1) {
             packLevels(pixels, target + x / 8, count, threshold);
         } else {
-            greyLine<Step>(pixels, levels, count);
+            GreyLine(pixels, levels, count, Step);
             packLevels(levels, target + x / 8, count, threshold);
         }
     }
@@ -62,13 +50,13 @@ template <typename LineWork>
 void forEachLinePair(FIBITMAP* source, FIBITMAP* target, LineWork&& lineWork)
 {
     const unsigned height = FreeImage_GetHeight(source);
-    const unsigned sourcePitch = FreeImage_GetPitch(source);
-    const unsigned targetPitch = FreeImage_GetPitch(target);
-    const BYTE* sourceBits = FreeImage_GetBits(source);
-    BYTE* targetBits = FreeImage_GetBits(target);
-    ForEachRowBand(height, std::uint64_t(sourcePitch) * height, [&](unsigned first, unsigned last) {
-        for (unsigned y = first; y < last; ++y)
-            lineWork(sourceBits + std::size_t(y) * sourcePitch, targetBits + std::size_t(y) * targetPitch);
+    const std::size_t sourcePitch = FreeImage_GetPitch(source);
+    const std::size_t targetPitch = FreeImage_GetPitch(target);
+    const BYTE* const sourceBits = FreeImage_GetBits(source);
+    BYTE* const targetBits = FreeImage_GetBits(target);
+    ForEachRowBand(height, std::uint64_t(sourcePitch) * height, [=, &lineWork](unsigned first, unsigned last) {
+        auto work = lineWork;  // see ForEachScanLine
+        for (unsigned y = first; y < last; ++y) work(sourceBits + y * sourcePitch, targetBits + y * targetPitch);
     });
 }
 
@@ -91,11 +79,8 @@ std::optional<BitmapPtr> TryConvertToGreyscale(FIBITMAP* dib)
     BitmapPtr grey = allocateLike(dib, 8);
     if (!grey) return BitmapPtr();
     const unsigned width = FreeImage_GetWidth(dib);
-    forEachLinePair(dib, grey.get(), [&](const BYTE* source, BYTE* target) {
-        if (colour24)
-            greyLine<3>(source, target, width);
-        else
-            greyLine<4>(source, target, width);
+    forEachLinePair(dib, grey.get(), [colour24, width](const BYTE* source, BYTE* target) {
+        GreyLine(source, target, width, colour24 ? 3 : 4);
     });
     return grey;
 }
@@ -120,7 +105,7 @@ std::optional<BitmapPtr> TryThreshold(FIBITMAP* dib, BYTE threshold)
     palette[0].rgbRed = palette[0].rgbGreen = palette[0].rgbBlue = 0;
     palette[1].rgbRed = palette[1].rgbGreen = palette[1].rgbBlue = 255;
     const unsigned width = FreeImage_GetWidth(dib);
-    forEachLinePair(dib, binary.get(), [&](const BYTE* source, BYTE* target) {
+    forEachLinePair(dib, binary.get(), [step, width, threshold](const BYTE* source, BYTE* target) {
         switch (step) {
         case 1: thresholdLine<1>(source, target, width, threshold); break;
         case 3: thresholdLine<3>(source, target, width, threshold); break;

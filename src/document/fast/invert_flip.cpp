@@ -3,33 +3,39 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace document::fast {
 
 namespace {
 
-// Reverses the order of `width` pixels of `Size` bytes in place. A fixed
-// size lets the compiler turn each swap into whole-word moves.
+// Reverses the order of `width` pixels of `Size` bytes, through `scratch`
+// (a line's worth). A fixed size lets the compiler move each pixel as whole
+// words.
 template <unsigned Size>
-void reversePixels(BYTE* line, unsigned width)
+void reverseLine(BYTE* line, BYTE* scratch, unsigned width)
 {
-    BYTE* left = line;
-    BYTE* right = line + std::size_t(width - 1) * Size;
-    while (left < right) {
-        BYTE pixel[Size];
-        std::memcpy(pixel, left, Size);
-        std::memmove(left, right, Size);
-        std::memcpy(right, pixel, Size);
-        left += Size;
-        right -= Size;
-    }
+    std::memcpy(scratch, line, std::size_t(width) * Size);
+    const BYTE* last = scratch + std::size_t(width - 1) * Size;
+    for (unsigned x = 0; x < width; ++x) std::memcpy(line + std::size_t(x) * Size, last - std::size_t(x) * Size, Size);
 }
 
 template <unsigned Size>
 void flipEveryLine(FIBITMAP* dib)
 {
     const unsigned width = FreeImage_GetWidth(dib);
-    ForEachScanLine(dib, [width](BYTE* line, unsigned) { reversePixels<Size>(line, width); });
+    const unsigned height = FreeImage_GetHeight(dib);
+    const std::size_t pitch = FreeImage_GetPitch(dib);
+    BYTE* const bits = FreeImage_GetBits(dib);
+    ForEachRowBand(height, std::uint64_t(pitch) * height, [=](unsigned first, unsigned last) {
+        std::vector<BYTE> scratch(pitch);
+        for (unsigned y = first; y < last; ++y) reverseLine<Size>(bits + y * pitch, scratch.data(), width);
+    });
+}
+
+void invertBytes(BYTE* line, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i) line[i] = BYTE(~line[i]);
 }
 
 }  // namespace
@@ -54,9 +60,7 @@ bool TryInvert(FIBITMAP* dib)
     // channel of every pixel, and for packed depths the unused bits of the
     // last byte too; the padding up to the pitch stays.
     const unsigned lineBytes = FreeImage_GetLine(dib);
-    ForEachScanLine(dib, [lineBytes](BYTE* line, unsigned) {
-        for (unsigned i = 0; i < lineBytes; ++i) line[i] = BYTE(~line[i]);
-    });
+    ForEachScanLine(dib, [lineBytes](BYTE* line, unsigned) { invertBytes(line, lineBytes); });
     return true;
 }
 
@@ -82,15 +86,14 @@ bool TryFlipVertical(FIBITMAP* dib)
 {
     if (!FreeImage_HasPixels(dib)) return false;
     const unsigned height = FreeImage_GetHeight(dib);
-    const unsigned pitch = FreeImage_GetPitch(dib);
-    BYTE* bits = FreeImage_GetBits(dib);
+    const std::size_t pitch = FreeImage_GetPitch(dib);
+    BYTE* const bits = FreeImage_GetBits(dib);
     // Row pairs (y, height - 1 - y) for y in the lower half, whole pitch
     // each as the library swaps them.
-    ForEachRowBand(height / 2, std::uint64_t(pitch) * height, [&](unsigned first, unsigned last) {
+    ForEachRowBand(height / 2, std::uint64_t(pitch) * height, [=](unsigned first, unsigned last) {
         for (unsigned y = first; y < last; ++y) {
-            BYTE* lower = bits + std::size_t(y) * pitch;
-            BYTE* upper = bits + std::size_t(height - 1 - y) * pitch;
-            std::swap_ranges(lower, lower + pitch, upper);
+            BYTE* lower = bits + y * pitch;
+            std::swap_ranges(lower, lower + pitch, bits + (height - 1 - y) * pitch);
         }
     });
     return true;
