@@ -45,12 +45,17 @@ struct PeerImages {
     cv::Mat out;
 };
 
-// OpenCV's side: `work` holds a fresh copy of the photo before every run;
-// `out` keeps its memory from run to run.
+// OpenCV's side: `work` holds a fresh copy of the photo in new memory
+// before every run, as our side's bitmap does; `out` keeps its memory from
+// run to run.
 Contender Peer(PhotoSize size, std::function<void(PeerImages&)> operation)
 {
     auto images = std::make_shared<PeerImages>();
-    return {[=] { peerbench::PhotoMat(size).copyTo(images->work); }, [=] { operation(*images); }};
+    return {[=] {
+                images->work.release();
+                images->work = peerbench::PhotoMat(size).clone();
+            },
+            [=] { operation(*images); }};
 }
 
 void OneClick(testsupport::FakeWindow& window, OneClickCommand command)

@@ -1,10 +1,39 @@
 #include "document/row_bands.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace document {
+
+namespace {
+
+// The bands of one call. Each band is claimed once, by whichever thread
+// gets to it first; the caller returns when every band is done.
+struct BandQueue {
+    std::atomic<unsigned> next{0};
+    unsigned done = 0;
+    std::mutex lock;
+    std::condition_variable allDone;
+};
+
+// Claims and runs bands until none is left. `work` is touched only for a
+// claimed band, which the caller waits for: a helper that starts after the
+// last claim leaves at once, even after the call has returned.
+void runBands(BandQueue& queue, unsigned height, unsigned bands,
+              const std::function<void(unsigned, unsigned)>& work)
+{
+    for (unsigned band; (band = queue.next.fetch_add(1)) < bands;) {
+        work(band == 0 ? 0 : BandEnd(height, bands, band - 1), BandEnd(height, bands, band));
+        std::lock_guard guard(queue.lock);
+        if (++queue.done == bands) queue.allDone.notify_all();
+    }
+}
+
+}  // namespace
 
 unsigned BandEnd(unsigned height, unsigned bands, unsigned band)
 {
@@ -22,14 +51,21 @@ void ForEachRowBand(unsigned height, std::uint64_t imageBytes,
         work(0, height);
         return;
     }
-    // Threads are started per call rather than kept in a pool: at the sizes
-    // that get here a start costs well under a percent of the work, and an
-    // idle program then holds no threads at all.
-    std::vector<std::jthread> helpers;
-    helpers.reserve(bands - 1);
-    for (unsigned band = 1; band < bands; ++band)
-        helpers.emplace_back(work, BandEnd(height, bands, band - 1), BandEnd(height, bands, band));
-    work(0, BandEnd(height, bands, 0));
+    // Helpers are started per call and never waited for as such: on a busy
+    // machine a new thread may wait milliseconds for a core, and the caller
+    // then does that band itself rather than wait with it. An idle program
+    // holds no threads at all.
+    auto queue = std::make_shared<BandQueue>();
+    for (unsigned helper = 1; helper < bands; ++helper) {
+        try {
+            std::thread([queue, height, bands, &work] { runBands(*queue, height, bands, work); }).detach();
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: the caller does every band
+        }
+    }
+    runBands(*queue, height, bands, work);
+    std::unique_lock guard(queue->lock);
+    queue->allDone.wait(guard, [&] { return queue->done == bands; });
 }
 
 }  // namespace document

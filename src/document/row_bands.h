@@ -12,11 +12,11 @@ inline constexpr std::uint64_t kRowBandMinBytes = std::uint64_t(1) << 20;
 // Calls `work(first, last)` for the rows [first, last) of an image of
 // `height` rows, covering every row exactly once. When the image holds at
 // least kRowBandMinBytes and the machine has two cores or more, the rows
-// are split into one band per core (at most `maxBands`) and the bands run at
-// the same time, the caller's thread taking the first; either way this
-// returns only when every band is done, so the caller (the GUI thread)
-// waits as it would for a single loop and no command overlaps another.
-// `work` must touch only its own rows.
+// are split into one band per core (at most `maxBands`), and a helper
+// thread per extra band joins the caller's thread in taking bands as they
+// come; either way this returns only when every band is done, so the caller
+// (the GUI thread) waits as it would for a single loop and no command
+// overlaps another. `work` must touch only its own rows.
 void ForEachRowBand(unsigned height, std::uint64_t imageBytes,
                     const std::function<void(unsigned first, unsigned last)>& work,
                     unsigned maxBands = 2);

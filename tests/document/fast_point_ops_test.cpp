@@ -85,9 +85,9 @@ TEST(FastPointOps, FlipsAreTheLibrarysForEveryKind)
 TEST(FastPointOps, GammaIsTheLibrarysForEveryKindAndCurve)
 {
     const std::set<std::string> covered = {"8-bit grey", "8-bit white-first", "24-bit", "32-bit"};
-    // The command passes 1 / typed value: 2.2 and 1 / 2.2, the extremes,
-    // the identity, and values whose curves round near .5.
-    for (const double gamma : {1.0 / 2.2, 2.2, 1.0, 0.01, 100.0, 1e-9, 1e9, 0.3, 3.7}) {
+    // The command passes 1 / typed value: 2.2 and 1 / 2.2, the identity and
+    // the extremes (every curve in between is the next test's).
+    for (const double gamma : {1.0 / 2.2, 2.2, 1.0, 1e-9, 1e9}) {
         ExpectLibraryResult({"gamma " + std::to_string(gamma),
                              [gamma](FIBITMAP* dib) { return FreeImage_AdjustGamma(dib, gamma); },
                              [gamma](FIBITMAP* dib) { return document::fast::TryAdjustGamma(dib, gamma); },

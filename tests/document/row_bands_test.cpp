@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -66,15 +68,22 @@ TEST(RowBands, SmallImagesStayOnTheCallersThread)
 TEST(RowBands, LargeImagesUseASecondThreadAndReturnWhenBothAreDone)
 {
     if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core";
+    std::mutex lock;
+    std::condition_variable bothStarted;
+    int started = 0;
     std::atomic<int> finished{0};
     std::set<std::thread::id> threads;
-    std::mutex lock;
     ForEachRowBand(4000, kRowBandMinBytes, [&](unsigned, unsigned) {
         {
-            std::lock_guard guard(lock);
+            // Each band waits for the other to start, so that neither thread
+            // can take both; then finishes late, which the caller must wait
+            // for.
+            std::unique_lock guard(lock);
             threads.insert(std::this_thread::get_id());
+            ++started;
+            bothStarted.notify_all();
+            bothStarted.wait_for(guard, std::chrono::seconds(10), [&] { return started == 2; });
         }
-        // The second band is slow: the call must still wait for it.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ++finished;
     });

@@ -2,6 +2,9 @@
 #include "document/fast/scan_lines.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace document::fast {
 
@@ -22,22 +25,49 @@ bool libraryCurve(double gamma, std::array<BYTE, 256>& curve)
     return true;
 }
 
-// The curve applied to the first `channels` bytes of each `Step`-byte
-// pixel of a line. Everything comes by value so that the byte stores cannot
-// make the compiler reload the table's address or the width.
-template <unsigned Step, unsigned Channels>
-void applyToLine(BYTE* line, unsigned width, const BYTE* curve)
+// The curve for two bytes at once: looking levels up bounds this loop, and
+// a table of every pair (128 KiB, which stays in the second-level cache)
+// halves the look-ups. Built byte by byte, so it reads the same on any
+// byte order.
+std::vector<std::uint16_t> pairCurve(const std::array<BYTE, 256>& curve)
 {
-    for (unsigned x = 0; x < width; ++x)
-        for (unsigned c = 0; c < Channels; ++c) line[x * Step + c] = curve[line[x * Step + c]];
+    std::vector<std::uint16_t> pairs(65536);
+    for (unsigned value = 0; value < pairs.size(); ++value) {
+        const auto index = std::uint16_t(value);
+        BYTE bytes[2];
+        std::memcpy(bytes, &index, 2);
+        bytes[0] = curve[bytes[0]];
+        bytes[1] = curve[bytes[1]];
+        std::memcpy(&pairs[value], bytes, 2);
+    }
+    return pairs;
 }
 
-template <unsigned Step, unsigned Channels>
-void applyToImage(FIBITMAP* dib, const std::array<BYTE, 256>& curve)
+inline void applyToPair(BYTE* bytes, const std::uint16_t* pairs)
 {
-    const unsigned width = FreeImage_GetWidth(dib);
-    const BYTE* table = curve.data();
-    ForEachScanLine(dib, [width, table](BYTE* line, unsigned) { applyToLine<Step, Channels>(line, width, table); });
+    std::uint16_t value;
+    std::memcpy(&value, bytes, 2);
+    value = pairs[value];
+    std::memcpy(bytes, &value, 2);
+}
+
+// Every byte of a run of `count` (grey levels, or the channels of 24-bit
+// pixels, which the library curves all three).
+void applyToRun(BYTE* bytes, unsigned count, const std::uint16_t* pairs, const BYTE* curve)
+{
+    unsigned i = 0;
+    for (; i + 2 <= count; i += 2) applyToPair(bytes + i, pairs);
+    if (i < count) bytes[i] = curve[bytes[i]];
+}
+
+// Bytes 0-2 of each 32-bit pixel; the alpha, byte 3, stays.
+void applyToColours32(BYTE* line, unsigned width, const std::uint16_t* pairs, const BYTE* curve)
+{
+    for (unsigned x = 0; x < width; ++x) {
+        BYTE* pixel = line + std::size_t(x) * 4;
+        applyToPair(pixel, pairs);
+        pixel[2] = curve[pixel[2]];
+    }
 }
 
 }  // namespace
@@ -49,10 +79,15 @@ bool TryAdjustGamma(FIBITMAP* dib, double gamma)
     if (!grey && !IsStandard(dib, 24) && !IsStandard(dib, 32)) return false;
     std::array<BYTE, 256> curve;
     if (!libraryCurve(gamma, curve)) return false;
-    switch (FreeImage_GetBPP(dib)) {
-    case 8: applyToImage<1, 1>(dib, curve); break;
-    case 24: applyToImage<3, 3>(dib, curve); break;
-    default: applyToImage<4, 3>(dib, curve); break;  // alpha, byte 3, stays
+    const std::vector<std::uint16_t> pairs = pairCurve(curve);
+    const std::uint16_t* pairTable = pairs.data();
+    const BYTE* table = curve.data();
+    const unsigned width = FreeImage_GetWidth(dib);
+    if (FreeImage_GetBPP(dib) == 32) {
+        ForEachScanLine(dib, [=](BYTE* line, unsigned) { applyToColours32(line, width, pairTable, table); });
+    } else {
+        const unsigned runBytes = FreeImage_GetBPP(dib) == 8 ? width : 3 * width;
+        ForEachScanLine(dib, [=](BYTE* line, unsigned) { applyToRun(line, runBytes, pairTable, table); });
     }
     return true;
 }

@@ -10,14 +10,21 @@ namespace document::fast {
 namespace {
 
 // Reverses the order of `width` pixels of `Size` bytes, through `scratch`
-// (a line's worth). A fixed size lets the compiler move each pixel as whole
-// words.
+// (a line's worth and 8 bytes more). A fixed size lets the compiler move
+// each pixel as whole words.
 template <unsigned Size>
 void reverseLine(BYTE* line, BYTE* scratch, unsigned width)
 {
     std::memcpy(scratch, line, std::size_t(width) * Size);
     const BYTE* last = scratch + std::size_t(width - 1) * Size;
-    for (unsigned x = 0; x < width; ++x) std::memcpy(line + std::size_t(x) * Size, last - std::size_t(x) * Size, Size);
+    unsigned x = 0;
+    if constexpr (Size == 3) {
+        // Three-byte moves take two instructions each way; four-byte ones
+        // take one. Each writes one byte too many, which the next pixel
+        // overwrites; the last pixel is moved exactly, to stay in the line.
+        for (; x + 1 < width; ++x) std::memcpy(line + std::size_t(x) * 3, last - std::size_t(x) * 3, 4);
+    }
+    for (; x < width; ++x) std::memcpy(line + std::size_t(x) * Size, last - std::size_t(x) * Size, Size);
 }
 
 template <unsigned Size>
@@ -28,12 +35,14 @@ void flipEveryLine(FIBITMAP* dib)
     const std::size_t pitch = FreeImage_GetPitch(dib);
     BYTE* const bits = FreeImage_GetBits(dib);
     ForEachRowBand(height, std::uint64_t(pitch) * height, [=](unsigned first, unsigned last) {
-        std::vector<BYTE> scratch(pitch);
+        std::vector<BYTE> scratch(pitch + 8);
         for (unsigned y = first; y < last; ++y) reverseLine<Size>(bits + y * pitch, scratch.data(), width);
     });
 }
 
-void invertBytes(BYTE* line, unsigned count)
+// Memory bound on large images, yet the plain (SSE2) form of this loop does
+// not keep up with memory on one core; the AVX2 form does.
+__attribute__((target_clones("avx2", "default"))) void invertBytes(BYTE* line, unsigned count)
 {
     for (unsigned i = 0; i < count; ++i) line[i] = BYTE(~line[i]);
 }
