@@ -14,6 +14,7 @@ build_packages=(
   libfreeimage-dev libxmp-dev libsdl2-dev libseccomp-dev
   xdg-utils
 )
+# libopencv-dev: only the peer benchmark's comparisons use OpenCV.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev
   xvfb xauth xclip x11-utils x11-apps xdotool imagemagick
