@@ -145,4 +145,18 @@ TEST(FormPaintEdges, SamplesEveryDevicePixelAtTheTargetsRatio)
     }
 }
 
+// Letterboxed at odd offsets and fractional ratios, image and strips meet
+// in device pixels without a gap.
+TEST(FormPaintEdges, NoDevicePixelIsLeftUnpaintedWhateverTheRatio)
+{
+    TFreeWinBitmap bitmap;
+    ASSERT_TRUE(bitmap.Replace(testsupport::MakeGrey8(200, 100, [](unsigned, unsigned) { return 255; })));
+    for (const QSize client : {QSize(107, 50), QSize(100, 57), QSize(333, 101)})
+        for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5}) {
+            const QImage out = Paint(bitmap, client, ratio);
+            EXPECT_EQ(Count(out, kUnpainted), 0)
+                << client.width() << "x" << client.height() << " at " << ratio;
+        }
+}
+
 }  // namespace
