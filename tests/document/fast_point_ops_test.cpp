@@ -5,6 +5,7 @@
 // (the commands' path) must always match the bare library call.
 #include "document/fast/point_ops.h"
 #include "document/free_bitmap.h"
+#include "document/row_bands.h"
 #include "library_identity.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,15 @@ TEST(FastPointOps, GammaCurvesMapEveryLevelAsTheLibraryDoes)
         ASSERT_TRUE(document::fast::TryAdjustGamma(ramp.get(), gamma));
         EXPECT_EQ(Difference(library.get(), ramp.get()), "") << "gamma " << gamma;
     }
+}
+
+TEST(FastPointOps, TheLargeSizeIsWorkedOnInBands)
+{
+    // Otherwise the tables above would not reach the two-band path.
+    const identity::Size large = AllSizes().back();
+    EXPECT_GE(std::uint64_t(FreeImage_GetPitch(BitmapPtr(FreeImage_Allocate(int(large.width), 1, 8)).get())) *
+                  large.height,
+              document::kRowBandMinBytes);
 }
 
 TEST(FastPointOps, LeavesHeaderOnlyBitmapsToTheLibrary)

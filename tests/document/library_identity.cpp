@@ -29,7 +29,7 @@ const std::vector<Kind>& AllKinds()
 
 const std::vector<Size>& AllSizes()
 {
-    static const std::vector<Size> sizes = {{1, 1}, {7, 5}, {3, 1000}, {1501, 1003}};
+    static const std::vector<Size> sizes = {{1, 1}, {7, 5}, {3, 1000}, {1501, 701}};
     return sizes;
 }
 

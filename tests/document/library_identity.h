@@ -34,8 +34,8 @@ struct Size {
     unsigned width;
     unsigned height;
 };
-// 1 × 1, 7 × 5, 3 × 1000, and one large enough to be worked on in row
-// bands on two cores.
+// 1 × 1, 7 × 5, 3 × 1000, and one just large enough (even at 8 bits) to
+// be worked on in row bands on two cores.
 const std::vector<Size>& AllSizes();
 
 // A bitmap of `kind` and `size` with random bytes in every pitch row
