@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace platform {
+
+// Runs body(begin, end) over consecutive bands that together cover [0, count),
+// one band on the calling thread and the others on helper threads, and
+// returns when every band is done. Work smaller than two bands of
+// minPerBand items runs on the calling thread alone, where starting a thread
+// would cost more than it saves. Bands never overlap, so a body that writes
+// only the rows of its own band needs no locking.
+void ParallelRows(std::size_t count, std::size_t minPerBand,
+                  const std::function<void(std::size_t begin, std::size_t end)>& body);
+
+// How many bands ParallelRows splits large work into: the machine's cores,
+// at least one.
+unsigned ParallelBands();
+
+}  // namespace platform
