@@ -15,7 +15,7 @@ build_packages=(
   xdg-utils
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev
   xvfb xauth xclip x11-utils x11-apps xdotool imagemagick
   clang libclang-rt-14-dev
 )

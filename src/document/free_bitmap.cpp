@@ -2,6 +2,8 @@
 
 #include "document/freeimage_library.h"
 #include "document/image_decoder.h"
+#include "document/rescale_bitmap.h"
+#include "document/rotate_bitmap.h"
 
 using document::BitmapPtr;
 using document::LoadStatus;
@@ -156,7 +158,7 @@ bool TFreeBitmap::Rotate(double angle)
 {
     const unsigned bpp = GetBitsPerPixel();
     if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32) return false;
-    return replaceWith([angle](FIBITMAP* dib) { return FreeImage_Rotate(dib, angle, nullptr); });
+    return replaceWith([angle](FIBITMAP* dib) { return document::RotateBitmap(dib, angle); });
 }
 
 bool TFreeBitmap::Rescale(unsigned newWidth, unsigned newHeight, FREE_IMAGE_FILTER filter,
@@ -177,6 +179,6 @@ bool TFreeBitmap::Rescale(unsigned newWidth, unsigned newHeight, FREE_IMAGE_FILT
     const unsigned bpp = GetBitsPerPixel();
     if (bpp < 8 && !ConvertToGrayscale()) return false;
     if (bpp == 16 && !ConvertTo24Bits()) return false;
-    BitmapPtr scaled(FreeImage_Rescale(FDib, int(newWidth), int(newHeight), filter));
+    BitmapPtr scaled(document::RescaleBitmap(FDib, int(newWidth), int(newHeight), filter));
     return (dest ? *dest : *this).Replace(std::move(scaled));
 }

@@ -88,7 +88,7 @@ FIBITMAP* QuarterTurn(FIBITMAP* source, int quarters)
     if (!target) return nullptr;
     // Half turns are banded over source rows, the others over target rows.
     const unsigned rows = across ? width : height;
-    platform::ParallelRows(rows, kTile, [&](std::size_t first, std::size_t end) {
+    platform::ParallelRows(rows, platform::RowsPerBand(std::size_t(width + height) * bpp / 8), [&](std::size_t first, std::size_t end) {
         switch (bpp) {
         case 8: TurnBand<1>(source, target, quarters, unsigned(first), unsigned(end)); break;
         case 24: TurnBand<3>(source, target, quarters, unsigned(first), unsigned(end)); break;

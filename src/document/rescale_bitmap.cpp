@@ -226,7 +226,7 @@ FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILT
     if (srcWidth != dstWidth) across = std::make_unique<ResizeWeights>(kernel, dstWidth, srcWidth);
     if (srcHeight != dstHeight) down = std::make_unique<ResizeWeights>(kernel, dstHeight, srcHeight);
     const Plan plan{source, target, bpp / 8, srcWidth, srcHeight, dstWidth, dstHeight, across.get(), down.get()};
-    platform::ParallelRows(dstHeight, 64, [&](std::size_t first, std::size_t end) {
+    platform::ParallelRows(dstHeight, platform::RowsPerBand(std::size_t(srcWidth + dstWidth) * plan.channels), [&](std::size_t first, std::size_t end) {
         RescaleBand(plan, unsigned(first), unsigned(end));
     });
     FreeImage_CloneMetadata(target, source);

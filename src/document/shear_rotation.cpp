@@ -126,13 +126,13 @@ FIBITMAP* Rotate(FIBITMAP* source, double degrees)
     FIBITMAP* target = FreeImage_AllocateT(FIT_BITMAP, int(g.width3), int(g.height2), int(Channels * 8));
     if (!target) return nullptr;
 
-    platform::ParallelRows(g.srcHeight, 32, [&](std::size_t first, std::size_t end) {
+    platform::ParallelRows(g.srcHeight, platform::RowsPerBand(stride), [&](std::size_t first, std::size_t end) {
         std::vector<Byte> spill(std::size_t(g.srcWidth) * Channels);
         for (std::size_t y = first; y < end; ++y)
             SkewLine<Channels>(FreeImage_GetScanLine(source, int(y)), g.srcWidth, g.firstShear[y],
                                sheared.get() + y * stride, g.width1, spill.data());
     });
-    platform::ParallelRows(g.height2, 32, [&](std::size_t first, std::size_t end) {
+    platform::ParallelRows(g.height2, platform::RowsPerBand(stride), [&](std::size_t first, std::size_t end) {
         std::vector<Byte> row(stride);
         std::vector<Byte> spill(stride);
         for (std::size_t y = first; y < end; ++y) {

@@ -12,6 +12,12 @@ unsigned ParallelBands()
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
+std::size_t RowsPerBand(std::size_t bytesPerRow)
+{
+    constexpr std::size_t kBandBytes = std::size_t(1) << 18;
+    return std::max<std::size_t>(1, kBandBytes / std::max<std::size_t>(1, bytesPerRow));
+}
+
 void ParallelRows(std::size_t count, std::size_t minPerBand,
                   const std::function<void(std::size_t, std::size_t)>& body)
 {

@@ -14,6 +14,11 @@ namespace platform {
 void ParallelRows(std::size_t count, std::size_t minPerBand,
                   const std::function<void(std::size_t begin, std::size_t end)>& body);
 
+// The fewest rows of `bytesPerRow` bytes worth a band of their own: about a
+// quarter of a megabyte, below which a helper thread's start and the wait
+// for it cost more than the work it takes over.
+std::size_t RowsPerBand(std::size_t bytesPerRow);
+
 // How many bands ParallelRows splits large work into: the machine's cores,
 // at least one.
 unsigned ParallelBands();

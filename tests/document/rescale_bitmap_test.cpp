@@ -53,6 +53,7 @@ TEST(RescaleBitmap, EqualsTheLibraryForEveryTypeSizeAndFilter)
                     const BitmapPtr expected(FreeImage_Rescale(source.get(), w, h, filter));
                     const BitmapPtr actual(document::RescaleBitmap(source.get(), w, h, filter));
                     EXPECT_TRUE(testsupport::SameBitmap(expected.get(), actual.get()));
+                    if (variant.ownPath) EXPECT_TRUE(actual);
                     const bool resized = target.width != size.width || target.height != size.height;
                     EXPECT_EQ(document::RescalesItself(source.get(), w, h, filter),
                               variant.ownPath && resized && filter != FILTER_BOX);
@@ -69,8 +70,8 @@ TEST(RescaleBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
     document::EnsureFreeImage();
     std::mt19937 random(7);
     for (const unsigned bpp : {8u, 24u, 32u}) {
-        const BitmapPtr source(testsupport::RandomBitmap(FIT_BITMAP, bpp, 301, 517, random));
-        for (const ImageSize target : {ImageSize{150, 258}, ImageSize{602, 1034}, ImageSize{97, 1001}}) {
+        const BitmapPtr source(testsupport::RandomBitmap(FIT_BITMAP, bpp, 1201, 517, random));
+        for (const ImageSize target : {ImageSize{600, 258}, ImageSize{2402, 1034}, ImageSize{97, 1001}}) {
             for (const FREE_IMAGE_FILTER filter : {FILTER_BILINEAR, FILTER_BICUBIC, FILTER_LANCZOS3}) {
                 SCOPED_TRACE(testing::Message() << bpp << " bits to " << target.width << "x" << target.height
                                                 << " filter " << filter);

@@ -34,6 +34,7 @@ TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
                 const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
                 const BitmapPtr actual(document::RotateBitmap(source.get(), angle));
                 EXPECT_TRUE(testsupport::SameBitmap(expected.get(), actual.get()));
+                if (variant.ownPath) EXPECT_TRUE(actual);
                 EXPECT_EQ(document::RotatesItself(source.get(), angle), variant.ownPath && angle != 0 && angle < 1e6);
             }
         }
@@ -46,7 +47,7 @@ TEST(RotateBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
     document::EnsureFreeImage();
     std::mt19937 random(7);
     for (const unsigned bpp : {8u, 24u, 32u}) {
-        const BitmapPtr source(testsupport::RandomBitmap(FIT_BITMAP, bpp, 301, 257, random));
+        const BitmapPtr source(testsupport::RandomBitmap(FIT_BITMAP, bpp, 1201, 737, random));
         for (const double angle : {-90.0, 180.0, 12.5, -33.3, 100.0}) {
             SCOPED_TRACE(testing::Message() << bpp << " bits by " << angle);
             const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
