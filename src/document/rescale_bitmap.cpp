@@ -47,34 +47,57 @@ Grey GreyPalette(FIBITMAP* dib)
     return linear ? Grey::kLinear : (reversed ? Grey::kReversed : Grey::kNone);
 }
 
-// One row of samples to doubles, with one spare zero at the end so that a
-// four-wide load at the last three-channel pixel stays inside.
+// One row of samples to doubles, followed by `spare` zeros: loads past the
+// last pixel meet zeros, which the filters weigh by zero.
 __attribute__((target_clones("avx2", "default")))
-void WidenRow(const Byte* source, std::size_t count, double* out)
+void WidenRow(const Byte* source, std::size_t count, std::size_t spare, double* out)
 {
     for (std::size_t i = 0; i < count; ++i) out[i] = double(source[i]);
-    out[count] = 0.0;
+    for (std::size_t i = 0; i < spare; ++i) out[count + i] = 0.0;
 }
 
-// Horizontal filter of one row of pixels of `channels` samples (3 or 4).
+inline void Load4(Double4& value, const double* at) { std::memcpy(&value, at, sizeof value); }
+
+// Horizontal filter of one row of pixels of `channels` samples (3 or 4), two
+// destination pixels at a time so that their sums proceed side by side. The
+// shorter of the two runs on over zero weights, which leave a sum as it is
+// (up to the sign of a zero, which rounding to bytes does not see).
 __attribute__((target_clones("avx2", "default")))
 void FilterRowColour(const double* source, unsigned channels, const ResizeWeights& weights,
                      unsigned dstWidth, Byte* out)
 {
-    for (unsigned x = 0; x < dstWidth; ++x) {
+    unsigned x = 0;
+    for (; x + 1 < dstWidth; x += 2) {
+        const double* pixelA = source + std::size_t(weights.Left(x)) * channels;
+        const double* pixelB = source + std::size_t(weights.Left(x + 1)) * channels;
+        const double* wA = weights.Weights(x);
+        const double* wB = weights.Weights(x + 1);
+        const unsigned count = std::max(weights.Count(x), weights.Count(x + 1));
+        Double4 sumA = {0.0, 0.0, 0.0, 0.0};
+        Double4 sumB = {0.0, 0.0, 0.0, 0.0};
+        for (unsigned i = 0; i < count; ++i) {
+            Double4 a, b;
+            Load4(a, pixelA);
+            Load4(b, pixelB);
+            sumA += Double4{wA[i], wA[i], wA[i], wA[i]} * a;
+            sumB += Double4{wB[i], wB[i], wB[i], wB[i]} * b;
+            pixelA += channels;
+            pixelB += channels;
+        }
+        for (unsigned c = 0; c < channels; ++c) out[c] = ToByte(sumA[c]);
+        for (unsigned c = 0; c < channels; ++c) out[channels + c] = ToByte(sumB[c]);
+        out += 2 * channels;
+    }
+    if (x < dstWidth) {
         const double* pixel = source + std::size_t(weights.Left(x)) * channels;
         const double* w = weights.Weights(x);
-        const unsigned count = weights.Count(x);
         Double4 sum = {0.0, 0.0, 0.0, 0.0};
-        for (unsigned i = 0; i < count; ++i) {
-            Double4 sample;
-            std::memcpy(&sample, pixel, sizeof sample);
-            const Double4 weight = {w[i], w[i], w[i], w[i]};
-            sum += weight * sample;
-            pixel += channels;
+        for (unsigned i = 0; i < weights.Count(x); ++i, pixel += channels) {
+            Double4 a;
+            Load4(a, pixel);
+            sum += Double4{w[i], w[i], w[i], w[i]} * a;
         }
         for (unsigned c = 0; c < channels; ++c) out[c] = ToByte(sum[c]);
-        out += channels;
     }
 }
 
@@ -101,7 +124,24 @@ void FilterColumns(const Byte* const* rows, const double* weight, unsigned count
     for (std::size_t start = 0; start < length; start += kChunk) {
         const std::size_t n = std::min(kChunk, length - start);
         for (std::size_t k = 0; k < n; ++k) sum[k] = 0.0;
-        for (unsigned i = 0; i < count; ++i) {
+        unsigned i = 0;
+        // Four rows per sweep over the sums, added in the same order.
+        for (; i + 4 <= count; i += 4) {
+            const Byte* r0 = rows[i] + start;
+            const Byte* r1 = rows[i + 1] + start;
+            const Byte* r2 = rows[i + 2] + start;
+            const Byte* r3 = rows[i + 3] + start;
+            const double w0 = weight[i], w1 = weight[i + 1], w2 = weight[i + 2], w3 = weight[i + 3];
+            for (std::size_t k = 0; k < n; ++k) {
+                double s = sum[k];
+                s += w0 * double(r0[k]);
+                s += w1 * double(r1[k]);
+                s += w2 * double(r2[k]);
+                s += w3 * double(r3[k]);
+                sum[k] = s;
+            }
+        }
+        for (; i < count; ++i) {
             const Byte* row = rows[i] + start;
             const double w = weight[i];
             for (std::size_t k = 0; k < n; ++k) sum[k] += w * double(row[k]);
@@ -124,7 +164,7 @@ struct Plan {
 void Across(const Plan& plan, const Byte* source, std::vector<double>& wide, Byte* out)
 {
     const std::size_t samples = std::size_t(plan.srcWidth) * plan.channels;
-    WidenRow(source, samples, wide.data());
+    WidenRow(source, samples, wide.size() - samples, wide.data());
     if (plan.channels == 1)
         FilterRowGrey(wide.data(), *plan.across, plan.dstWidth, out);
     else
@@ -144,7 +184,9 @@ void RescaleBand(const Plan& plan, unsigned firstRow, unsigned endRow)
     const unsigned pitch = FreeImage_GetPitch(plan.source);
     const Byte* const sourceBits = FreeImage_GetBits(plan.source);
     const auto sourceRow = [&](unsigned y) { return sourceBits + std::size_t(y) * pitch; };
-    std::vector<double> wide(std::size_t(plan.srcWidth) * plan.channels + 1);
+    // Room for the zero-weighted loads past the last pixel.
+    const std::size_t spare = (plan.across ? plan.across->Window() + 1 : 1) * plan.channels;
+    std::vector<double> wide(std::size_t(plan.srcWidth) * plan.channels + spare);
     std::vector<const Byte*> rows(plan.down ? plan.down->Window() : 1);
 
     if (!plan.down) {

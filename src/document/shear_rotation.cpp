@@ -1,12 +1,12 @@
 #include "document/shear_rotation.h"
 
+#include "platform/large_buffer.h"
 #include "platform/parallel_rows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
 namespace document {
@@ -14,9 +14,28 @@ namespace {
 
 using Byte = std::uint8_t;
 
-// The share of a sample that moves on to the next pixel of a shear,
+// The share of each sample that moves on to the next pixel of a shear,
 // rounded as the library rounds it.
-inline Byte Spill(Byte sample, double weight) { return Byte(double(int(sample)) * weight + 0.5); }
+__attribute__((target_clones("avx2", "default")))
+void Spill(const Byte* samples, std::size_t count, double weight, Byte* spill)
+{
+    for (std::size_t k = 0; k < count; ++k) spill[k] = Byte(int(double(int(samples[k])) * weight + 0.5));
+}
+
+// The same with a weight of its own for every sample.
+__attribute__((target_clones("avx2", "default")))
+void SpillEach(const Byte* samples, std::size_t count, const double* weight, Byte* spill)
+{
+    for (std::size_t k = 0; k < count; ++k) spill[k] = Byte(int(double(int(samples[k])) * weight[k] + 0.5));
+}
+
+// A sample keeps what it does not pass on and gains what its neighbour
+// passes on, in byte arithmetic as the library's.
+__attribute__((target_clones("avx2", "default")))
+void Keep(const Byte* samples, const Byte* spill, const Byte* received, std::size_t count, Byte* out)
+{
+    for (std::size_t k = 0; k < count; ++k) out[k] = Byte(samples[k] - spill[k] + received[k]);
+}
 
 struct Offset {
     int whole;
@@ -35,21 +54,26 @@ inline Offset Split(double offset)
 template <unsigned Channels>
 void SkewLine(const Byte* source, unsigned count, Offset offset, Byte* out, unsigned width, Byte* spill)
 {
-    for (unsigned k = 0; k < count * Channels; ++k) spill[k] = Spill(source[k], offset.fraction);
-    for (unsigned p = 0; p < width; ++p) {
-        const long i = long(p) - offset.whole;
-        Byte* pixel = out + std::size_t(p) * Channels;
-        if (i < 0 || i > long(count)) {
-            std::memset(pixel, 0, Channels);
-        } else if (i == long(count)) {
-            std::memcpy(pixel, spill + std::size_t(count - 1) * Channels, Channels);
-        } else {
-            const std::size_t at = std::size_t(i) * Channels;
-            for (unsigned c = 0; c < Channels; ++c) {
-                const Byte before = i > 0 ? spill[at - Channels + c] : Byte(0);
-                pixel[c] = Byte(source[at + c] - spill[at + c] + before);
-            }
-        }
+    const long shift = offset.whole;
+    const long first = std::clamp<long>(shift, 0, long(width));
+    const long end = std::clamp<long>(shift + long(count) + 1, 0, long(width));
+    Spill(source, std::size_t(count) * Channels, offset.fraction, spill);
+    std::memset(out, 0, std::size_t(first) * Channels);
+    std::memset(out + std::size_t(end) * Channels, 0, std::size_t(width - end) * Channels);
+    if (first >= end) return;
+    // Source pixels [from, to) have a left neighbour and are not the spill-over.
+    const long from = std::max<long>(first - shift, 1);
+    const long to = std::min<long>(end - shift, long(count));
+    if (first - shift == 0) {
+        for (unsigned c = 0; c < Channels; ++c) out[std::size_t(shift) * Channels + c] = Byte(source[c] - spill[c]);
+    }
+    if (from < to) {
+        const std::size_t at = std::size_t(from) * Channels;
+        Keep(source + at, spill + at, spill + at - Channels, std::size_t(to - from) * Channels,
+             out + std::size_t(from + shift) * Channels);
+    }
+    if (end - shift == long(count) + 1) {
+        std::memcpy(out + std::size_t(shift + count) * Channels, spill + std::size_t(count - 1) * Channels, Channels);
     }
 }
 
@@ -89,30 +113,41 @@ Geometry Plan(unsigned srcWidth, unsigned srcHeight, double degrees)
     return g;
 }
 
-// One row of the vertical shear: column u of the first shear's image moves
-// down by its offset, each pixel giving part of itself to the pixel below.
+// The pixels of the first shear's image that row y of the vertical shear
+// starts from: column u moved down by its offset, black above and below.
 template <unsigned Channels>
-void VerticalRow(const Geometry& g, const Byte* sheared, std::size_t stride, unsigned y, Byte* out)
+void GatherRow(const Geometry& g, const Byte* sheared, std::size_t stride, long y, Byte* out)
 {
     const long height = long(g.srcHeight);
     for (unsigned u = 0; u < g.width1; ++u) {
-        const Offset offset = g.secondShear[u];
-        const long i = long(y) - offset.whole;
+        const long i = y - g.secondShear[u].whole;
         Byte* pixel = out + std::size_t(u) * Channels;
-        if (i < 0 || i > height) {
+        if (i < 0 || i >= height)
             std::memset(pixel, 0, Channels);
-            continue;
-        }
-        const Byte* column = sheared + std::size_t(u) * Channels;
-        for (unsigned c = 0; c < Channels; ++c) {
-            const Byte above = i > 0 ? Spill(column[std::size_t(i - 1) * stride + c], offset.fraction) : Byte(0);
-            if (i == height) {
-                pixel[c] = above;
-            } else {
-                const Byte sample = column[std::size_t(i) * stride + c];
-                pixel[c] = Byte(sample - Spill(sample, offset.fraction) + above);
-            }
-        }
+        else
+            std::memcpy(pixel, sheared + std::size_t(i) * stride + std::size_t(u) * Channels, Channels);
+    }
+}
+
+// Rows [first, end) of the vertical and the last horizontal shear. Each
+// pixel of the vertical shear keeps what it does not pass down and gains
+// what the pixel above it passed down, which is what that pixel spilled one
+// output row earlier.
+template <unsigned Channels>
+void ShearRows(const Geometry& g, const Byte* sheared, const double* columnWeights, FIBITMAP* target,
+               std::size_t first, std::size_t end)
+{
+    const std::size_t stride = std::size_t(g.width1) * Channels;
+    std::vector<Byte> gathered(stride), spill(stride), above(stride), row(stride), lineSpill(stride);
+    GatherRow<Channels>(g, sheared, stride, long(first) - 1, gathered.data());
+    SpillEach(gathered.data(), stride, columnWeights, above.data());
+    for (std::size_t y = first; y < end; ++y) {
+        GatherRow<Channels>(g, sheared, stride, long(y), gathered.data());
+        SpillEach(gathered.data(), stride, columnWeights, spill.data());
+        Keep(gathered.data(), spill.data(), above.data(), stride, row.data());
+        std::swap(spill, above);
+        SkewLine<Channels>(row.data(), g.width1, g.thirdShear[y], FreeImage_GetScanLine(target, int(y)), g.width3,
+                           lineSpill.data());
     }
 }
 
@@ -121,25 +156,21 @@ FIBITMAP* Rotate(FIBITMAP* source, double degrees)
 {
     const Geometry g = Plan(FreeImage_GetWidth(source), FreeImage_GetHeight(source), degrees);
     const std::size_t stride = std::size_t(g.width1) * Channels;
-    std::unique_ptr<Byte[]> sheared(new (std::nothrow) Byte[stride * g.srcHeight]);
-    if (!sheared) return nullptr;
+    const platform::LargeBuffer sheared(stride * g.srcHeight);
+    if (!sheared.data()) return nullptr;
     FIBITMAP* target = FreeImage_AllocateT(FIT_BITMAP, int(g.width3), int(g.height2), int(Channels * 8));
     if (!target) return nullptr;
+    std::vector<double> columnWeights(stride);
+    for (std::size_t k = 0; k < stride; ++k) columnWeights[k] = g.secondShear[k / Channels].fraction;
 
     platform::ParallelRows(g.srcHeight, platform::RowsPerBand(stride), [&](std::size_t first, std::size_t end) {
         std::vector<Byte> spill(std::size_t(g.srcWidth) * Channels);
         for (std::size_t y = first; y < end; ++y)
             SkewLine<Channels>(FreeImage_GetScanLine(source, int(y)), g.srcWidth, g.firstShear[y],
-                               sheared.get() + y * stride, g.width1, spill.data());
+                               sheared.data() + y * stride, g.width1, spill.data());
     });
     platform::ParallelRows(g.height2, platform::RowsPerBand(stride), [&](std::size_t first, std::size_t end) {
-        std::vector<Byte> row(stride);
-        std::vector<Byte> spill(stride);
-        for (std::size_t y = first; y < end; ++y) {
-            VerticalRow<Channels>(g, sheared.get(), stride, unsigned(y), row.data());
-            SkewLine<Channels>(row.data(), g.width1, g.thirdShear[y], FreeImage_GetScanLine(target, int(y)),
-                               g.width3, spill.data());
-        }
+        ShearRows<Channels>(g, sheared.data(), columnWeights.data(), target, first, end);
     });
     return target;
 }
