@@ -1,5 +1,6 @@
 #include "document/quarter_turns.h"
 
+#include "document/bitmap_ptr.h"
 #include "platform/parallel_rows.h"
 
 #include <algorithm>
@@ -83,19 +84,19 @@ FIBITMAP* QuarterTurn(FIBITMAP* source, int quarters)
     const unsigned width = FreeImage_GetWidth(source);
     const unsigned height = FreeImage_GetHeight(source);
     const bool across = quarters != 2;
-    FIBITMAP* target = FreeImage_AllocateT(FIT_BITMAP, int(across ? height : width), int(across ? width : height),
-                                           int(bpp));
+    BitmapPtr target(FreeImage_AllocateT(FIT_BITMAP, int(across ? height : width), int(across ? width : height),
+                                         int(bpp)));
     if (!target) return nullptr;
     // Half turns are banded over source rows, the others over target rows.
     const unsigned rows = across ? width : height;
     platform::ParallelRows(rows, platform::RowsPerBand(std::size_t(width + height) * bpp / 8), [&](std::size_t first, std::size_t end) {
         switch (bpp) {
-        case 8: TurnBand<1>(source, target, quarters, unsigned(first), unsigned(end)); break;
-        case 24: TurnBand<3>(source, target, quarters, unsigned(first), unsigned(end)); break;
-        default: TurnBand<4>(source, target, quarters, unsigned(first), unsigned(end)); break;
+        case 8: TurnBand<1>(source, target.get(), quarters, unsigned(first), unsigned(end)); break;
+        case 24: TurnBand<3>(source, target.get(), quarters, unsigned(first), unsigned(end)); break;
+        default: TurnBand<4>(source, target.get(), quarters, unsigned(first), unsigned(end)); break;
         }
     });
-    return target;
+    return target.release();
 }
 
 }  // namespace document

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 // The library filters in doubles, one destination sample at a time, adding
@@ -268,9 +269,14 @@ FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILT
     if (srcWidth != dstWidth) across = std::make_unique<ResizeWeights>(kernel, dstWidth, srcWidth);
     if (srcHeight != dstHeight) down = std::make_unique<ResizeWeights>(kernel, dstHeight, srcHeight);
     const Plan plan{source, target, bpp / 8, srcWidth, srcHeight, dstWidth, dstHeight, across.get(), down.get()};
-    platform::ParallelRows(dstHeight, platform::RowsPerBand(std::size_t(srcWidth + dstWidth) * plan.channels), [&](std::size_t first, std::size_t end) {
-        RescaleBand(plan, unsigned(first), unsigned(end));
-    });
+    try {
+        platform::ParallelRows(dstHeight, platform::RowsPerBand(std::size_t(srcWidth + dstWidth) * plan.channels),
+                               [&](std::size_t first, std::size_t end) { RescaleBand(plan, unsigned(first), unsigned(end)); });
+    } catch (const std::bad_alloc&) {
+        // No memory for the rows' scratch space: no result, as from the library.
+        FreeImage_Unload(target);
+        return nullptr;
+    }
     FreeImage_CloneMetadata(target, source);
     return target;
 }

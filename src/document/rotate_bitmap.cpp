@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace document {
 namespace {
@@ -56,7 +57,13 @@ FIBITMAP* RotateBitmap(FIBITMAP* source, double degrees)
     if (!RotatesItself(source, degrees)) return FreeImage_Rotate(source, degrees, nullptr);
     const unsigned bpp = FreeImage_GetBPP(source);
     // Bitmaps are stored bottom-up, so the library turns the other way round.
-    FIBITMAP* target = RotateAny(source, -degrees);
+    FIBITMAP* target = nullptr;
+    try {
+        target = RotateAny(source, -degrees);
+    } catch (const std::bad_alloc&) {
+        // No memory for the rows' scratch space: no result, as from the library.
+        return nullptr;
+    }
     if (!target) return nullptr;
     if (bpp == 8) {
         std::memcpy(FreeImage_GetPalette(target), FreeImage_GetPalette(source), 256 * sizeof(RGBQUAD));

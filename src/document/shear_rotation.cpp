@@ -1,5 +1,6 @@
 #include "document/shear_rotation.h"
 
+#include "document/bitmap_ptr.h"
 #include "platform/large_buffer.h"
 #include "platform/parallel_rows.h"
 
@@ -158,7 +159,7 @@ FIBITMAP* Rotate(FIBITMAP* source, double degrees)
     const std::size_t stride = std::size_t(g.width1) * Channels;
     const platform::LargeBuffer sheared(stride * g.srcHeight);
     if (!sheared.data()) return nullptr;
-    FIBITMAP* target = FreeImage_AllocateT(FIT_BITMAP, int(g.width3), int(g.height2), int(Channels * 8));
+    BitmapPtr target(FreeImage_AllocateT(FIT_BITMAP, int(g.width3), int(g.height2), int(Channels * 8)));
     if (!target) return nullptr;
     std::vector<double> columnWeights(stride);
     for (std::size_t k = 0; k < stride; ++k) columnWeights[k] = g.secondShear[k / Channels].fraction;
@@ -170,9 +171,9 @@ FIBITMAP* Rotate(FIBITMAP* source, double degrees)
                                sheared.data() + y * stride, g.width1, spill.data());
     });
     platform::ParallelRows(g.height2, platform::RowsPerBand(stride), [&](std::size_t first, std::size_t end) {
-        ShearRows<Channels>(g, sheared.data(), columnWeights.data(), target, first, end);
+        ShearRows<Channels>(g, sheared.data(), columnWeights.data(), target.get(), first, end);
     });
-    return target;
+    return target.release();
 }
 
 }  // namespace

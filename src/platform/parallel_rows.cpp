@@ -1,6 +1,9 @@
 #include "platform/parallel_rows.h"
 
 #include <algorithm>
+#include <exception>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,13 +31,30 @@ void ParallelRows(std::size_t count, std::size_t minPerBand,
         body(0, count);
         return;
     }
+    const auto bandStart = [&](std::size_t band) { return count * band / bands; };
+    // The first failure of any band is thrown here once every band has ended.
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto run = [&](std::size_t band) {
+        try {
+            body(bandStart(band), bandStart(band + 1));
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (!failure) failure = std::current_exception();
+        }
+    };
     std::vector<std::thread> helpers;
     helpers.reserve(bands - 1);
-    const auto bandStart = [&](std::size_t band) { return count * band / bands; };
-    for (std::size_t band = 1; band < bands; ++band)
-        helpers.emplace_back([&, band] { body(bandStart(band), bandStart(band + 1)); });
-    body(0, bandStart(1));
+    std::size_t band = 1;
+    try {
+        for (; band < bands; ++band) helpers.emplace_back(run, band);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the caller takes the remaining bands.
+    }
+    run(0);
+    for (; band < bands; ++band) run(band);
     for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace platform

@@ -10,7 +10,9 @@ namespace platform {
 // returns when every band is done. Work smaller than two bands of
 // minPerBand items runs on the calling thread alone, where starting a thread
 // would cost more than it saves. Bands never overlap, so a body that writes
-// only the rows of its own band needs no locking.
+// only the rows of its own band needs no locking. An exception thrown by a
+// band is thrown again here once all bands have ended. An exception thrown by a
+// band is thrown again here once all bands have ended.
 void ParallelRows(std::size_t count, std::size_t minPerBand,
                   const std::function<void(std::size_t begin, std::size_t end)>& body);
 
