@@ -89,7 +89,8 @@ FIBITMAP* QuarterTurn(FIBITMAP* source, int quarters)
     if (!target) return nullptr;
     // Half turns are banded over source rows, the others over target rows.
     const unsigned rows = across ? width : height;
-    platform::ParallelRows(rows, platform::RowsPerBand(std::size_t(width + height) * bpp / 8), [&](std::size_t first, std::size_t end) {
+    const std::size_t bandRows = platform::RowsPerBand(std::size_t(width + height) * bpp / 8);
+    platform::ParallelRows(rows, bandRows, [&](std::size_t first, std::size_t end) {
         switch (bpp) {
         case 8: TurnBand<1>(source, target.get(), quarters, unsigned(first), unsigned(end)); break;
         case 24: TurnBand<3>(source, target.get(), quarters, unsigned(first), unsigned(end)); break;

@@ -191,13 +191,15 @@ void RescaleBand(const Plan& plan, unsigned firstRow, unsigned endRow)
     std::vector<const Byte*> rows(plan.down ? plan.down->Window() : 1);
 
     if (!plan.down) {
-        for (unsigned y = firstRow; y < endRow; ++y) Across(plan, sourceRow(y), wide, FreeImage_GetScanLine(plan.target, y));
+        for (unsigned y = firstRow; y < endRow; ++y)
+            Across(plan, sourceRow(y), wide, FreeImage_GetScanLine(plan.target, int(y)));
         return;
     }
     if (!plan.across) {
         for (unsigned y = firstRow; y < endRow; ++y) {
             for (unsigned i = 0; i < plan.down->Count(y); ++i) rows[i] = sourceRow(plan.down->Left(y) + i);
-            Down(plan, y, rows.data(), std::size_t(plan.dstWidth) * plan.channels, FreeImage_GetScanLine(plan.target, y));
+            Down(plan, y, rows.data(), std::size_t(plan.dstWidth) * plan.channels,
+                 FreeImage_GetScanLine(plan.target, int(y)));
         }
         return;
     }
@@ -224,7 +226,8 @@ void RescaleBand(const Plan& plan, unsigned firstRow, unsigned endRow)
         started = true;
         for (; next < end; ++next)
             Across(plan, sourceRow(next), wide, ring.data() + (next % capacity) * narrowLength);
-        for (unsigned i = 0; i < plan.down->Count(y); ++i) rows[i] = ring.data() + ((left + i) % capacity) * narrowLength;
+        for (unsigned i = 0; i < plan.down->Count(y); ++i)
+            rows[i] = ring.data() + ((left + i) % capacity) * narrowLength;
         Down(plan, y, rows.data(), narrowLength, FreeImage_GetScanLine(plan.target, y));
     }
 }
@@ -270,8 +273,10 @@ FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILT
     if (srcHeight != dstHeight) down = std::make_unique<ResizeWeights>(kernel, dstHeight, srcHeight);
     const Plan plan{source, target, bpp / 8, srcWidth, srcHeight, dstWidth, dstHeight, across.get(), down.get()};
     try {
-        platform::ParallelRows(dstHeight, platform::RowsPerBand(std::size_t(srcWidth + dstWidth) * plan.channels),
-                               [&](std::size_t first, std::size_t end) { RescaleBand(plan, unsigned(first), unsigned(end)); });
+        const std::size_t bandRows = platform::RowsPerBand(std::size_t(srcWidth + dstWidth) * plan.channels);
+        platform::ParallelRows(dstHeight, bandRows, [&](std::size_t first, std::size_t end) {
+            RescaleBand(plan, unsigned(first), unsigned(end));
+        });
     } catch (const std::bad_alloc&) {
         // No memory for the rows' scratch space: no result, as from the library.
         FreeImage_Unload(target);

@@ -71,7 +71,8 @@ testing::AssertionResult SameBitmap(FIBITMAP* expected, FIBITMAP* actual)
         return fail() << "resolution";
     if (FreeImage_GetColorType(expected) != FreeImage_GetColorType(actual)) return fail() << "colour type";
     if (Comment(expected) != Comment(actual)) return fail() << "metadata";
-    if (FreeImage_GetICCProfile(expected)->size != FreeImage_GetICCProfile(actual)->size) return fail() << "ICC profile";
+    if (FreeImage_GetICCProfile(expected)->size != FreeImage_GetICCProfile(actual)->size)
+        return fail() << "ICC profile";
     return testing::AssertionSuccess();
 }
 
