@@ -47,7 +47,9 @@ TEST(ParallelRows, ThrowsWhatABandThrew)
                                             done += end - begin;
                                         }),
                  std::runtime_error);
-    if (platform::ParallelBands() > 1) EXPECT_GT(done.load(), 0u);
+    if (platform::ParallelBands() > 1) {
+        EXPECT_GT(done.load(), 0u);
+    }
 }
 
 TEST(ParallelRows, BandsAreAQuarterMegabyteOfRows)
