@@ -172,7 +172,7 @@ AtomicFile::AtomicFile(const std::string& targetPath) : target_(targetPath)
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-std::string AtomicFile::ErrorText() const { return error_ == 0 ? std::string() : std::strerror(error_); }
+std::string AtomicFile::ErrorText() const { return Error() == 0 ? std::string() : std::strerror(Error()); }
 
 void AtomicFile::Fail(int error)
 {

@@ -39,8 +39,9 @@ public:
     // temporary gone. Called once: the file is closed afterwards.
     bool Commit();
 
-    // errno of the first failure, 0 when none.
-    int Error() const { return error_; }
+    // errno of the first failure, a failed write through Stream() included;
+    // 0 when none.
+    int Error() const { return error_ != 0 ? error_ : sink_.error; }
     std::string ErrorText() const;
 
 private:
