@@ -45,6 +45,23 @@ TEST(AtomicFile, CommitReplacesTheContentAndKeepsTheModeOfTheFileReplaced)
     }
 }
 
+// Root saving over a user's file must not take it from the user.
+TEST(AtomicFile, CommitKeepsTheOwnerAndGroupWhereTheSystemAllows)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root may hand a file to another user";
+    TempDir dir;
+    const std::string target = dir.file("theirs.png");
+    WriteBytes(target, kOld, 0640);
+    ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(WriteNew(target));
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadBytes(target), kNew);
+}
+
 TEST(AtomicFile, NewFileGetsTheModeTheUmaskGives)
 {
     const struct {
