@@ -19,6 +19,11 @@ namespace platform {
 // (and, where the system allows, its owner and group); a new file gets the
 // usual mode from the umask. A hard-linked target is replaced under this name
 // only; its other names keep the old content.
+//
+// Our own rather than Qt's QSaveFile, which does the same in outline: that
+// one words its refusals itself ("Filename refers to a directory") where the
+// program has always shown the system's reason, and gives a file replaced by
+// root to root.
 class AtomicFile {
 public:
     // Opens the temporary for `targetPath` (UTF-8). On failure Stream() is
