@@ -111,10 +111,15 @@ int main(int argc, char** argv)
         writeSample(sample);
         // Alternating registration order keeps slow drift of the machine
         // from favouring either side.
-        benchmark::RegisterBenchmark(("in_process/" + std::string(sample.name)).c_str(), inProcess, sample)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+        benchmark::RegisterBenchmark(("in_process/" + std::string(sample.name)).c_str(), inProcess,
+                                     sample)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(3.0);
         benchmark::RegisterBenchmark(("isolated/" + std::string(sample.name)).c_str(), isolated, sample)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(3.0);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -46,13 +46,14 @@ void Repaint(benchmark::State& state, document::BitmapPtr dib)
 void BM_Repaint24Bit(benchmark::State& state)
 {
     Repaint(state, testsupport::MakeColour(6000, 4000, 24, [](unsigned x, unsigned y) {
-        return testsupport::Rgb(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y));
-    }));
+                return testsupport::Rgb(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y));
+            }));
 }
 
 void BM_Repaint8BitPalette(benchmark::State& state)
 {
-    Repaint(state, testsupport::MakePalette(6000, 4000, 8, [](unsigned x, unsigned y) { return x + y; }));
+    Repaint(state,
+            testsupport::MakePalette(6000, 4000, 8, [](unsigned x, unsigned y) { return x + y; }));
 }
 
 void BM_Repaint32BitTransparent(benchmark::State& state)

@@ -86,8 +86,7 @@ TFrm_ImgInfo::TFrm_ImgInfo(QWidget* parent, platform::UserDialogs* dialogs)
     lvImgInfo->setItemsExpandable(false);
     lvImgInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvImgInfo->setAllColumnsShowFocus(true);
-    lvImgInfo->setHeaderLabels(
-        {QStringLiteral("属性"), QStringLiteral("值"), QStringLiteral("备注")});
+    lvImgInfo->setHeaderLabels({QStringLiteral("属性"), QStringLiteral("值"), QStringLiteral("备注")});
     lvImgInfo->header()->setStretchLastSection(false);
     lvImgInfo->setColumnWidth(0, 150);
     lvImgInfo->setColumnWidth(1, 150);
@@ -123,8 +122,7 @@ void TFrm_ImgInfo::btnSaveClick()
         dialogs_->Message(error, QString(), platform::MessageIcon::Error);
         return;
     }
-    dialogs_->Message(QStringLiteral("直方图保存成功！"), QString(),
-                      platform::MessageIcon::Information);
+    dialogs_->Message(QStringLiteral("直方图保存成功！"), QString(), platform::MessageIcon::Information);
 }
 
 void TFrm_ImgInfo::showEvent(QShowEvent* event)

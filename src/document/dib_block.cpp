@@ -14,7 +14,8 @@ constexpr std::size_t MaskBytes = 12;
 std::uint32_t readU32(std::span<const std::byte> block, std::size_t offset)
 {
     std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | std::to_integer<std::uint32_t>(block[offset + i]);
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | std::to_integer<std::uint32_t>(block[offset + i]);
     return value;
 }
 
@@ -162,9 +163,9 @@ BitmapPtr AllocateFromDib(std::span<const std::byte> block, const DibLayout& lay
     if (layout.type == FIT_BITMAP && layout.bpp <= 8) {
         RGBQUAD* palette = FreeImage_GetPalette(dib.get());
         const unsigned entries = 1u << layout.bpp;
-        for (unsigned i = 0; i < entries; ++i)
-            palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-        std::memcpy(palette, block.data() + layout.paletteOffset, 4 * std::size_t(layout.paletteEntries));
+        for (unsigned i = 0; i < entries; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+        std::memcpy(palette, block.data() + layout.paletteOffset,
+                    4 * std::size_t(layout.paletteEntries));
     }
 
     BITMAPINFOHEADER* header = FreeImage_GetInfoHeader(dib.get());

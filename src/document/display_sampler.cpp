@@ -8,7 +8,10 @@
 namespace document {
 namespace {
 
-QRgb toRgb(const RGBQUAD& q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+QRgb toRgb(const RGBQUAD& q)
+{
+    return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
 
 // Index of the source element shown at each destination position.
 std::vector<unsigned> nearestMap(unsigned source, int destination)
@@ -90,9 +93,11 @@ QImage SampleNearest(FIBITMAP* dib, int width, int height)
             for (int x = 0; x < width; ++x) {
                 const WORD w = words[columns[x]];
                 if (is565)
-                    target[x] = qRgb(scale5[(w >> 11) & 0x1F], scale6[(w >> 5) & 0x3F], scale5[w & 0x1F]);
+                    target[x] =
+                        qRgb(scale5[(w >> 11) & 0x1F], scale6[(w >> 5) & 0x3F], scale5[w & 0x1F]);
                 else
-                    target[x] = qRgb(scale5[(w >> 10) & 0x1F], scale5[(w >> 5) & 0x1F], scale5[w & 0x1F]);
+                    target[x] =
+                        qRgb(scale5[(w >> 10) & 0x1F], scale5[(w >> 5) & 0x1F], scale5[w & 0x1F]);
             }
             break;
         }
@@ -103,8 +108,7 @@ QImage SampleNearest(FIBITMAP* dib, int width, int height)
                 target[x] = qRgb(p[FI_RGBA_RED], p[FI_RGBA_GREEN], p[FI_RGBA_BLUE]);
             }
             break;
-        default:
-            return {};
+        default: return {};
         }
     }
     return out;

@@ -9,8 +9,7 @@ using document::LoadStatus;
 TFreeBitmap::TFreeBitmap(FREE_IMAGE_TYPE imageType, int width, int height, int bpp)
 {
     document::EnsureFreeImage();
-    if (width > 0 && height > 0 && bpp > 0)
-        FDib = FreeImage_AllocateT(imageType, width, height, bpp);
+    if (width > 0 && height > 0 && bpp > 0) FDib = FreeImage_AllocateT(imageType, width, height, bpp);
 }
 
 TFreeBitmap::~TFreeBitmap()
@@ -26,7 +25,10 @@ void TFreeBitmap::Clear()
     Changed();
 }
 
-void TFreeBitmap::Changed() { ++FGeneration; }
+void TFreeBitmap::Changed()
+{
+    ++FGeneration;
+}
 
 bool TFreeBitmap::Replace(BitmapPtr fresh)
 {
@@ -73,9 +75,18 @@ document::SaveStatus TFreeBitmap::SaveU(const std::string& utf8FileName, int fla
                                                                  : SaveStatus::WriteFailed;
 }
 
-unsigned TFreeBitmap::GetWidth() const { return FDib ? FreeImage_GetWidth(FDib) : 0; }
-unsigned TFreeBitmap::GetHeight() const { return FDib ? FreeImage_GetHeight(FDib) : 0; }
-unsigned TFreeBitmap::GetBitsPerPixel() const { return FDib ? FreeImage_GetBPP(FDib) : 0; }
+unsigned TFreeBitmap::GetWidth() const
+{
+    return FDib ? FreeImage_GetWidth(FDib) : 0;
+}
+unsigned TFreeBitmap::GetHeight() const
+{
+    return FDib ? FreeImage_GetHeight(FDib) : 0;
+}
+unsigned TFreeBitmap::GetBitsPerPixel() const
+{
+    return FDib ? FreeImage_GetBPP(FDib) : 0;
+}
 
 FREE_IMAGE_TYPE TFreeBitmap::GetImageType() const
 {
@@ -108,9 +119,18 @@ bool TFreeBitmap::changedIf(BOOL ok)
     return ok != FALSE;
 }
 
-bool TFreeBitmap::FlipHorizontal() { return FDib && changedIf(FreeImage_FlipHorizontal(FDib)); }
-bool TFreeBitmap::FlipVertical() { return FDib && changedIf(FreeImage_FlipVertical(FDib)); }
-bool TFreeBitmap::Invert() { return FDib && changedIf(FreeImage_Invert(FDib)); }
+bool TFreeBitmap::FlipHorizontal()
+{
+    return FDib && changedIf(FreeImage_FlipHorizontal(FDib));
+}
+bool TFreeBitmap::FlipVertical()
+{
+    return FDib && changedIf(FreeImage_FlipVertical(FDib));
+}
+bool TFreeBitmap::Invert()
+{
+    return FDib && changedIf(FreeImage_Invert(FDib));
+}
 
 bool TFreeBitmap::AdjustGamma(double gamma)
 {
@@ -130,12 +150,30 @@ bool TFreeBitmap::ConvertTo4Bits()
     return replaceWith(FreeImage_ConvertTo4Bits);
 }
 
-bool TFreeBitmap::ConvertTo8Bits() { return replaceWith(FreeImage_ConvertTo8Bits); }
-bool TFreeBitmap::ConvertTo16Bits555() { return replaceWith(FreeImage_ConvertTo16Bits555); }
-bool TFreeBitmap::ConvertTo16Bits565() { return replaceWith(FreeImage_ConvertTo16Bits565); }
-bool TFreeBitmap::ConvertTo24Bits() { return replaceWith(FreeImage_ConvertTo24Bits); }
-bool TFreeBitmap::ConvertTo32Bits() { return replaceWith(FreeImage_ConvertTo32Bits); }
-bool TFreeBitmap::ConvertToGrayscale() { return replaceWith(FreeImage_ConvertToGreyscale); }
+bool TFreeBitmap::ConvertTo8Bits()
+{
+    return replaceWith(FreeImage_ConvertTo8Bits);
+}
+bool TFreeBitmap::ConvertTo16Bits555()
+{
+    return replaceWith(FreeImage_ConvertTo16Bits555);
+}
+bool TFreeBitmap::ConvertTo16Bits565()
+{
+    return replaceWith(FreeImage_ConvertTo16Bits565);
+}
+bool TFreeBitmap::ConvertTo24Bits()
+{
+    return replaceWith(FreeImage_ConvertTo24Bits);
+}
+bool TFreeBitmap::ConvertTo32Bits()
+{
+    return replaceWith(FreeImage_ConvertTo32Bits);
+}
+bool TFreeBitmap::ConvertToGrayscale()
+{
+    return replaceWith(FreeImage_ConvertToGreyscale);
+}
 
 bool TFreeBitmap::Threshold(BYTE t)
 {
@@ -171,8 +209,7 @@ bool TFreeBitmap::Rescale(unsigned newWidth, unsigned newHeight, FREE_IMAGE_FILT
     case FIT_COMPLEX:
         // The library answers these with an all-zero image.
         return false;
-    default:
-        break;
+    default: break;
     }
     const unsigned bpp = GetBitsPerPixel();
     if (bpp < 8 && !ConvertToGrayscale()) return false;

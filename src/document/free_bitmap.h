@@ -62,7 +62,7 @@ public:
     unsigned GetWidth() const;
     unsigned GetHeight() const;
     unsigned GetBitsPerPixel() const;
-    FREE_IMAGE_TYPE GetImageType() const;  // FIT_UNKNOWN without an image
+    FREE_IMAGE_TYPE GetImageType() const;    // FIT_UNKNOWN without an image
     double GetHorizontalResolution() const;  // dots per centimetre
     double GetVerticalResolution() const;
 

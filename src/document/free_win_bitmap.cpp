@@ -5,7 +5,10 @@
 #include <QPainter>
 #include <QRect>
 
-TFreeWinBitmap::~TFreeWinBitmap() { releaseDisplayCopy(); }
+TFreeWinBitmap::~TFreeWinBitmap()
+{
+    releaseDisplayCopy();
+}
 
 void TFreeWinBitmap::releaseDisplayCopy()
 {

@@ -33,7 +33,10 @@ QStringList foreignImageTypes(const QStringList& offered)
 
 }  // namespace
 
-std::vector<std::byte> TFreeWinBitmap::CopyToHandle() const { return document::CopyToHandle(Dib()); }
+std::vector<std::byte> TFreeWinBitmap::CopyToHandle() const
+{
+    return document::CopyToHandle(Dib());
+}
 
 bool TFreeWinBitmap::CopyFromHandle(std::span<const std::byte> block)
 {
@@ -49,8 +52,9 @@ bool TFreeWinBitmap::CopyToClipBoard(Clipboard& clipboard, platform::UserDialogs
     try {
         const std::vector<std::byte> block = CopyToHandle();
         if (block.empty()) return false;
-        items.push_back({QString::fromLatin1(document::DibMimeType),
-                         QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size()))});
+        items.push_back(
+            {QString::fromLatin1(document::DibMimeType),
+             QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size()))});
         const QByteArray png = document::EncodePng(Dib());
         if (!png.isEmpty()) items.push_back({PngMimeType, png});
     } catch (const std::bad_alloc&) {

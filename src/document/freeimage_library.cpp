@@ -56,7 +56,13 @@ void EnsureFreeImage()
     });
 }
 
-std::string LastFreeImageMessage() { return t_lastMessage; }
-void ClearFreeImageMessage() { t_lastMessage.clear(); }
+std::string LastFreeImageMessage()
+{
+    return t_lastMessage;
+}
+void ClearFreeImageMessage()
+{
+    t_lastMessage.clear();
+}
 
 }  // namespace document

@@ -16,14 +16,20 @@ unsigned DLL_CALLCONV readProc(void* buffer, unsigned size, unsigned count, fi_h
     return unsigned(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
 }
 
-unsigned DLL_CALLCONV writeProc(void*, unsigned, unsigned, fi_handle) { return 0; }
+unsigned DLL_CALLCONV writeProc(void*, unsigned, unsigned, fi_handle)
+{
+    return 0;
+}
 
 int DLL_CALLCONV seekProc(fi_handle handle, long offset, int origin)
 {
     return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
 }
 
-long DLL_CALLCONV tellProc(fi_handle handle) { return std::ftell(static_cast<std::FILE*>(handle)); }
+long DLL_CALLCONV tellProc(fi_handle handle)
+{
+    return std::ftell(static_cast<std::FILE*>(handle));
+}
 
 // Shows the observer the header of the image `load` gives with the flag it
 // is passed. A header that fails to load is no verdict on the file: the full
@@ -46,7 +52,8 @@ std::FILE* OpenForDecoding(const std::string& utf8Path)
     return std::fopen(utf8Path.c_str(), "rbe");  // e: not inherited by other programs
 }
 
-DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag, const HeaderObserver& onHeader)
+DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag,
+                            const HeaderObserver& onHeader)
 {
     EnsureFreeImage();
     DecodeResult result;
@@ -87,7 +94,8 @@ DecodeResult DecodeFile(const std::string& utf8Path, int flag)
     return result;
 }
 
-DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag, const HeaderObserver& onHeader)
+DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag,
+                          const HeaderObserver& onHeader)
 {
     EnsureFreeImage();
     DecodeResult result;
@@ -132,6 +140,9 @@ ImageDecoder& ActiveDecoder()
     return g_active ? *g_active : inProcess;
 }
 
-void SetActiveDecoder(ImageDecoder* decoder) { g_active = decoder; }
+void SetActiveDecoder(ImageDecoder* decoder)
+{
+    g_active = decoder;
+}
 
 }  // namespace document

@@ -48,7 +48,8 @@ using HeaderObserver = std::function<void(FIBITMAP* header)>;
 std::FILE* OpenForDecoding(const std::string& utf8Path);
 DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag,
                             const HeaderObserver& onHeader = {});
-DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag, const HeaderObserver& onHeader = {});
+DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag,
+                          const HeaderObserver& onHeader = {});
 
 // The decoder image objects use; in-process unless the program installs
 // another at start-up. Not owned.

@@ -52,11 +52,13 @@ void mnuFileOpenClick(DocumentWindow& window, platform::FileDialogSettings& OD)
     }
 
     window.SetImageMenuEnabled(bitmap.IsValid());
-    window.SetPanelText(DocumentWindow::LoadTimePanel, QStringLiteral("加载用时： %1 毫秒").arg(elapsed));
+    window.SetPanelText(DocumentWindow::LoadTimePanel,
+                        QStringLiteral("加载用时： %1 毫秒").arg(elapsed));
     window.SetPanelText(DocumentWindow::SizePanel,
                         QStringLiteral("%1x%2").arg(bitmap.GetWidth()).arg(bitmap.GetHeight()));
     window.RequestRepaint();
-    window.SetPanelText(DocumentWindow::DepthPanel, QStringLiteral("图像位深：%1").arg(bitmap.GetBitsPerPixel()));
+    window.SetPanelText(DocumentWindow::DepthPanel,
+                        QStringLiteral("图像位深：%1").arg(bitmap.GetBitsPerPixel()));
     ImgHistValid = bitmap.GetHistogram(ImgHist.data(), FICC_BLACK);
     GetImgInfo(bitmap);
 }

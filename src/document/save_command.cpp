@@ -41,11 +41,8 @@ void mniSaveClick(DocumentWindow& window, platform::FileDialogSettings& dlgSave)
         case SaveStatus::CannotHold:
             warn(window, QStringLiteral("该格式无法保存此图像的类型或位深，图像未保存。"));
             break;
-        case SaveStatus::WriteFailed:
-            warn(window, QStringLiteral("写入文件失败，图像未保存。"));
-            break;
-        case SaveStatus::NoImage:
-            break;
+        case SaveStatus::WriteFailed: warn(window, QStringLiteral("写入文件失败，图像未保存。")); break;
+        case SaveStatus::NoImage: break;
         }
     } catch (...) {
     }

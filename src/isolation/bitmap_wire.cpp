@@ -14,9 +14,10 @@
 // Part of the library's published interface, but missing from the header
 // Debian installs; the shared library exports it. Needed to rebuild bitmaps
 // loaded with FIF_LOAD_NOPIXELS, which carry no pixel buffer.
-extern "C" FIBITMAP* DLL_CALLCONV FreeImage_AllocateHeaderT(BOOL header_only, FREE_IMAGE_TYPE type, int width,
-                                                            int height, int bpp, unsigned red_mask,
-                                                            unsigned green_mask, unsigned blue_mask);
+extern "C" FIBITMAP* DLL_CALLCONV FreeImage_AllocateHeaderT(BOOL header_only, FREE_IMAGE_TYPE type,
+                                                            int width, int height, int bpp,
+                                                            unsigned red_mask, unsigned green_mask,
+                                                            unsigned blue_mask);
 
 namespace isolation {
 
@@ -112,7 +113,9 @@ private:
 // Kernels before 5.14 cannot populate a mapping; they get pread().
 class Reader {
 public:
-    Reader(const std::byte* data, std::size_t size, int fd) : base_(data), p_(data), left_(size), fd_(fd) {}
+    Reader(const std::byte* data, std::size_t size, int fd) : base_(data), p_(data), left_(size), fd_(fd)
+    {
+    }
 
     const std::byte* take(std::uint64_t size)
     {
@@ -256,9 +259,9 @@ bool readTag(Reader& in, FIBITMAP* dib)
 
     FITAG* tag = FreeImage_CreateTag();
     if (!tag) return false;
-    bool ok = FreeImage_SetTagKey(tag, key.c_str()) && FreeImage_SetTagID(tag, WORD(id))
-              && FreeImage_SetTagType(tag, FREE_IMAGE_MDTYPE(type)) && FreeImage_SetTagCount(tag, count)
-              && FreeImage_SetTagLength(tag, length);
+    bool ok = FreeImage_SetTagKey(tag, key.c_str()) && FreeImage_SetTagID(tag, WORD(id)) &&
+              FreeImage_SetTagType(tag, FREE_IMAGE_MDTYPE(type)) && FreeImage_SetTagCount(tag, count) &&
+              FreeImage_SetTagLength(tag, length);
     if (ok && hasDescription) ok = FreeImage_SetTagDescription(tag, description.c_str());
     // The library checks that the length agrees with count and type.
     if (ok && length > 0) ok = FreeImage_SetTagValue(tag, value);
@@ -278,10 +281,11 @@ std::uint64_t expectedPitch(std::uint32_t width, std::uint32_t bpp)
 // checks both the result stream and the helper's early announcement pass.
 BitmapPtr allocate(const BitmapShape& shape, bool headerOnly, std::uint64_t maxPixelBytes)
 {
-    if (shape.type > FIT_RGBAF || shape.width == 0 || shape.height == 0 || shape.width > INT_MAX
-        || shape.height > INT_MAX || shape.bpp == 0 || shape.bpp > 128)
+    if (shape.type > FIT_RGBAF || shape.width == 0 || shape.height == 0 || shape.width > INT_MAX ||
+        shape.height > INT_MAX || shape.bpp == 0 || shape.bpp > 128)
         return nullptr;
-    if (!headerOnly && expectedPitch(shape.width, shape.bpp) * shape.height > maxPixelBytes) return nullptr;
+    if (!headerOnly && expectedPitch(shape.width, shape.bpp) * shape.height > maxPixelBytes)
+        return nullptr;
     BitmapPtr dib(FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
                                             int(shape.height), int(shape.bpp), shape.red, shape.green,
                                             shape.blue));
@@ -303,8 +307,9 @@ BitmapPtr readRecord(Reader& in, bool isThumbnail, BitmapPtr preallocated = null
     if (!in.ok()) return nullptr;
 
     BitmapPtr dib;
-    if (hasPixels && preallocated && FreeImage_HasPixels(preallocated.get()) && ShapeOf(preallocated.get()) == shape
-        && FreeImage_GetPitch(preallocated.get()) == expectedPitch(shape.width, shape.bpp)) {
+    if (hasPixels && preallocated && FreeImage_HasPixels(preallocated.get()) &&
+        ShapeOf(preallocated.get()) == shape &&
+        FreeImage_GetPitch(preallocated.get()) == expectedPitch(shape.width, shape.bpp)) {
         dib = std::move(preallocated);
     } else {
         // Freed first: the two together could exceed what the program allows.
@@ -327,8 +332,8 @@ BitmapPtr readRecord(Reader& in, bool isThumbnail, BitmapPtr preallocated = null
     const bool isTransparent = in.u32() != 0;
     if (!in.ok() || transparent > 256) return nullptr;
     if (transparent)
-        FreeImage_SetTransparencyTable(dib.get(), const_cast<BYTE*>(reinterpret_cast<const BYTE*>(table)),
-                                       int(transparent));
+        FreeImage_SetTransparencyTable(
+            dib.get(), const_cast<BYTE*>(reinterpret_cast<const BYTE*>(table)), int(transparent));
     FreeImage_SetTransparent(dib.get(), isTransparent);
 
     const bool hasBackground = in.u32() != 0;
@@ -350,7 +355,8 @@ BitmapPtr readRecord(Reader& in, bool isThumbnail, BitmapPtr preallocated = null
     if (hasPixels) {
         const std::uint32_t pitch = in.u32();
         if (pitch != FreeImage_GetPitch(dib.get())) return nullptr;
-        if (!in.copyTo(FreeImage_GetBits(dib.get()), std::uint64_t(pitch) * shape.height)) return nullptr;
+        if (!in.copyTo(FreeImage_GetBits(dib.get()), std::uint64_t(pitch) * shape.height))
+            return nullptr;
     }
 
     const bool hasThumbnail = in.u32() != 0;
@@ -411,7 +417,7 @@ bool WriteBitmap(int fd, FIBITMAP* dib)
 
 BitmapPtr ReadBitmap(int fd, BitmapPtr preallocated)
 {
-    struct stat info{};
+    struct stat info {};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
     const auto size = std::size_t(info.st_size);
     // Read-only and private: nothing here can change the file.

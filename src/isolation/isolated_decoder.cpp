@@ -77,9 +77,9 @@ DecodeResult IsolatedDecoder::Decode(const std::string& utf8Path, int flag)
     std::FILE* file = OpenForDecoding(utf8Path);
     if (!file) return failed(LoadStatus::Unreadable);
     const std::string name = std::filesystem::u8path(utf8Path).filename().string();
-    DecodeResult result = run(fileno(file), {isolation::kFileMode, std::to_string(flag),
-                                             std::to_string(limits_.memoryBytes),
-                                             std::to_string(cpuSeconds()), name});
+    DecodeResult result =
+        run(fileno(file), {isolation::kFileMode, std::to_string(flag),
+                           std::to_string(limits_.memoryBytes), std::to_string(cpuSeconds()), name});
     std::fclose(file);
     return result;
 }
@@ -151,7 +151,8 @@ DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> argument
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, helperPath_.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&pid, helperPath_.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     // The helper's exit must end the shape channel.
     early.CloseHelperEnd();

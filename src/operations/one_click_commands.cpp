@@ -61,8 +61,8 @@ void mnuFlipHorzClick(DocumentWindow& window, std::optional<OneClickCommand> com
 
 std::optional<std::int32_t> InputThreshold(platform::UserDialogs& dialogs)
 {
-    const std::optional<QString> text =
-        dialogs.Prompt(QStringLiteral("图像二值化"), QStringLiteral("请输入二值化使用的阈值："), QString());
+    const std::optional<QString> text = dialogs.Prompt(
+        QStringLiteral("图像二值化"), QStringLiteral("请输入二值化使用的阈值："), QString());
     if (!text) return std::nullopt;
     std::int32_t value = 0;
     if (!platform::TryStrToInt(*text, value)) return -1;

@@ -17,8 +17,8 @@ namespace {
 // Shows the command's prompt and reads a decimal number from the answer.
 // Cancel gives nullopt and no message; a text that is no number shows
 // `warning` and also gives nullopt.
-std::optional<double> promptNumber(DocumentWindow& window, const QString& caption,
-                                   const QString& label, const QString& warning)
+std::optional<double> promptNumber(DocumentWindow& window, const QString& caption, const QString& label,
+                                   const QString& warning)
 {
     const std::optional<QString> text = window.Dialogs().Prompt(caption, label, QString());
     if (!text) return std::nullopt;
@@ -99,7 +99,8 @@ void mniRescaleBilinearClick(DocumentWindow& window, RescaleItem item)
     }
     ShowSize(window);
     window.RequestRepaint();
-    if (scaled) window.Dialogs().Message(QStringLiteral("缩放成功！"), QString(), MessageIcon::Information);
+    if (scaled)
+        window.Dialogs().Message(QStringLiteral("缩放成功！"), QString(), MessageIcon::Information);
 }
 
 }  // namespace operations

@@ -10,8 +10,14 @@
 namespace platform {
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 int hexValue(QChar c)
 {
@@ -99,7 +105,8 @@ bool TryStrToInt(const QString& text, std::int32_t& value)
     std::int64_t magnitude = 0;
     int digits = 0;
     for (; i < n; ++i, ++digits) {
-        const int d = base == 16 ? hexValue(text[i]) : (isDigit(text[i]) ? text[i].unicode() - u'0' : -1);
+        const int d =
+            base == 16 ? hexValue(text[i]) : (isDigit(text[i]) ? text[i].unicode() - u'0' : -1);
         if (d < 0) return false;
         magnitude = magnitude * base + d;
         if (magnitude > limit) return false;

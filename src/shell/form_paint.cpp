@@ -11,8 +11,8 @@ void FormPaint(QPainter& painter, TFreeWinBitmap& bitmap, const QSize& client)
         painter.fillRect(QRect(QPoint(0, 0), client), WindowColour);
         return;
     }
-    const ViewFit fit = FitImage(int(bitmap.GetWidth()), int(bitmap.GetHeight()), client.width(),
-                                 client.height());
+    const ViewFit fit =
+        FitImage(int(bitmap.GetWidth()), int(bitmap.GetHeight()), client.width(), client.height());
     if (fit.image.isEmpty()) return;
     bitmap.Draw(painter, fit.image);
     for (const QRect& strip : fit.strips)

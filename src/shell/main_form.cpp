@@ -136,9 +136,9 @@ void TFrm_Main::createActions()
     connect(btnPaste, &QAction::triggered, this, &TFrm_Main::btnPasteClick);
 
     // One dispatcher serves the one-click items; it tells them apart by sender.
-    for (QAction* item : {mnuFlipHorz, mnuFlipVert, mnuTo4Bits, mnuTo8Bits, mnuTo16Bits555, mnuTo16Bits565,
-                          mnuTo24Bits, mnuTo32Bits, mnuDither, mnuQuantize, mnuGrayScale, mnuClockwise,
-                          mniCustomizedBinarize, mnuAntiClockwise})
+    for (QAction* item : {mnuFlipHorz, mnuFlipVert, mnuTo4Bits, mnuTo8Bits, mnuTo16Bits555,
+                          mnuTo16Bits565, mnuTo24Bits, mnuTo32Bits, mnuDither, mnuQuantize, mnuGrayScale,
+                          mnuClockwise, mniCustomizedBinarize, mnuAntiClockwise})
         connect(item, &QAction::triggered, this, &TFrm_Main::mnuFlipHorzClick);
     connect(mnuInvert, &QAction::triggered, this, &TFrm_Main::mnuInvertClick);
     connect(mniGammaCorrect, &QAction::triggered, this, &TFrm_Main::mniGammaCorrectClick);
@@ -187,7 +187,8 @@ void TFrm_Main::createMenus()
     mniBinarize->addActions({mniCustomizedBinarize, mniOtsuBinarize});
     mnuConvert->addAction(mnuQuantize);
     separator(mnuConvert, "mniColorCvt");
-    mnuConvert->addActions({mnuTo4Bits, mnuTo8Bits, mnuTo16Bits555, mnuTo16Bits565, mnuTo24Bits, mnuTo32Bits});
+    mnuConvert->addActions(
+        {mnuTo4Bits, mnuTo8Bits, mnuTo16Bits555, mnuTo16Bits565, mnuTo24Bits, mnuTo32Bits});
 
     mniSimple = submenu(mnuImage, "mniSimple", QStringLiteral("图像简单处理"));
     mniSimple->addActions({mnuInvert, mniGammaCorrect});
@@ -264,7 +265,10 @@ void TFrm_Main::SetPanelText(int panel, const QString& text)
     panels_.at(panel)->setAccessibleName(text);
 }
 
-QString TFrm_Main::PanelText(int panel) const { return panels_.at(panel)->text(); }
+QString TFrm_Main::PanelText(int panel) const
+{
+    return panels_.at(panel)->text();
+}
 
 void TFrm_Main::SetImageMenuEnabled(bool enabled)
 {
@@ -272,7 +276,10 @@ void TFrm_Main::SetImageMenuEnabled(bool enabled)
     mnuImage->setEnabled(enabled);
 }
 
-void TFrm_Main::RequestRepaint() { view_->update(); }
+void TFrm_Main::RequestRepaint()
+{
+    view_->update();
+}
 
 void TFrm_Main::SetBusy(bool busy)
 {
@@ -283,9 +290,15 @@ void TFrm_Main::SetBusy(bool busy)
     }
 }
 
-void TFrm_Main::mnuFileOpenClick() { document::mnuFileOpenClick(*this, OD); }
+void TFrm_Main::mnuFileOpenClick()
+{
+    document::mnuFileOpenClick(*this, OD);
+}
 
-void TFrm_Main::mnuExitClick() { close(); }
+void TFrm_Main::mnuExitClick()
+{
+    close();
+}
 
 void TFrm_Main::mniHelpTopicsClick()
 {
@@ -303,10 +316,22 @@ void TFrm_Main::mniShowInfoClick()
     if (infoDialog_ && CanShowImageInfo(*FBitmap)) infoDialog_->exec();
 }
 
-void TFrm_Main::mniSaveClick() { document::mniSaveClick(*this, dlgSave); }
-void TFrm_Main::mnuClearClick() { document::mnuClearClick(*this); }
-void TFrm_Main::btnCopyClick() { document::btnCopyClick(*this, *clipboard_); }
-void TFrm_Main::btnPasteClick() { document::btnPasteClick(*this, *clipboard_); }
+void TFrm_Main::mniSaveClick()
+{
+    document::mniSaveClick(*this, dlgSave);
+}
+void TFrm_Main::mnuClearClick()
+{
+    document::mnuClearClick(*this);
+}
+void TFrm_Main::btnCopyClick()
+{
+    document::btnCopyClick(*this, *clipboard_);
+}
+void TFrm_Main::btnPasteClick()
+{
+    document::btnPasteClick(*this, *clipboard_);
+}
 
 void TFrm_Main::mnuFlipHorzClick()
 {
@@ -338,19 +363,37 @@ void TFrm_Main::mnuFlipHorzClick()
     operations::mnuFlipHorzClick(*this, command);
 }
 
-void TFrm_Main::mnuInvertClick() { operations::mnuInvertClick(*this); }
-void TFrm_Main::mniGammaCorrectClick() { operations::mniGammaCorrectClick(*this); }
-void TFrm_Main::mniRotateXClick() { operations::mniRotateXClick(*this); }
+void TFrm_Main::mnuInvertClick()
+{
+    operations::mnuInvertClick(*this);
+}
+void TFrm_Main::mniGammaCorrectClick()
+{
+    operations::mniGammaCorrectClick(*this);
+}
+void TFrm_Main::mniRotateXClick()
+{
+    operations::mniRotateXClick(*this);
+}
 
 void TFrm_Main::mniRescaleBilinearClick()
 {
     using operations::RescaleItem;
-    const RescaleItem item = sender() == mniBiCubic ? RescaleItem::mniBiCubic
+    const RescaleItem item = sender() == mniBiCubic   ? RescaleItem::mniBiCubic
                              : sender() == mniLanczos ? RescaleItem::mniLanczos
                                                       : RescaleItem::mniRescaleBilinear;
     operations::mniRescaleBilinearClick(*this, item);
 }
 
-void TFrm_Main::mniOtsuBinarizeClick() { operations::mniOtsuBinarizeClick(*this); }
-void TFrm_Main::mniSaltPepperClick() { operations::mniSaltPepperClick(*this, platform::ProgramRandom()); }
-void TFrm_Main::mniGaussianNoiseClick() { operations::mniGaussianNoiseClick(*this); }
+void TFrm_Main::mniOtsuBinarizeClick()
+{
+    operations::mniOtsuBinarizeClick(*this);
+}
+void TFrm_Main::mniSaltPepperClick()
+{
+    operations::mniSaltPepperClick(*this, platform::ProgramRandom());
+}
+void TFrm_Main::mniGaussianNoiseClick()
+{
+    operations::mniGaussianNoiseClick(*this);
+}

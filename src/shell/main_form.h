@@ -28,8 +28,8 @@ class TFrm_Main final : public QMainWindow, public DocumentWindow {
 public:
     // `dialogs` and `clipboard` replace the real message boxes, prompts,
     // file dialogs and desktop clipboard (tests); null means the window's own.
-    explicit TFrm_Main(platform::UserDialogs* dialogs = nullptr, platform::Clipboard* clipboard = nullptr,
-                       QWidget* parent = nullptr);
+    explicit TFrm_Main(platform::UserDialogs* dialogs = nullptr,
+                       platform::Clipboard* clipboard = nullptr, QWidget* parent = nullptr);
     ~TFrm_Main() override;
 
     // The two modal dialogs the main block creates after this window.

@@ -31,7 +31,8 @@ void page(QPainter& p, const QRectF& r, const QColor& fill)
     p.setBrush(fill);
     p.drawRect(r);
     p.setPen(QPen(QColor(150, 150, 150), 1));
-    for (qreal y = r.top() + 3; y < r.bottom() - 1; y += 2.5) p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
+    for (qreal y = r.top() + 3; y < r.bottom() - 1; y += 2.5)
+        p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ TEST_F(ImgInfoDialog, WindowAndControlsAreLaidOutInLogicalPixels)
     const struct {
         QString title;
         int width;
-    } columns[] = {{QStringLiteral("属性"), 150}, {QStringLiteral("值"), 150}, {QStringLiteral("备注"), 200}};
+    } columns[] = {
+        {QStringLiteral("属性"), 150}, {QStringLiteral("值"), 150}, {QStringLiteral("备注"), 200}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(header->text(i), columns[i].title);
         EXPECT_EQ(dialog.lvImgInfo->columnWidth(i), columns[i].width);
@@ -149,7 +150,7 @@ TEST_F(ImgInfoDialog, TooltipFollowsThePointerAndStaysAcrossShowings)
     const struct {
         int x;
         const char16_t* hint;
-    } moves[] = {{0, u"当前灰度：0"}, {1, u"当前灰度：0"}, {3, u"当前灰度：2"},
+    } moves[] = {{0, u"当前灰度：0"}, {1, u"当前灰度：0"},     {3, u"当前灰度：2"},
                  {5, u"当前灰度：2"}, {510, u"当前灰度：255"}, {511, u"当前灰度：256"}};
     for (const auto& m : moves) {
         MoveOverChart(m.x);
@@ -177,7 +178,8 @@ TEST_F(ImgInfoDialog, OpensOnlyForAHeldImageWithACapturedHistogram)
     };
     for (const auto& c : cases) {
         TFreeBitmap bitmap;
-        if (c.holdImage) bitmap.Replace(testsupport::MakeGrey8(4, 4, [](unsigned, unsigned) { return 9; }));
+        if (c.holdImage)
+            bitmap.Replace(testsupport::MakeGrey8(4, 4, [](unsigned, unsigned) { return 9; }));
         ImgHistValid = c.histValid;
         EXPECT_EQ(CanShowImageInfo(bitmap), c.opens) << c.name;
     }
@@ -234,8 +236,8 @@ TEST_F(ImgInfoDialog, ExportWritesTheChartAsBmpWhateverTheNameAndRemembersIt)
     const std::array<int, 256> heights = dialogs_test::ExactBarHeights(ImgHist);
     EXPECT_EQ(heights[1], 96);
     EXPECT_EQ(heights[2], 48);
-    EXPECT_TRUE(dialogs_test::ChartMatches([&](int x, int y) { return PixelOf(saved.get(), x, y); },
-                                           heights));
+    EXPECT_TRUE(
+        dialogs_test::ChartMatches([&](int x, int y) { return PixelOf(saved.get(), x, y); }, heights));
 
     // The next export starts from the name chosen; cancelling it writes and
     // says nothing.

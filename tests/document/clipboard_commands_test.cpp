@@ -93,7 +93,8 @@ struct Snapshot {
 
 void setUpOpenedState(FakeWindow& window)
 {
-    window.panels = {QStringLiteral("加载用时： 3 毫秒"), QStringLiteral("9x9"), QStringLiteral("图像位深：8")};
+    window.panels = {QStringLiteral("加载用时： 3 毫秒"), QStringLiteral("9x9"),
+                     QStringLiteral("图像位深：8")};
     window.imageMenuEnabled = true;
     ImgHistValid = true;
     ImgBpp = 8;
@@ -109,13 +110,14 @@ TEST(CopyCommand, OffersOurBlockAndAPngOfTheImage)
     document::btnCopyClick(window, clipboard);
 
     ASSERT_EQ(clipboard.formats, (QStringList{Ours, QStringLiteral("image/png")}));
-    BitmapPtr fromBlock = document::CopyFromHandle(
-        {reinterpret_cast<const std::byte*>(clipboard.data[Ours].constData()), std::size_t(clipboard.data[Ours].size())});
+    BitmapPtr fromBlock =
+        document::CopyFromHandle({reinterpret_cast<const std::byte*>(clipboard.data[Ours].constData()),
+                                  std::size_t(clipboard.data[Ours].size())});
     ASSERT_TRUE(fromBlock);
     EXPECT_TRUE(testsupport::SamePixels(fromBlock.get(), window.bitmap.Dib()));
     const QByteArray png = clipboard.data[QStringLiteral("image/png")];
-    document::DecodeResult decoded =
-        document::DecodeBuffer(reinterpret_cast<const std::byte*>(png.constData()), std::size_t(png.size()), 0);
+    document::DecodeResult decoded = document::DecodeBuffer(
+        reinterpret_cast<const std::byte*>(png.constData()), std::size_t(png.size()), 0);
     ASSERT_TRUE(decoded.bitmap);
     EXPECT_TRUE(testsupport::SamePixels(decoded.bitmap.get(), window.bitmap.Dib()));
     EXPECT_TRUE(window.dialogs.messages.empty());
@@ -130,8 +132,8 @@ TEST(CopyCommand, ImagesPngCannotHoldAreConvertedForOtherPrograms)
     FakeClipboard clipboard;
     document::btnCopyClick(window, clipboard);
     const QByteArray png = clipboard.data[QStringLiteral("image/png")];
-    document::DecodeResult decoded =
-        document::DecodeBuffer(reinterpret_cast<const std::byte*>(png.constData()), std::size_t(png.size()), 0);
+    document::DecodeResult decoded = document::DecodeBuffer(
+        reinterpret_cast<const std::byte*>(png.constData()), std::size_t(png.size()), 0);
     ASSERT_TRUE(decoded.bitmap);
     EXPECT_EQ(FreeImage_GetBPP(decoded.bitmap.get()), 24u);
     EXPECT_EQ(FreeImage_GetWidth(decoded.bitmap.get()), 5u);
@@ -162,7 +164,8 @@ TEST(CopyCommand, RefusedClipboardShowsTheFreeImageError)
 TEST(PasteCommand, OurBlockReplacesTheImageAndNothingElseChanges)
 {
     FakeWindow source;
-    source.bitmap.Replace(testsupport::MakePalette(7, 3, 4, [](unsigned x, unsigned y) { return x + y; }));
+    source.bitmap.Replace(
+        testsupport::MakePalette(7, 3, 4, [](unsigned x, unsigned y) { return x + y; }));
     FakeClipboard clipboard;
     document::btnCopyClick(source, clipboard);
 
@@ -174,7 +177,9 @@ TEST(PasteCommand, OurBlockReplacesTheImageAndNothingElseChanges)
 
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 4u);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), source.bitmap.Dib()));
-    EXPECT_EQ(std::memcmp(FreeImage_GetPalette(window.bitmap.Dib()), FreeImage_GetPalette(source.bitmap.Dib()), 64), 0);
+    EXPECT_EQ(std::memcmp(FreeImage_GetPalette(window.bitmap.Dib()),
+                          FreeImage_GetPalette(source.bitmap.Dib()), 64),
+              0);
     EXPECT_EQ(window.repaints, 1);
     EXPECT_TRUE(Snapshot(window) == before);
 }
@@ -184,7 +189,8 @@ TEST(PasteCommand, AfterClearTheMenuStaysDisabledAndPanelsEmpty)
     FakeClipboard clipboard;
     BitmapPtr image = picture(3, 3);
     const std::vector<std::byte> block = document::CopyToHandle(image.get());
-    clipboard.Put(Ours, QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())));
+    clipboard.Put(Ours,
+                  QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())));
     FakeWindow window;
     ImgHistValid = false;
     const Snapshot before(window);
@@ -208,7 +214,8 @@ TEST_P(ForeignPaste, DecodesAnotherProgramsImageThroughTheDecoder)
     BitmapPtr image = picture(4, 5);
     FakeClipboard clipboard;
     for (const auto& [type, fif] : GetParam().offered)
-        clipboard.Put(QString::fromLatin1(type), fif == FIF_UNKNOWN ? QByteArray("just text") : encoded(image.get(), fif));
+        clipboard.Put(QString::fromLatin1(type),
+                      fif == FIF_UNKNOWN ? QByteArray("just text") : encoded(image.get(), fif));
     FakeWindow window;
     window.bitmap.Replace(picture(9, 9));
     FIBITMAP* before = window.bitmap.Dib();
@@ -227,13 +234,16 @@ TEST_P(ForeignPaste, DecodesAnotherProgramsImageThroughTheDecoder)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForeignPaste,
-    ::testing::Values(
-        ForeignCase{"Png", {{"image/png", FIF_PNG}}, true},
-        ForeignCase{"Bmp", {{"image/bmp", FIF_BMP}}, true},
-        ForeignCase{"PngPreferredOverBrokenFirst", {{"image/bmp", FIF_UNKNOWN}, {"image/png", FIF_PNG}}, true},
-        ForeignCase{"SkipsUndecodableToTheNext", {{"image/x-junk", FIF_UNKNOWN}, {"image/tiff", FIF_TIFF}}, true},
-        ForeignCase{"TextOnly", {{"text/plain", FIF_UNKNOWN}}, false},
-        ForeignCase{"Nothing", {}, false}),
+    ::testing::Values(ForeignCase{"Png", {{"image/png", FIF_PNG}}, true},
+                      ForeignCase{"Bmp", {{"image/bmp", FIF_BMP}}, true},
+                      ForeignCase{"PngPreferredOverBrokenFirst",
+                                  {{"image/bmp", FIF_UNKNOWN}, {"image/png", FIF_PNG}},
+                                  true},
+                      ForeignCase{"SkipsUndecodableToTheNext",
+                                  {{"image/x-junk", FIF_UNKNOWN}, {"image/tiff", FIF_TIFF}},
+                                  true},
+                      ForeignCase{"TextOnly", {{"text/plain", FIF_UNKNOWN}}, false},
+                      ForeignCase{"Nothing", {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PasteCommand, UnreadableBlockOfOursKeepsTheImage)

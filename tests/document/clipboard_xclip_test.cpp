@@ -26,14 +26,15 @@ void pumpUntil(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < TimeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && timer.elapsed() < TimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 QByteArray readWithXclip(const QString& target)
 {
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                           QStringLiteral("-t"), target, QStringLiteral("-o")});
+                                          QStringLiteral("-t"), target, QStringLiteral("-o")});
     pumpUntil([&] { return xclip.state() == QProcess::NotRunning; });
     EXPECT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
     return xclip.readAllStandardOutput();
@@ -45,7 +46,8 @@ public:
     XclipOwner(const QStringList& args, const QByteArray& input = {})
     {
         process_.start(QStringLiteral("xclip"),
-                       QStringList{QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")} +
+                       QStringList{QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                   QStringLiteral("clipboard")} +
                            args);
         process_.waitForStarted();
         if (!input.isEmpty()) process_.write(input);
@@ -92,8 +94,8 @@ TEST(XclipInterop, OurCopyReadsAsPngOfTheRightSize)
     EXPECT_TRUE(targets.contains("application/x-dipbench-dib")) << targets.toStdString();
     const QByteArray png = readWithXclip(QStringLiteral("image/png"));
     ASSERT_TRUE(png.startsWith("\x89PNG"));
-    document::DecodeResult decoded =
-        document::DecodeBuffer(reinterpret_cast<const std::byte*>(png.constData()), std::size_t(png.size()), 0);
+    document::DecodeResult decoded = document::DecodeBuffer(
+        reinterpret_cast<const std::byte*>(png.constData()), std::size_t(png.size()), 0);
     ASSERT_TRUE(decoded.bitmap);
     EXPECT_EQ(FreeImage_GetWidth(decoded.bitmap.get()), 37u);
     EXPECT_EQ(FreeImage_GetHeight(decoded.bitmap.get()), 23u);

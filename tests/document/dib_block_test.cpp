@@ -30,7 +30,8 @@ BitmapPtr palette(unsigned bpp)
 BitmapPtr colour(unsigned bpp)
 {
     return testsupport::MakeColour(13, 7, bpp, [](unsigned x, unsigned y) {
-        return testsupport::Rgb(std::uint8_t(x * 19), std::uint8_t(y * 31), std::uint8_t(x ^ y), std::uint8_t(x * 11));
+        return testsupport::Rgb(std::uint8_t(x * 19), std::uint8_t(y * 31), std::uint8_t(x ^ y),
+                                std::uint8_t(x * 11));
     });
 }
 
@@ -89,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"Grey16", [] { return testsupport::MakeTyped(FIT_UINT16, 13, 7); }},
                       RoundTripCase{"Rgb16", [] { return testsupport::MakeTyped(FIT_RGB16, 5, 3); }},
                       RoundTripCase{"Float", [] { return testsupport::MakeTyped(FIT_FLOAT, 5, 3); }},
-                      RoundTripCase{"Complex", [] { return testsupport::MakeTyped(FIT_COMPLEX, 5, 3); }}),
+                      RoundTripCase{"Complex",
+                                    [] { return testsupport::MakeTyped(FIT_COMPLEX, 5, 3); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::uint32_t u32At(const Block& block, std::size_t offset)
@@ -148,7 +150,8 @@ Block foreignBlock(std::uint32_t headerSize, std::int32_t width, std::int32_t he
     put32(block, 32, colorsUsed);
     for (std::size_t i = 0; i < tableEntries; ++i)
         for (int c = 0; c < 3; ++c) block[headerSize + 4 * i + c] = std::byte(255 - i);
-    for (std::size_t i = 0; i < pixelBytes; ++i) block[headerSize + 4 * tableEntries + i] = std::byte(i * 7);
+    for (std::size_t i = 0; i < pixelBytes; ++i)
+        block[headerSize + 4 * tableEntries + i] = std::byte(i * 7);
     return block;
 }
 
@@ -208,12 +211,14 @@ TEST(DibBlock, EverySeedBlockReadsAndCopiesBackTheSame)
         if (!entry.is_regular_file()) continue;
         std::ifstream file(entry.path(), std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
-        const std::span<const std::byte> block(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
+        const std::span<const std::byte> block(reinterpret_cast<const std::byte*>(bytes.data()),
+                                               bytes.size());
         BitmapPtr dib = document::CopyFromHandle(block);
         ASSERT_TRUE(dib) << entry.path();
         BitmapPtr again = document::CopyFromHandle(document::CopyToHandle(dib.get()));
         ASSERT_TRUE(again) << entry.path();
-        EXPECT_EQ(FreeImage_GetImageType(again.get()), FreeImage_GetImageType(dib.get())) << entry.path();
+        EXPECT_EQ(FreeImage_GetImageType(again.get()), FreeImage_GetImageType(dib.get()))
+            << entry.path();
         EXPECT_TRUE(testsupport::SamePixels(again.get(), dib.get())) << entry.path();
         ++seeds;
     }
@@ -225,7 +230,10 @@ struct MalformedCase {
     std::function<Block()> make;
 };
 
-Block validGrey() { return foreignBlock(40, 4, 3, 8, 256, 256, 12); }
+Block validGrey()
+{
+    return foreignBlock(40, 4, 3, 8, 256, 256, 12);
+}
 
 class MalformedBlock : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -256,35 +264,53 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MalformedCase{"Empty", [] { return Block{}; }},
         MalformedCase{"ShorterThanHeader", [] { return Block(39); }},
-        MalformedCase{"TruncatedRows", [] { Block b = validGrey(); b.pop_back(); return b; }},
+        MalformedCase{"TruncatedRows",
+                      [] {
+                          Block b = validGrey();
+                          b.pop_back();
+                          return b;
+                      }},
         MalformedCase{"TruncatedTable", [] { return foreignBlock(40, 4, 3, 8, 256, 10, 0); }},
         MalformedCase{"HeaderSizeBelow40", [] { return edited([](Block& b) { put32(b, 0, 12); }); }},
-        MalformedCase{"HeaderSizeBeyondBlock", [] { return edited([](Block& b) { put32(b, 0, 1u << 31); }); }},
+        MalformedCase{"HeaderSizeBeyondBlock",
+                      [] { return edited([](Block& b) { put32(b, 0, 1u << 31); }); }},
         MalformedCase{"ZeroWidth", [] { return edited([](Block& b) { put32(b, 4, 0); }); }},
-        MalformedCase{"NegativeWidth", [] { return edited([](Block& b) { put32(b, 4, std::uint32_t(-4)); }); }},
+        MalformedCase{"NegativeWidth",
+                      [] { return edited([](Block& b) { put32(b, 4, std::uint32_t(-4)); }); }},
         MalformedCase{"ZeroHeight", [] { return edited([](Block& b) { put32(b, 8, 0); }); }},
         MalformedCase{"HugeWidth", [] { return edited([](Block& b) { put32(b, 4, 0x7FFFFFFF); }); }},
         MalformedCase{"HugeHeight", [] { return edited([](Block& b) { put32(b, 8, 0x7FFFFFFF); }); }},
-        MalformedCase{"MostNegativeHeight", [] { return edited([](Block& b) { put32(b, 8, 0x80000000u); }); }},
-        MalformedCase{"HugeBoth", [] { return edited([](Block& b) { put32(b, 4, 0x40000000); put32(b, 8, 0x40000000); }); }},
+        MalformedCase{"MostNegativeHeight",
+                      [] { return edited([](Block& b) { put32(b, 8, 0x80000000u); }); }},
+        MalformedCase{"HugeBoth",
+                      [] {
+                          return edited([](Block& b) {
+                              put32(b, 4, 0x40000000);
+                              put32(b, 8, 0x40000000);
+                          });
+                      }},
         MalformedCase{"Colours4096At8Bits", [] { return edited([](Block& b) { put32(b, 32, 4096); }); }},
         MalformedCase{"Colours17At4Bits", [] { return foreignBlock(40, 4, 3, 4, 17, 17, 12); }},
-        MalformedCase{"ColoursHugeAt24Bits", [] { return foreignBlock(40, 4, 3, 24, 0xFFFFFFFFu, 0, 48); }},
+        MalformedCase{"ColoursHugeAt24Bits",
+                      [] { return foreignBlock(40, 4, 3, 24, 0xFFFFFFFFu, 0, 48); }},
         MalformedCase{"Depth0", [] { return edited([](Block& b) { put16(b, 14, 0); }); }},
         MalformedCase{"Depth7", [] { return edited([](Block& b) { put16(b, 14, 7); }); }},
         MalformedCase{"Depth64Standard", [] { return edited([](Block& b) { put16(b, 14, 64); }); }},
-        MalformedCase{"TypeMarkerWithWrongDepth", [] { return edited([](Block& b) { put32(b, 16, 255 + FIT_UINT16); }); }},
+        MalformedCase{"TypeMarkerWithWrongDepth",
+                      [] { return edited([](Block& b) { put32(b, 16, 255 + FIT_UINT16); }); }},
         MalformedCase{"RunLengthCompressed", [] { return edited([](Block& b) { put32(b, 16, 1); }); }},
-        MalformedCase{"BitFieldsAt24Bits", [] {
-            Block b = foreignBlock(40, 4, 3, 24, 0, 0, 60);
-            put32(b, 16, 3);
-            return b;
-        }},
-        MalformedCase{"BitFieldsWithoutMasks", [] {
-            Block b = foreignBlock(40, 1, 1, 16, 0, 0, 4);
-            put32(b, 16, 3);
-            return b;
-        }}),
+        MalformedCase{"BitFieldsAt24Bits",
+                      [] {
+                          Block b = foreignBlock(40, 4, 3, 24, 0, 0, 60);
+                          put32(b, 16, 3);
+                          return b;
+                      }},
+        MalformedCase{"BitFieldsWithoutMasks",
+                      [] {
+                          Block b = foreignBlock(40, 1, 1, 16, 0, 0, 4);
+                          put32(b, 16, 3);
+                          return b;
+                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -78,10 +78,10 @@ TEST_F(LoadTest, FailuresReportWhyAndKeepTheHeldImage)
         std::string name;
         LoadStatus expected;
     };
-    for (const Case& c : {Case{"notes.xyz", LoadStatus::NotIdentified}, Case{"broken.png", LoadStatus::Damaged},
-                          Case{"garbage.jpg", LoadStatus::Damaged}, Case{"fax.g3", LoadStatus::NotReadable},
-                          Case{"missing.png", LoadStatus::Unreadable},
-                          Case{"folder.png", LoadStatus::Unreadable}}) {
+    for (const Case& c :
+         {Case{"notes.xyz", LoadStatus::NotIdentified}, Case{"broken.png", LoadStatus::Damaged},
+          Case{"garbage.jpg", LoadStatus::Damaged}, Case{"fax.g3", LoadStatus::NotReadable},
+          Case{"missing.png", LoadStatus::Unreadable}, Case{"folder.png", LoadStatus::Unreadable}}) {
         EXPECT_EQ(image.Load(dir.file(c.name), 0), c.expected) << c.name;
         ExpectHeldImageKept();
     }
@@ -110,7 +110,8 @@ TEST_F(LoadTest, CodecDiagnosticsGoThroughOneHandlerNotStderr)
 
 TEST(DecodeBuffer, DecodesAnEncodedImageInMemory)
 {
-    auto source = testsupport::MakeGrey8(5, 3, [](unsigned x, unsigned) { return std::uint8_t(x * 50); });
+    auto source =
+        testsupport::MakeGrey8(5, 3, [](unsigned x, unsigned) { return std::uint8_t(x * 50); });
     FIMEMORY* memory = FreeImage_OpenMemory();
     ASSERT_TRUE(FreeImage_SaveToMemory(FIF_PNG, source.get(), memory, 0));
     BYTE* data = nullptr;

@@ -27,10 +27,14 @@ const QString WriteFailed = QStringLiteral("写入文件失败，图像未保存
 BitmapPtr colour(unsigned bpp, unsigned width = 7, unsigned height = 5)
 {
     return testsupport::MakeColour(width, height, bpp, [](unsigned x, unsigned y) {
-        return testsupport::Rgb(std::uint8_t(x * 30), std::uint8_t(y * 50), std::uint8_t(x * y * 9), 200);
+        return testsupport::Rgb(std::uint8_t(x * 30), std::uint8_t(y * 50), std::uint8_t(x * y * 9),
+                                200);
     });
 }
-BitmapPtr grey() { return testsupport::MakeGrey8(7, 5, [](unsigned x, unsigned y) { return x * 20 + y; }); }
+BitmapPtr grey()
+{
+    return testsupport::MakeGrey8(7, 5, [](unsigned x, unsigned y) { return x * 20 + y; });
+}
 BitmapPtr blackWhite()
 {
     BitmapPtr dib(FreeImage_Allocate(7, 5, 1));
@@ -44,7 +48,10 @@ BitmapPtr blackWhite()
         }
     return dib;
 }
-BitmapPtr palette8() { return testsupport::MakePalette(7, 5, 8, [](unsigned x, unsigned y) { return x + 7 * y; }); }
+BitmapPtr palette8()
+{
+    return testsupport::MakePalette(7, 5, 8, [](unsigned x, unsigned y) { return x + 7 * y; });
+}
 BitmapPtr rgb565()
 {
     BitmapPtr c = colour(24);
@@ -123,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"ppm", FIF_PPM, [] { return colour(24); }, true, false, "P6"},
         FormatCase{"tga", FIF_TARGA, [] { return colour(32); }, true, true, ""},
         FormatCase{"tif", FIF_TIFF, palette8, true, false, "II*"},
-        FormatCase{"tiff", FIF_TIFF, [] { return testsupport::MakeTyped(FIT_UINT16, 7, 5); }, false, false,
-                   "II*"},
+        FormatCase{"tiff", FIF_TIFF, [] { return testsupport::MakeTyped(FIT_UINT16, 7, 5); }, false,
+                   false, "II*"},
         FormatCase{"wbmp", FIF_WBMP, blackWhite, false, false, ""},
         // Photoshop is left out: the library's writer leaks a block of its own
         // on every save, which LeakSanitizer cannot tell from ours.
@@ -187,7 +194,9 @@ TEST(CanSave, RefusesTheCombinationsTheLibraryCannotWrite)
         bool expected;
     };
     const auto palette = [](unsigned bpp) {
-        return [bpp] { return testsupport::MakePalette(4, 4, bpp, [](unsigned x, unsigned) { return x; }); };
+        return [bpp] {
+            return testsupport::MakePalette(4, 4, bpp, [](unsigned x, unsigned) { return x; });
+        };
     };
     const Case cases[] = {
         {palette(1), FIF_WEBP, false},
@@ -208,7 +217,8 @@ TEST(CanSave, RefusesTheCombinationsTheLibraryCannotWrite)
         TFreeWinBitmap bitmap;
         bitmap.Replace(c.make());
         EXPECT_EQ(bitmap.CanSave(c.fif), c.expected)
-            << "format " << c.fif << " depth " << bitmap.GetBitsPerPixel() << " type " << bitmap.GetImageType();
+            << "format " << c.fif << " depth " << bitmap.GetBitsPerPixel() << " type "
+            << bitmap.GetImageType();
     }
     TFreeWinBitmap empty;
     EXPECT_FALSE(empty.CanSave(FIF_PNG));

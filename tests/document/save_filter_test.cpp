@@ -27,7 +27,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFilterFromTest,
     ::testing::Values(
         FilterCase{"TwoExtensionsInListOrder", {{"D", "a,bb"}}, "D (A)|*.a|D (BB)|*.bb|"},
-        FilterCase{"OneExtension", {{"Portable Network Graphics", "png"}},
+        FilterCase{"OneExtension",
+                   {{"Portable Network Graphics", "png"}},
                    "Portable Network Graphics (PNG)|*.png|"},
         FilterCase{"EmptyListGivesOneEmptyEntry", {{"X", ""}}, "X ()|*.|"},
         FilterCase{"TrailingCommaGivesEmptyLastEntry", {{"X", "a,"}}, "X (A)|*.a|X ()|*.|"},
@@ -43,7 +44,8 @@ std::vector<std::pair<std::string, std::string>> entries(const std::string& filt
     while (start < filter.size()) {
         const std::size_t bar1 = filter.find('|', start);
         const std::size_t bar2 = filter.find('|', bar1 + 1);
-        result.emplace_back(filter.substr(start, bar1 - start), filter.substr(bar1 + 1, bar2 - bar1 - 1));
+        result.emplace_back(filter.substr(start, bar1 - start),
+                            filter.substr(bar1 + 1, bar2 - bar1 - 1));
         start = bar2 + 1;
     }
     return result;
@@ -62,7 +64,8 @@ TEST(SaveFilter, ListsEveryExtensionOfEveryWritableFormatUpToXpm)
         std::string list = FreeImage_GetFIFExtensionList(format);
         std::size_t start = 0;
         for (std::size_t comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1)
-            expected.emplace_back(FreeImage_GetFIFDescription(format), list.substr(start, comma - start));
+            expected.emplace_back(FreeImage_GetFIFDescription(format),
+                                  list.substr(start, comma - start));
         expected.emplace_back(FreeImage_GetFIFDescription(format), list.substr(start));
     }
     const auto listed = entries(filter);

@@ -26,9 +26,10 @@ std::vector<TagView> tagsOf(FIBITMAP* dib, FREE_IMAGE_MDMODEL model)
         const auto* value = static_cast<const unsigned char*>(FreeImage_GetTagValue(tag));
         const unsigned length = FreeImage_GetTagLength(tag);
         const char* description = FreeImage_GetTagDescription(tag);
-        tags.push_back({FreeImage_GetTagKey(tag), description ? description : "<none>", FreeImage_GetTagID(tag),
-                        unsigned(FreeImage_GetTagType(tag)), FreeImage_GetTagCount(tag), length,
-                        value ? std::vector<unsigned char>(value, value + length) : std::vector<unsigned char>{}});
+        tags.push_back(
+            {FreeImage_GetTagKey(tag), description ? description : "<none>", FreeImage_GetTagID(tag),
+             unsigned(FreeImage_GetTagType(tag)), FreeImage_GetTagCount(tag), length,
+             value ? std::vector<unsigned char>(value, value + length) : std::vector<unsigned char>{}});
     } while (FreeImage_FindNextMetadata(search, &tag));
     FreeImage_FindCloseMetadata(search);
     return tags;
@@ -63,7 +64,8 @@ void ExpectSameBitmap(FIBITMAP* expected, FIBITMAP* actual)
     EXPECT_TRUE(sameBytes(FreeImage_GetPalette(actual), FreeImage_GetPalette(expected),
                           FreeImage_GetColorsUsed(expected) * sizeof(RGBQUAD)));
     ASSERT_EQ(FreeImage_GetTransparencyCount(actual), FreeImage_GetTransparencyCount(expected));
-    EXPECT_TRUE(sameBytes(FreeImage_GetTransparencyTable(actual), FreeImage_GetTransparencyTable(expected),
+    EXPECT_TRUE(sameBytes(FreeImage_GetTransparencyTable(actual),
+                          FreeImage_GetTransparencyTable(expected),
                           FreeImage_GetTransparencyCount(expected)));
     EXPECT_EQ(FreeImage_IsTransparent(actual), FreeImage_IsTransparent(expected));
     EXPECT_EQ(FreeImage_GetTransparentIndex(actual), FreeImage_GetTransparentIndex(expected));
@@ -81,13 +83,15 @@ void ExpectSameBitmap(FIBITMAP* expected, FIBITMAP* actual)
 
     for (int model = FIMD_COMMENTS; model <= FIMD_EXIF_RAW; ++model) {
         SCOPED_TRACE("metadata model " + std::to_string(model));
-        EXPECT_TRUE(tagsOf(actual, FREE_IMAGE_MDMODEL(model)) == tagsOf(expected, FREE_IMAGE_MDMODEL(model)));
+        EXPECT_TRUE(tagsOf(actual, FREE_IMAGE_MDMODEL(model)) ==
+                    tagsOf(expected, FREE_IMAGE_MDMODEL(model)));
     }
 
     ASSERT_EQ(FreeImage_HasPixels(actual), FreeImage_HasPixels(expected));
     if (FreeImage_HasPixels(expected)) {
-        EXPECT_TRUE(sameBytes(FreeImage_GetBits(actual), FreeImage_GetBits(expected),
-                              std::size_t(FreeImage_GetPitch(expected)) * FreeImage_GetHeight(expected)));
+        EXPECT_TRUE(
+            sameBytes(FreeImage_GetBits(actual), FreeImage_GetBits(expected),
+                      std::size_t(FreeImage_GetPitch(expected)) * FreeImage_GetHeight(expected)));
         EXPECT_EQ(FreeImage_GetColorType(actual), FreeImage_GetColorType(expected));
     }
 

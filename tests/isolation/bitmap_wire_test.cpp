@@ -20,7 +20,7 @@ struct MemoryFile {
     ~MemoryFile() { close(fd); }
     off_t size() const
     {
-        struct stat info{};
+        struct stat info {};
         fstat(fd, &info);
         return info.st_size;
     }
@@ -64,8 +64,8 @@ TEST(BitmapWire, RefusesTruncatedStreams)
 
 namespace {
 
-isolation::BitmapShape shapeOf(unsigned type, unsigned width, unsigned height, unsigned bpp, unsigned red = 0,
-                              unsigned green = 0, unsigned blue = 0)
+isolation::BitmapShape shapeOf(unsigned type, unsigned width, unsigned height, unsigned bpp,
+                               unsigned red = 0, unsigned green = 0, unsigned blue = 0)
 {
     return {type, width, height, bpp, red, green, blue};
 }
@@ -81,7 +81,8 @@ TEST(BitmapWire, PixelsGoIntoAPreallocatedBitmapOnlyIfItFitsExactly)
         bool used;
     } cases[] = {
         {"exact", exact, true},
-        {"other masks", shapeOf(FIT_BITMAP, 41, 29, 16, FI16_555_RED_MASK, FI16_555_GREEN_MASK, FI16_555_BLUE_MASK),
+        {"other masks",
+         shapeOf(FIT_BITMAP, 41, 29, 16, FI16_555_RED_MASK, FI16_555_GREEN_MASK, FI16_555_BLUE_MASK),
          false},
         {"other width", shapeOf(FIT_BITMAP, 40, 29, 16, exact.red, exact.green, exact.blue), false},
         {"other height", shapeOf(FIT_BITMAP, 41, 30, 16, exact.red, exact.green, exact.blue), false},
@@ -136,7 +137,9 @@ TEST(BitmapWire, ShapesTravelAsOneMessageAndAreCheckedBeforeAllocating)
         isolation::BitmapShape shape;
         bool allocated;
     } cases[] = {
-        {"fits", shapeOf(FIT_BITMAP, 512, 512, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK), true},
+        {"fits",
+         shapeOf(FIT_BITMAP, 512, 512, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK),
+         true},
         {"one row over the limit", shapeOf(FIT_BITMAP, 512, 513, 32), false},
         {"absurd", shapeOf(FIT_BITMAP, 0x7FFFFFFF, 0x7FFFFFFF, 32), false},
         {"beyond int", shapeOf(FIT_BITMAP, 0x80000000u, 1, 8), false},

@@ -62,11 +62,13 @@ TEST(DecodeSandbox, AllowsDecodingAndKillsEverythingElse)
         const int status = runProbe(probe);
         ASSERT_NE(status, -1);
         if (probe.exitCode >= 0) {
-            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            ASSERT_TRUE(WIFEXITED(status))
+                << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
             EXPECT_EQ(WEXITSTATUS(status), probe.exitCode);
         } else {
             ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
-            EXPECT_NE(std::find(probe.signals.begin(), probe.signals.end(), WTERMSIG(status)), probe.signals.end())
+            EXPECT_NE(std::find(probe.signals.begin(), probe.signals.end(), WTERMSIG(status)),
+                      probe.signals.end())
                 << "signal " << WTERMSIG(status);
         }
     }

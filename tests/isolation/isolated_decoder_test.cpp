@@ -25,11 +25,14 @@
 
 namespace {
 
-using isolation::IsolatedDecoder;
 using document::LoadStatus;
+using isolation::IsolatedDecoder;
 using Clock = std::chrono::steady_clock;
 
-std::string dataFile(const std::string& name) { return std::string(DIPBENCH_ISOLATION_TEST_DATA) + "/" + name; }
+std::string dataFile(const std::string& name)
+{
+    return std::string(DIPBENCH_ISOLATION_TEST_DATA) + "/" + name;
+}
 
 // True when decoding `path` in this process kills the process or keeps it
 // busy past `patience`; run in a child so that this test survives it.
@@ -51,8 +54,8 @@ TEST(IsolatedDecoder, HostileFilesFailCleanlyAndKeepTheHeldImage)
 {
     // Found by mutation fuzzing of the library's loaders.
     const char* hostile[] = {
-        "hostile/psd_segfault.psd",  // SIGSEGV in the PSD loader
-        "hostile/psd_abort.psd",     // heap corruption detected by the C library
+        "hostile/psd_segfault.psd",      // SIGSEGV in the PSD loader
+        "hostile/psd_abort.psd",         // heap corruption detected by the C library
         "hostile/bmp_billion_rows.bmp",  // claims 2^30 rows: minutes of work over gigabytes
     };
     IsolatedDecoder isolated(isolation::FindDecodeHelper(""));
@@ -80,8 +83,8 @@ protected:
     void SetUp() override
     {
         image_ = folder_.file("small.png");
-        ASSERT_TRUE(testsupport::SaveAs(testsupport::MakeGrey8(5, 4, [](unsigned x, unsigned) { return x; }).get(),
-                                        image_));
+        ASSERT_TRUE(testsupport::SaveAs(
+            testsupport::MakeGrey8(5, 4, [](unsigned x, unsigned) { return x; }).get(), image_));
     }
     // A stand-in helper: a shell script with the given body.
     std::string script(const std::string& name, const std::string& body)
@@ -150,7 +153,8 @@ TEST_F(FakeHelpers, ASecondDecodeFromTheWaitHookIsRefused)
 // decoded image, and the program allocates no more than the memory limit.
 TEST_F(FakeHelpers, AnnouncementsThatDoNotFitNeverChangeTheResult)
 {
-    const isolation::BitmapShape truth = isolation::ShapeOf(document::DecodeFile(image_, 0).bitmap.get());
+    const isolation::BitmapShape truth =
+        isolation::ShapeOf(document::DecodeFile(image_, 0).bitmap.get());
     auto message = [](const isolation::BitmapShape& shape) {
         std::string bytes(isolation::kShapeMessageSize, '\0');
         const int fd = memfd_create("shape", 0);
@@ -166,8 +170,9 @@ TEST_F(FakeHelpers, AnnouncementsThatDoNotFitNeverChangeTheResult)
     };
     const Case cases[] = {
         {"the truth", message(truth), true, true, true},
-        {"another shape", message({FIT_BITMAP, 7, 3, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK}),
-         true, true, false},
+        {"another shape",
+         message({FIT_BITMAP, 7, 3, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK}), true,
+         true, false},
         {"absurd sizes", message({FIT_BITMAP, 0x7FFFFFFF, 0x7FFFFFFF, 32, 0, 0, 0}), true, false, false},
         // 1.2 GB of pixels against a limit of 1 GiB.
         {"over the limit", message({FIT_BITMAP, 20000, 20000, 24, 0, 0, 0}), true, false, false},
@@ -183,11 +188,13 @@ TEST_F(FakeHelpers, AnnouncementsThatDoNotFitNeverChangeTheResult)
         std::ofstream(sent, std::ios::binary) << c.message;
         // Sends its own message, then lets the real helper do the work
         // without a channel to announce on.
-        IsolatedDecoder decoder(script("liar.sh", "cat '" + sent + "' >&3; exec 3>&-; exec '" + helper + "' \"$@\""),
-                                limits);
+        IsolatedDecoder decoder(
+            script("liar.sh", "cat '" + sent + "' >&3; exec 3>&-; exec '" + helper + "' \"$@\""),
+            limits);
         const document::DecodeResult result = decoder.Decode(image_, 0);
         ASSERT_EQ(result.status, LoadStatus::Loaded);
-        isolationtest::ExpectSameBitmap(document::DecodeFile(image_, 0).bitmap.get(), result.bitmap.get());
+        isolationtest::ExpectSameBitmap(document::DecodeFile(image_, 0).bitmap.get(),
+                                        result.bitmap.get());
         const isolation::EarlyAllocationStats& early = decoder.LastEarlyAllocation();
         EXPECT_EQ(early.announced, c.announced);
         EXPECT_EQ(early.allocated, c.allocated);
@@ -209,8 +216,8 @@ TEST_F(FakeHelpers, AnnouncementsThatDoNotFitNeverChangeTheResult)
 TEST(IsolatedDecoder, TheHelperAnnouncesTheShapeWhereTheFormatAllows)
 {
     testsupport::TempDir folder;
-    const document::BitmapPtr picture =
-        testsupport::MakeColour(300, 200, 24, [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, x ^ y); });
+    const document::BitmapPtr picture = testsupport::MakeColour(
+        300, 200, 24, [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, x ^ y); });
     const struct {
         const char* file;
         int flag;
@@ -219,7 +226,7 @@ TEST(IsolatedDecoder, TheHelperAnnouncesTheShapeWhereTheFormatAllows)
         {"picture.png", 0, true},
         {"picture.jpg", 0, true},
         {"picture.tif", 0, true},
-        {"picture.gif", 0, false},  // the library cannot read its header alone
+        {"picture.gif", 0, false},                  // the library cannot read its header alone
         {"picture.png", FIF_LOAD_NOPIXELS, false},  // the header is all that was asked for
     };
     IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
@@ -234,7 +241,8 @@ TEST(IsolatedDecoder, TheHelperAnnouncesTheShapeWhereTheFormatAllows)
         }
         const document::DecodeResult result = decoder.Decode(path, c.flag);
         ASSERT_EQ(result.status, LoadStatus::Loaded);
-        isolationtest::ExpectSameBitmap(document::DecodeFile(path, c.flag).bitmap.get(), result.bitmap.get());
+        isolationtest::ExpectSameBitmap(document::DecodeFile(path, c.flag).bitmap.get(),
+                                        result.bitmap.get());
         const isolation::EarlyAllocationStats& early = decoder.LastEarlyAllocation();
         EXPECT_EQ(early.announced, c.announced);
         EXPECT_FALSE(early.refused);
@@ -267,7 +275,8 @@ TEST(IsolatedDecoder, AFileRemovedWhileTheHelperWorksStillLoads)
     testsupport::TempDir folder;
     const std::string path = folder.file("large.bmp");
     ASSERT_TRUE(testsupport::SaveAs(
-        testsupport::MakeColour(3000, 2000, 24, [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, 7); })
+        testsupport::MakeColour(3000, 2000, 24,
+                                [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, 7); })
             .get(),
         path));
     IsolatedDecoder decoder(isolation::FindDecodeHelper(""));

@@ -48,16 +48,22 @@ void setText(FIBITMAP* dib, FREE_IMAGE_MDMODEL model, const char* key, WORD id, 
 std::vector<BYTE> exifBlock()
 {
     std::vector<BYTE> b = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
-    auto u16 = [&](unsigned v) { b.push_back(BYTE(v)); b.push_back(BYTE(v >> 8)); };
-    auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto u16 = [&](unsigned v) {
+        b.push_back(BYTE(v));
+        b.push_back(BYTE(v >> 8));
+    };
+    auto u32 = [&](unsigned v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
     u16(2);
-    u16(0x010F), u16(2), u32(9), u32(38);    // Make, ASCII, at 38
-    u16(0x8769), u16(4), u32(1), u32(48);    // Exif directory at 48
+    u16(0x010F), u16(2), u32(9), u32(38);  // Make, ASCII, at 38
+    u16(0x8769), u16(4), u32(1), u32(48);  // Exif directory at 48
     u32(0);
     for (char c : std::string("DIPBench")) b.push_back(BYTE(c));
     b.push_back(0), b.push_back(0);
     u16(1);
-    u16(0x9003), u16(2), u32(20), u32(66);   // DateTimeOriginal, at 66
+    u16(0x9003), u16(2), u32(20), u32(66);  // DateTimeOriginal, at 66
     u32(0);
     for (char c : std::string("2024:01:02 03:04:05")) b.push_back(BYTE(c));
     b.push_back(0);
@@ -69,10 +75,12 @@ BitmapPtr withMetadata(BitmapPtr dib, bool thumbnail)
     FIBITMAP* d = dib.get();
     setText(d, FIMD_COMMENTS, "Comment", 0, "opened in a sandbox");
     setText(d, FIMD_IPTC, "ObjectName", 0x0205, "fixture");
-    setText(d, FIMD_XMP, "XMLPacket", 0,
-            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-            "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"x\"/>"
-            "</rdf:RDF></x:xmpmeta>");
+    setText(
+        d, FIMD_XMP, "XMLPacket", 0,
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"x\"/>"
+        "</rdf:RDF></x:xmpmeta>");
     const std::vector<BYTE> exif = exifBlock();
     setBytes(d, FIMD_EXIF_RAW, "ExifRaw", 0, FIDT_BYTE, exif.data(), DWORD(exif.size()));
     std::vector<BYTE> icc(300);
@@ -81,7 +89,8 @@ BitmapPtr withMetadata(BitmapPtr dib, bool thumbnail)
     FreeImage_SetDotsPerMeterX(d, 11811);
     FreeImage_SetDotsPerMeterY(d, 3780);
     if (thumbnail) {
-        BitmapPtr small = MakeColour(8, 6, 24, [](unsigned x, unsigned y) { return Rgb(x * 30, y * 40, 99); });
+        BitmapPtr small =
+            MakeColour(8, 6, 24, [](unsigned x, unsigned y) { return Rgb(x * 30, y * 40, 99); });
         FreeImage_SetThumbnail(d, small.get());
     }
     return dib;
@@ -89,7 +98,8 @@ BitmapPtr withMetadata(BitmapPtr dib, bool thumbnail)
 
 BitmapPtr colour(unsigned bpp)
 {
-    return MakeColour(37, 23, bpp, [](unsigned x, unsigned y) { return Rgb(x * 7, y * 11, (x + y) * 3, x * 9); });
+    return MakeColour(37, 23, bpp,
+                      [](unsigned x, unsigned y) { return Rgb(x * 7, y * 11, (x + y) * 3, x * 9); });
 }
 
 BitmapPtr palette(unsigned bpp)
@@ -195,7 +205,8 @@ TEST_F(IsolationFidelity, MetadataFixturesCarryWhatTheyShould)
     document::DecodeResult jpeg = isolated_.Decode(folder_->file("metadata.jpg"), 0);
     ASSERT_EQ(jpeg.status, LoadStatus::Loaded);
     FIBITMAP* dib = jpeg.bitmap.get();
-    for (FREE_IMAGE_MDMODEL model : {FIMD_COMMENTS, FIMD_IPTC, FIMD_XMP, FIMD_EXIF_MAIN, FIMD_EXIF_EXIF, FIMD_EXIF_RAW})
+    for (FREE_IMAGE_MDMODEL model :
+         {FIMD_COMMENTS, FIMD_IPTC, FIMD_XMP, FIMD_EXIF_MAIN, FIMD_EXIF_EXIF, FIMD_EXIF_RAW})
         EXPECT_GT(FreeImage_GetMetadataCount(model, dib), 0u) << "model " << model;
     EXPECT_EQ(FreeImage_GetICCProfile(dib)->size, 300);
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(dib), 11811u);
@@ -217,7 +228,8 @@ TEST_F(IsolationFidelity, MemoryDecodesAsInProcess)
     for (std::size_t size : {sizeof garbage, std::size_t(0)}) {
         SCOPED_TRACE(size);
         const auto* junk = reinterpret_cast<const std::byte*>(garbage);
-        EXPECT_EQ(isolated_.DecodeMemory(junk, size, 0).status, document::DecodeBuffer(junk, size, 0).status);
+        EXPECT_EQ(isolated_.DecodeMemory(junk, size, 0).status,
+                  document::DecodeBuffer(junk, size, 0).status);
         EXPECT_EQ(isolated_.DecodeMemory(junk, size, 0).status, LoadStatus::NotIdentified);
     }
 }

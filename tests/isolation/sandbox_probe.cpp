@@ -20,7 +20,10 @@ constexpr int kAllowed = 0;
 constexpr int kRefused = 5;
 constexpr int kEscaped = 10;
 
-void* idle(void*) { return nullptr; }
+void* idle(void*)
+{
+    return nullptr;
+}
 
 int attempt(const std::string& action, std::size_t memoryBytes)
 {

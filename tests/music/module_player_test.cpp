@@ -86,7 +86,8 @@ TEST_F(ModulePlayer, EachStartBeginsAtTheTopWithOnePlaybackOnly)
     // Longer by the most silence allowed, so both starts fit.
     const std::vector<std::int16_t> reference = Reference(heard.size() + AudioBytes(0.1) / 2);
     const auto sound = [](const std::vector<std::int16_t>& v) {
-        return std::size_t(std::find_if(v.begin(), v.end(), [](std::int16_t s) { return s != 0; }) - v.begin());
+        return std::size_t(std::find_if(v.begin(), v.end(), [](std::int16_t s) { return s != 0; }) -
+                           v.begin());
     };
     const std::size_t heardStart = sound(heard), referenceStart = sound(reference);
     ASSERT_LT(heardStart, AudioBytes(0.1) / 2) << "more than 0.1 s of silence before the music";

@@ -22,13 +22,20 @@ using testsupport::Rgb;
 BitmapPtr Colour24(unsigned width = 7, unsigned height = 5)
 {
     return testsupport::MakeColour(width, height, 24, [](unsigned x, unsigned y) {
-        return Rgb(std::uint8_t(x * 30 + 5), std::uint8_t(y * 40 + 9), std::uint8_t((x * 11 + y * 17) & 0xFF));
+        return Rgb(std::uint8_t(x * 30 + 5), std::uint8_t(y * 40 + 9),
+                   std::uint8_t((x * 11 + y * 17) & 0xFF));
     });
 }
 
-BitmapPtr Ramp8() { return testsupport::MakeGrey8(256, 2, [](unsigned x, unsigned) { return x; }); }
+BitmapPtr Ramp8()
+{
+    return testsupport::MakeGrey8(256, 2, [](unsigned x, unsigned) { return x; });
+}
 
-BitmapPtr Clone(FIBITMAP* dib) { return BitmapPtr(FreeImage_Clone(dib)); }
+BitmapPtr Clone(FIBITMAP* dib)
+{
+    return BitmapPtr(FreeImage_Clone(dib));
+}
 
 // What the library itself makes of a copy of the image.
 using Oracle = std::function<BitmapPtr(FIBITMAP*)>;
@@ -56,7 +63,10 @@ struct DispatchCase {
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DispatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DispatcherCases : public testing::TestWithParam<DispatchCase> {};
 
@@ -98,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Made(FreeImage_ConvertTo16Bits555)},
         DispatchCase{"To16Bits565", OneClickCommand::mnuTo16Bits565, [] { return Colour24(); }, 16,
                      Made(FreeImage_ConvertTo16Bits565)},
-        DispatchCase{"To24Bits", OneClickCommand::mnuTo24Bits, Ramp8, 24, Made(FreeImage_ConvertTo24Bits)},
+        DispatchCase{"To24Bits", OneClickCommand::mnuTo24Bits, Ramp8, 24,
+                     Made(FreeImage_ConvertTo24Bits)},
         DispatchCase{"To32Bits", OneClickCommand::mnuTo32Bits, [] { return Colour24(); }, 32,
                      Made(FreeImage_ConvertTo32Bits)},
         DispatchCase{"DitherFloydSteinberg", OneClickCommand::mnuDither, [] { return Colour24(); }, 1,
@@ -151,9 +162,14 @@ TEST(Dispatcher, RefusedOperationsLeaveTheImageAndStillRunTheEpilogue)
         QString depthText;
     };
     const Refusal refusals[] = {
-        {OneClickCommand::mnuClockwise, [] { return testsupport::MakePalette(6, 4, 4, [](unsigned x, unsigned) { return x; }); }, "图像位深：4"},
-        {OneClickCommand::mnuAntiClockwise, [] { return testsupport::MakePalette(6, 4, 4, [](unsigned x, unsigned) { return x; }); }, "图像位深：4"},
-        {OneClickCommand::mnuClockwise, [] { return testsupport::MakeTyped(FIT_UINT16, 6, 4); }, "图像位深：16"},
+        {OneClickCommand::mnuClockwise,
+         [] { return testsupport::MakePalette(6, 4, 4, [](unsigned x, unsigned) { return x; }); },
+         "图像位深：4"},
+        {OneClickCommand::mnuAntiClockwise,
+         [] { return testsupport::MakePalette(6, 4, 4, [](unsigned x, unsigned) { return x; }); },
+         "图像位深：4"},
+        {OneClickCommand::mnuClockwise, [] { return testsupport::MakeTyped(FIT_UINT16, 6, 4); },
+         "图像位深：16"},
         {OneClickCommand::mnuQuantize, Ramp8, "图像位深：8"},
     };
     for (const Refusal& r : refusals) {
@@ -176,7 +192,10 @@ struct ThresholdCase {
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const ThresholdCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ThresholdCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CustomThresholdCases : public testing::TestWithParam<ThresholdCase> {};
 

@@ -87,8 +87,8 @@ TEST_F(OtsuCommand, RunningTwiceOnAColourImageUsesTheSameThreshold)
     // Grey 60 and grey 200 in a colour image; after the first run it is
     // 1 bit, which the library thresholds as it is, so the result stays.
     Open(window, testsupport::MakeColour(8, 8, 24, [](unsigned x, unsigned) {
-        return x < 4 ? testsupport::Rgb(60, 60, 60) : testsupport::Rgb(200, 200, 200);
-    }));
+             return x < 4 ? testsupport::Rgb(60, 60, 60) : testsupport::Rgb(200, 200, 200);
+         }));
     operations::mniOtsuBinarizeClick(window);
     const BitmapPtr first(FreeImage_Clone(window.bitmap.Dib()));
     operations::mniOtsuBinarizeClick(window);

@@ -36,7 +36,8 @@ constexpr int kWriteFailed = 4;
 
 [[noreturn]] void deliver(document::DecodeResult result)
 {
-    if (result.status == document::LoadStatus::Loaded && !isolation::WriteBitmap(STDOUT_FILENO, result.bitmap.get()))
+    if (result.status == document::LoadStatus::Loaded &&
+        !isolation::WriteBitmap(STDOUT_FILENO, result.bitmap.get()))
         finish(kWriteFailed);
     finish(isolation::kExitStatusBase + int(result.status));
 }
@@ -77,7 +78,7 @@ int main(int argc, char** argv)
         file = fdopen(STDIN_FILENO, "rb");
         if (!file) finish(kSetupFailed);
     } else {
-        struct stat info{};
+        struct stat info {};
         if (fstat(STDIN_FILENO, &info) != 0) finish(kSetupFailed);
         size = std::size_t(info.st_size);
         if (size > 0) {

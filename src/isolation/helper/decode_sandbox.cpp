@@ -39,12 +39,12 @@ bool installFilter()
     if (!filter) return false;
     // What decoding from descriptors opened beforehand needs, and no more.
     constexpr std::array plain = {
-        SCMP_SYS(read),          SCMP_SYS(pread64),     SCMP_SYS(readv),      SCMP_SYS(write),
-        SCMP_SYS(writev),        SCMP_SYS(lseek),       SCMP_SYS(fstat),      SCMP_SYS(close),
-        SCMP_SYS(munmap),        SCMP_SYS(mremap),      SCMP_SYS(brk),        SCMP_SYS(madvise),
-        SCMP_SYS(ftruncate),     SCMP_SYS(futex),       SCMP_SYS(exit),       SCMP_SYS(exit_group),
-        SCMP_SYS(rt_sigreturn),  SCMP_SYS(rt_sigprocmask), SCMP_SYS(getpid),  SCMP_SYS(gettid),
-        SCMP_SYS(sched_yield),   SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday), SCMP_SYS(getrandom),
+        SCMP_SYS(read),         SCMP_SYS(pread64),        SCMP_SYS(readv),        SCMP_SYS(write),
+        SCMP_SYS(writev),       SCMP_SYS(lseek),          SCMP_SYS(fstat),        SCMP_SYS(close),
+        SCMP_SYS(munmap),       SCMP_SYS(mremap),         SCMP_SYS(brk),          SCMP_SYS(madvise),
+        SCMP_SYS(ftruncate),    SCMP_SYS(futex),          SCMP_SYS(exit),         SCMP_SYS(exit_group),
+        SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(getpid),       SCMP_SYS(gettid),
+        SCMP_SYS(sched_yield),  SCMP_SYS(clock_gettime),  SCMP_SYS(gettimeofday), SCMP_SYS(getrandom),
         SCMP_SYS(sysinfo),  // libtiff sizes its buffers by the machine's memory
     };
     bool ok = true;

@@ -10,7 +10,7 @@ namespace {
 QClipboard* systemClipboard()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
-                                                                       : nullptr;
+                                                                        : nullptr;
 }
 
 }  // namespace

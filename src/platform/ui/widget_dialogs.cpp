@@ -14,7 +14,7 @@ void WidgetDialogs::Message(const QString& text, const QString& caption, Message
 }
 
 std::optional<QString> WidgetDialogs::Prompt(const QString& caption, const QString& label,
-                                              const QString& initialText)
+                                             const QString& initialText)
 {
     return InputQuery(owner_, caption, label, initialText);
 }
