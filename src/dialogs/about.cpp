@@ -105,7 +105,7 @@ void TFrm_About::btnOKClick()
 
 void TFrm_About::Frm_AboutShow()
 {
-    platform::PlayModule(AboutModuleData, AboutModuleDataSize, platform::XM_MEMORY);
+    platform::PlayModule(AboutModuleData, AboutModuleDataSize, platform::kXmMemory);
 }
 
 void TFrm_About::Frm_AboutCloseQuery(bool& CanClose)

@@ -54,11 +54,11 @@ TFrm_ImgInfo::TFrm_ImgInfo(QWidget* parent, platform::UserDialogs* dialogs)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      dialogs_(dialogs)
+      FDialogs(dialogs)
 {
-    if (dialogs_ == nullptr) {
-        ownDialogs_ = std::make_unique<platform::WidgetDialogs>(this);
-        dialogs_ = ownDialogs_.get();
+    if (FDialogs == nullptr) {
+        FOwnDialogs = std::make_unique<platform::WidgetDialogs>(this);
+        FDialogs = FOwnDialogs.get();
     }
     setObjectName(QStringLiteral("Frm_ImgInfo"));
     setWindowTitle(QStringLiteral("图像信息"));
@@ -100,7 +100,7 @@ TFrm_ImgInfo::TFrm_ImgInfo(QWidget* parent, platform::UserDialogs* dialogs)
     setTabOrder(lvImgInfo, btnOK);
     setTabOrder(btnOK, btnSave);
 
-    HistSavDlg.kind = platform::FileDialogSettings::Kind::Save;
+    HistSavDlg.kind = platform::FileDialogSettings::Kind::kSave;
 }
 
 TFrm_ImgInfo::~TFrm_ImgInfo() = default;
@@ -115,14 +115,15 @@ void TFrm_ImgInfo::btnSaveClick()
     HistSavDlg.defaultExtension = QStringLiteral(".bmp");
     HistSavDlg.title = QStringLiteral("请输入文件名");
     HistSavDlg.filter = QStringLiteral("BMP位图文件|*.bmp");
-    if (!dialogs_->Execute(HistSavDlg)) return;
+    if (!FDialogs->Execute(HistSavDlg)) return;
 
     const QString error = SavePaintBox(*pbHist, HistSavDlg.fileName);
     if (!error.isEmpty()) {
-        dialogs_->Message(error, QString(), platform::MessageIcon::Error);
+        FDialogs->Message(error, QString(), platform::MessageIcon::kError);
         return;
     }
-    dialogs_->Message(QStringLiteral("直方图保存成功！"), QString(), platform::MessageIcon::Information);
+    FDialogs->Message(QStringLiteral("直方图保存成功！"), QString(),
+                      platform::MessageIcon::kInformation);
 }
 
 void TFrm_ImgInfo::showEvent(QShowEvent* event)
@@ -131,7 +132,7 @@ void TFrm_ImgInfo::showEvent(QShowEvent* event)
     // in place by the time anything is seen.
     if (!event->spontaneous()) {
         Frm_ImgInfoShow();
-        centreOnScreen();
+        CentreOnScreen();
     }
     QDialog::showEvent(event);
 }
@@ -179,7 +180,7 @@ void TFrm_ImgInfo::Frm_ImgInfoMouseMove(int x)
     pbHist->setToolTip(dialogs::GreyLevelHint(x));
 }
 
-void TFrm_ImgInfo::centreOnScreen()
+void TFrm_ImgInfo::CentreOnScreen()
 {
     const QScreen* target = screen();
     if (target == nullptr) return;

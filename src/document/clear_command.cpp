@@ -11,7 +11,7 @@ void mnuClearClick(DocumentWindow& window)
     bitmap.Clear();
     window.RequestRepaint();
     for (int panel :
-         {DocumentWindow::LoadTimePanel, DocumentWindow::SizePanel, DocumentWindow::DepthPanel})
+         {DocumentWindow::kLoadTimePanel, DocumentWindow::kSizePanel, DocumentWindow::kDepthPanel})
         window.SetPanelText(panel, QString());
     window.SetImageMenuEnabled(bitmap.IsValid());
     ImgHistValid = false;

@@ -8,13 +8,13 @@
 namespace document {
 namespace {
 
-QRgb toRgb(const RGBQUAD& q)
+QRgb ToRgb(const RGBQUAD& q)
 {
     return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
 
 // Index of the source element shown at each destination position.
-std::vector<unsigned> nearestMap(unsigned source, int destination)
+std::vector<unsigned> NearestMap(unsigned source, int destination)
 {
     std::vector<unsigned> map(destination);
     for (int i = 0; i < destination; ++i)
@@ -24,7 +24,7 @@ std::vector<unsigned> nearestMap(unsigned source, int destination)
 
 // Expands a 5- or 6-bit channel to 8 bits the way the library's own
 // 16-to-24-bit conversion does.
-std::array<std::uint8_t, 64> channelScale(unsigned maximum)
+std::array<std::uint8_t, 64> ChannelScale(unsigned maximum)
 {
     std::array<std::uint8_t, 64> scale{};
     for (unsigned v = 0; v <= maximum; ++v) scale[v] = std::uint8_t((v * 0xFF) / maximum);
@@ -43,18 +43,18 @@ QImage SampleNearest(FIBITMAP* dib, int width, int height)
 
     QImage out(width, height, QImage::Format_RGB32);
     if (out.isNull()) return {};
-    const std::vector<unsigned> columns = nearestMap(srcWidth, width);
-    const std::vector<unsigned> rows = nearestMap(srcHeight, height);
+    const std::vector<unsigned> columns = NearestMap(srcWidth, width);
+    const std::vector<unsigned> rows = NearestMap(srcHeight, height);
 
     std::array<QRgb, 256> palette{};
     if (bpp <= 8) {
         const RGBQUAD* pal = FreeImage_GetPalette(dib);
         const unsigned used = std::min(FreeImage_GetColorsUsed(dib), 256u);
-        for (unsigned i = 0; pal && i < used; ++i) palette[i] = toRgb(pal[i]);
+        for (unsigned i = 0; pal && i < used; ++i) palette[i] = ToRgb(pal[i]);
     }
     const bool is565 = bpp == 16 && FreeImage_GetGreenMask(dib) == FI16_565_GREEN_MASK;
-    const auto scale5 = channelScale(0x1F);
-    const auto scale6 = channelScale(0x3F);
+    const auto scale5 = ChannelScale(0x1F);
+    const auto scale6 = ChannelScale(0x3F);
 
     // Byte offsets of the sampled pixels in a 24- or 32-bit row.
     std::vector<unsigned> offsets;

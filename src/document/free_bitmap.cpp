@@ -40,7 +40,7 @@ bool TFreeBitmap::Replace(BitmapPtr fresh)
 }
 
 template <typename Make>
-bool TFreeBitmap::replaceWith(Make&& make)
+bool TFreeBitmap::ReplaceWith(Make&& make)
 {
     if (!FDib) return false;
     return Replace(BitmapPtr(make(FDib)));
@@ -49,8 +49,8 @@ bool TFreeBitmap::replaceWith(Make&& make)
 LoadStatus TFreeBitmap::Load(const std::string& utf8FileName, int flag)
 {
     document::DecodeResult decoded = document::ActiveDecoder().Decode(utf8FileName, flag);
-    if (decoded.status == LoadStatus::Loaded && !Replace(std::move(decoded.bitmap)))
-        return LoadStatus::Damaged;
+    if (decoded.status == LoadStatus::kLoaded && !Replace(std::move(decoded.bitmap)))
+        return LoadStatus::kDamaged;
     return decoded.status;
 }
 
@@ -67,12 +67,12 @@ bool TFreeBitmap::CanSave(FREE_IMAGE_FORMAT fif) const
 document::SaveStatus TFreeBitmap::SaveU(const std::string& utf8FileName, int flag)
 {
     using document::SaveStatus;
-    if (!FDib) return SaveStatus::NoImage;
+    if (!FDib) return SaveStatus::kNoImage;
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(utf8FileName.c_str());
-    if (fif == FIF_UNKNOWN) return SaveStatus::UnknownFormat;
-    if (!CanSave(fif)) return SaveStatus::CannotHold;
-    return FreeImage_Save(fif, FDib, utf8FileName.c_str(), flag) ? SaveStatus::Saved
-                                                                 : SaveStatus::WriteFailed;
+    if (fif == FIF_UNKNOWN) return SaveStatus::kUnknownFormat;
+    if (!CanSave(fif)) return SaveStatus::kCannotHold;
+    return FreeImage_Save(fif, FDib, utf8FileName.c_str(), flag) ? SaveStatus::kSaved
+                                                                 : SaveStatus::kWriteFailed;
 }
 
 unsigned TFreeBitmap::GetWidth() const
@@ -113,7 +113,7 @@ bool TFreeBitmap::GetHistogram(DWORD* histo, FREE_IMAGE_COLOR_CHANNEL channel)
     return FreeImage_GetHistogram(FDib, histo, channel) != FALSE;
 }
 
-bool TFreeBitmap::changedIf(BOOL ok)
+bool TFreeBitmap::ChangedIf(BOOL ok)
 {
     if (ok) Changed();
     return ok != FALSE;
@@ -121,80 +121,80 @@ bool TFreeBitmap::changedIf(BOOL ok)
 
 bool TFreeBitmap::FlipHorizontal()
 {
-    return FDib && changedIf(FreeImage_FlipHorizontal(FDib));
+    return FDib && ChangedIf(FreeImage_FlipHorizontal(FDib));
 }
 bool TFreeBitmap::FlipVertical()
 {
-    return FDib && changedIf(FreeImage_FlipVertical(FDib));
+    return FDib && ChangedIf(FreeImage_FlipVertical(FDib));
 }
 bool TFreeBitmap::Invert()
 {
-    return FDib && changedIf(FreeImage_Invert(FDib));
+    return FDib && ChangedIf(FreeImage_Invert(FDib));
 }
 
 bool TFreeBitmap::AdjustGamma(double gamma)
 {
-    return FDib && changedIf(FreeImage_AdjustGamma(FDib, gamma));
+    return FDib && ChangedIf(FreeImage_AdjustGamma(FDib, gamma));
 }
 
 bool TFreeBitmap::SetPixelColor(unsigned x, unsigned y, RGBQUAD* value)
 {
     // No test of our own: the library refuses a missing bitmap itself.
-    return changedIf(FreeImage_SetPixelColor(FDib, x, y, value));
+    return ChangedIf(FreeImage_SetPixelColor(FDib, x, y, value));
 }
 
 bool TFreeBitmap::ConvertTo4Bits()
 {
     // The library returns garbage instead of refusing non-standard types.
     if (GetImageType() != FIT_BITMAP) return false;
-    return replaceWith(FreeImage_ConvertTo4Bits);
+    return ReplaceWith(FreeImage_ConvertTo4Bits);
 }
 
 bool TFreeBitmap::ConvertTo8Bits()
 {
-    return replaceWith(FreeImage_ConvertTo8Bits);
+    return ReplaceWith(FreeImage_ConvertTo8Bits);
 }
 bool TFreeBitmap::ConvertTo16Bits555()
 {
-    return replaceWith(FreeImage_ConvertTo16Bits555);
+    return ReplaceWith(FreeImage_ConvertTo16Bits555);
 }
 bool TFreeBitmap::ConvertTo16Bits565()
 {
-    return replaceWith(FreeImage_ConvertTo16Bits565);
+    return ReplaceWith(FreeImage_ConvertTo16Bits565);
 }
 bool TFreeBitmap::ConvertTo24Bits()
 {
-    return replaceWith(FreeImage_ConvertTo24Bits);
+    return ReplaceWith(FreeImage_ConvertTo24Bits);
 }
 bool TFreeBitmap::ConvertTo32Bits()
 {
-    return replaceWith(FreeImage_ConvertTo32Bits);
+    return ReplaceWith(FreeImage_ConvertTo32Bits);
 }
 bool TFreeBitmap::ConvertToGrayscale()
 {
-    return replaceWith(FreeImage_ConvertToGreyscale);
+    return ReplaceWith(FreeImage_ConvertToGreyscale);
 }
 
 bool TFreeBitmap::Threshold(BYTE t)
 {
-    return replaceWith([t](FIBITMAP* dib) { return FreeImage_Threshold(dib, t); });
+    return ReplaceWith([t](FIBITMAP* dib) { return FreeImage_Threshold(dib, t); });
 }
 
 bool TFreeBitmap::Dither(FREE_IMAGE_DITHER algorithm)
 {
-    return replaceWith([algorithm](FIBITMAP* dib) { return FreeImage_Dither(dib, algorithm); });
+    return ReplaceWith([algorithm](FIBITMAP* dib) { return FreeImage_Dither(dib, algorithm); });
 }
 
 bool TFreeBitmap::ColorQuantize(FREE_IMAGE_QUANTIZE algorithm)
 {
-    return replaceWith([algorithm](FIBITMAP* dib) { return FreeImage_ColorQuantize(dib, algorithm); });
+    return ReplaceWith([algorithm](FIBITMAP* dib) { return FreeImage_ColorQuantize(dib, algorithm); });
 }
 
 bool TFreeBitmap::Rotate(double angle)
 {
     const unsigned bpp = GetBitsPerPixel();
     if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32) return false;
-    return replaceWith([angle](FIBITMAP* dib) { return FreeImage_Rotate(dib, angle, nullptr); });
+    return ReplaceWith([angle](FIBITMAP* dib) { return FreeImage_Rotate(dib, angle, nullptr); });
 }
 
 bool TFreeBitmap::Rescale(unsigned newWidth, unsigned newHeight, FREE_IMAGE_FILTER filter,

@@ -99,9 +99,9 @@ protected:
     virtual void Changed();
 
 private:
-    bool changedIf(BOOL libraryResult);
+    bool ChangedIf(BOOL libraryResult);
     template <typename Make>
-    bool replaceWith(Make&& make);
+    bool ReplaceWith(Make&& make);
 
     FIBITMAP* FDib = nullptr;
     std::uint64_t FGeneration = 0;

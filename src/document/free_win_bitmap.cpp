@@ -7,10 +7,10 @@
 
 TFreeWinBitmap::~TFreeWinBitmap()
 {
-    releaseDisplayCopy();
+    ReleaseDisplayCopy();
 }
 
-void TFreeWinBitmap::releaseDisplayCopy()
+void TFreeWinBitmap::ReleaseDisplayCopy()
 {
     if (FDeleteMe) FreeImage_Unload(FDisplayDib);
     FDisplayDib = nullptr;
@@ -19,7 +19,7 @@ void TFreeWinBitmap::releaseDisplayCopy()
 
 void TFreeWinBitmap::Clear()
 {
-    releaseDisplayCopy();
+    ReleaseDisplayCopy();
     FView = QImage();
     TFreeBitmap::Clear();
 }
@@ -27,14 +27,14 @@ void TFreeWinBitmap::Clear()
 void TFreeWinBitmap::Changed()
 {
     // A borrowed display bitmap may just have been released with the image.
-    releaseDisplayCopy();
+    ReleaseDisplayCopy();
     TFreeBitmap::Changed();
 }
 
-bool TFreeWinBitmap::ensureDisplayDib()
+bool TFreeWinBitmap::EnsureDisplayDib()
 {
     if (FDisplayDib && FDisplayGeneration == Generation()) return true;
-    releaseDisplayCopy();
+    ReleaseDisplayCopy();
     FIBITMAP* dib = Dib();
     switch (FreeImage_GetImageType(dib)) {
     case FIT_BITMAP:
@@ -66,7 +66,7 @@ void TFreeWinBitmap::Draw(QPainter& painter, const QRect& rect)
 {
     if (!IsValid() || rect.width() <= 0 || rect.height() <= 0) return;
     if (FView.isNull() || FViewGeneration != Generation() || FView.size() != rect.size()) {
-        if (!ensureDisplayDib()) return;
+        if (!EnsureDisplayDib()) return;
         // Sampling straight from the display bitmap costs in proportion to
         // the destination, however large the image.
         FView = document::SampleNearest(FDisplayDib, rect.width(), rect.height());

@@ -59,8 +59,8 @@ protected:
     void Changed() override;
 
 private:
-    void releaseDisplayCopy();
-    bool ensureDisplayDib();
+    void ReleaseDisplayCopy();
+    bool EnsureDisplayDib();
 
     FIBITMAP* FDisplayDib = nullptr;
     bool FDeleteMe = false;

@@ -11,7 +11,7 @@
 namespace document {
 
 struct DecodeResult {
-    LoadStatus status = LoadStatus::Damaged;
+    LoadStatus status = LoadStatus::kDamaged;
     BitmapPtr bitmap;  // set exactly when status is Loaded
 };
 

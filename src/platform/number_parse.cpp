@@ -10,18 +10,18 @@
 namespace platform {
 namespace {
 
-bool isBlank(QChar c)
+bool IsBlank(QChar c)
 {
     return c == u' ' || c == u'\t';
 }
-bool isDigit(QChar c)
+bool IsDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
 
-int hexValue(QChar c)
+int HexValue(QChar c)
 {
-    if (isDigit(c)) return c.unicode() - u'0';
+    if (IsDigit(c)) return c.unicode() - u'0';
     if (c >= u'a' && c <= u'f') return c.unicode() - u'a' + 10;
     if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
     return -1;
@@ -42,13 +42,13 @@ bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator)
     std::string plain;
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && isBlank(text[i])) ++i;
+    while (i < n && IsBlank(text[i])) ++i;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) plain += char(text[i++].unicode());
 
     int mantissaDigits = 0;
     bool seenSeparator = false;
     for (; i < n; ++i) {
-        if (isDigit(text[i])) {
+        if (IsDigit(text[i])) {
             plain += char(text[i].unicode());
             ++mantissaDigits;
         } else if (text[i] == decimalSeparator && !seenSeparator) {
@@ -65,10 +65,10 @@ bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator)
         ++i;
         if (i < n && (text[i] == u'+' || text[i] == u'-')) plain += char(text[i++].unicode());
         int exponentDigits = 0;
-        for (; i < n && isDigit(text[i]); ++i, ++exponentDigits) plain += char(text[i].unicode());
+        for (; i < n && IsDigit(text[i]); ++i, ++exponentDigits) plain += char(text[i].unicode());
         if (exponentDigits == 0) return false;
     }
-    while (i < n && isBlank(text[i])) ++i;
+    while (i < n && IsBlank(text[i])) ++i;
     if (i != n) return false;
 
     errno = 0;
@@ -87,7 +87,7 @@ bool TryStrToInt(const QString& text, std::int32_t& value)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && isBlank(text[i])) ++i;
+    while (i < n && IsBlank(text[i])) ++i;
     bool negative = false;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
 
@@ -106,7 +106,7 @@ bool TryStrToInt(const QString& text, std::int32_t& value)
     int digits = 0;
     for (; i < n; ++i, ++digits) {
         const int d =
-            base == 16 ? hexValue(text[i]) : (isDigit(text[i]) ? text[i].unicode() - u'0' : -1);
+            base == 16 ? HexValue(text[i]) : (IsDigit(text[i]) ? text[i].unicode() - u'0' : -1);
         if (d < 0) return false;
         magnitude = magnitude * base + d;
         if (magnitude > limit) return false;

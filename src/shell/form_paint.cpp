@@ -8,7 +8,7 @@
 void FormPaint(QPainter& painter, TFreeWinBitmap& bitmap, const QSize& client)
 {
     if (!bitmap.IsValid()) {
-        painter.fillRect(QRect(QPoint(0, 0), client), WindowColour);
+        painter.fillRect(QRect(QPoint(0, 0), client), kWindowColour);
         return;
     }
     const ViewFit fit =
@@ -16,5 +16,5 @@ void FormPaint(QPainter& painter, TFreeWinBitmap& bitmap, const QSize& client)
     if (fit.image.isEmpty()) return;
     bitmap.Draw(painter, fit.image);
     for (const QRect& strip : fit.strips)
-        if (!strip.isEmpty()) painter.fillRect(strip, WindowColour);
+        if (!strip.isEmpty()) painter.fillRect(strip, kWindowColour);
 }

@@ -212,21 +212,21 @@ TEST_F(ImgInfoDialog, ExportWritesTheChartAsBmpWhateverTheNameAndRemembersIt)
     ImgHist[255] = 4;
     ImgHistValid = true;
     testsupport::TempDir dir;
-    const std::string path = dir.file("chart.png");
+    const std::string path = dir.File("chart.png");
     user.AnswerFileDialog(QString::fromStdString(path));
     dialog.show();
     dialog.btnSave->click();
 
     ASSERT_EQ(user.fileDialogs.size(), 1u);
     const platform::FileDialogSettings& shown = user.fileDialogs[0];
-    EXPECT_EQ(shown.kind, platform::FileDialogSettings::Kind::Save);
+    EXPECT_EQ(shown.kind, platform::FileDialogSettings::Kind::kSave);
     EXPECT_EQ(shown.title, QStringLiteral("请输入文件名"));
     EXPECT_EQ(shown.filter, QStringLiteral("BMP位图文件|*.bmp"));
     EXPECT_EQ(shown.defaultExtension, QStringLiteral(".bmp"));
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, QStringLiteral("直方图保存成功！"));
     EXPECT_TRUE(user.messages[0].caption.isEmpty());
-    EXPECT_EQ(user.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(user.messages[0].icon, MessageIcon::kInformation);
 
     ASSERT_EQ(FreeImage_GetFileType(path.c_str(), 0), FIF_BMP);
     document::BitmapPtr saved(FreeImage_Load(FIF_BMP, path.c_str(), 0));
@@ -253,14 +253,14 @@ TEST_F(ImgInfoDialog, ExportWritesTheChartAsBmpWhateverTheNameAndRemembersIt)
 TEST_F(ImgInfoDialog, FailedWriteShowsTheErrorAndNoSuccess)
 {
     testsupport::TempDir dir;
-    const std::string locked = dir.file("locked");
+    const std::string locked = dir.File("locked");
     ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
     const struct {
         const char* name;
         std::string path;
         bool applies;
     } cases[] = {
-        {"folder missing", dir.file("missing/chart.bmp"), true},
+        {"folder missing", dir.File("missing/chart.bmp"), true},
         // Root writes into read-only folders regardless.
         {"read-only folder", locked + "/chart.bmp", geteuid() != 0},
     };
@@ -273,7 +273,7 @@ TEST_F(ImgInfoDialog, FailedWriteShowsTheErrorAndNoSuccess)
         user.AnswerFileDialog(name);
         dialog.btnSave->click();
         ASSERT_EQ(user.messages.size(), 1u) << c.name;
-        EXPECT_EQ(user.messages[0].icon, MessageIcon::Error) << c.name;
+        EXPECT_EQ(user.messages[0].icon, MessageIcon::kError) << c.name;
         EXPECT_TRUE(user.messages[0].text.contains(name)) << user.messages[0].text.toStdString();
         EXPECT_NE(user.messages[0].text, QStringLiteral("直方图保存成功！"));
         EXPECT_FALSE(QFile::exists(name)) << c.name;

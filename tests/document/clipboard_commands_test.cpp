@@ -57,16 +57,16 @@ public:
     int calls = 0;
 };
 
-const QString Ours = QString::fromLatin1(document::DibMimeType);
+const QString kOurs = QString::fromLatin1(document::kDibMimeType);
 
-BitmapPtr picture(unsigned width, unsigned height)
+BitmapPtr Picture(unsigned width, unsigned height)
 {
     return testsupport::MakeColour(width, height, 24, [](unsigned x, unsigned y) {
         return testsupport::Rgb(std::uint8_t(x * 40), std::uint8_t(y * 60), 90);
     });
 }
 
-QByteArray encoded(FIBITMAP* dib, FREE_IMAGE_FORMAT fif)
+QByteArray Encoded(FIBITMAP* dib, FREE_IMAGE_FORMAT fif)
 {
     FIMEMORY* memory = FreeImage_OpenMemory();
     FreeImage_SaveToMemory(fif, dib, memory, 0);
@@ -91,7 +91,7 @@ struct Snapshot {
     std::int32_t bpp, resX;
 };
 
-void setUpOpenedState(FakeWindow& window)
+void SetUpOpenedState(FakeWindow& window)
 {
     window.panels = {QStringLiteral("加载用时： 3 毫秒"), QStringLiteral("9x9"),
                      QStringLiteral("图像位深：8")};
@@ -104,15 +104,15 @@ void setUpOpenedState(FakeWindow& window)
 TEST(CopyCommand, OffersOurBlockAndAPngOfTheImage)
 {
     FakeWindow window;
-    window.bitmap.Replace(picture(6, 4));
+    window.bitmap.Replace(Picture(6, 4));
     FakeClipboard clipboard;
 
     document::btnCopyClick(window, clipboard);
 
-    ASSERT_EQ(clipboard.formats, (QStringList{Ours, QStringLiteral("image/png")}));
+    ASSERT_EQ(clipboard.formats, (QStringList{kOurs, QStringLiteral("image/png")}));
     BitmapPtr fromBlock =
-        document::CopyFromHandle({reinterpret_cast<const std::byte*>(clipboard.data[Ours].constData()),
-                                  std::size_t(clipboard.data[Ours].size())});
+        document::CopyFromHandle({reinterpret_cast<const std::byte*>(clipboard.data[kOurs].constData()),
+                                  std::size_t(clipboard.data[kOurs].size())});
     ASSERT_TRUE(fromBlock);
     EXPECT_TRUE(testsupport::SamePixels(fromBlock.get(), window.bitmap.Dib()));
     const QByteArray png = clipboard.data[QStringLiteral("image/png")];
@@ -127,7 +127,7 @@ TEST(CopyCommand, OffersOurBlockAndAPngOfTheImage)
 TEST(CopyCommand, ImagesPngCannotHoldAreConvertedForOtherPrograms)
 {
     FakeWindow window;
-    BitmapPtr c = picture(5, 3);
+    BitmapPtr c = Picture(5, 3);
     window.bitmap.Replace(BitmapPtr(FreeImage_ConvertTo16Bits565(c.get())));
     FakeClipboard clipboard;
     document::btnCopyClick(window, clipboard);
@@ -151,14 +151,14 @@ TEST(CopyCommand, WithoutAnImageDoesNothing)
 TEST(CopyCommand, RefusedClipboardShowsTheFreeImageError)
 {
     FakeWindow window;
-    window.bitmap.Replace(picture(2, 2));
+    window.bitmap.Replace(Picture(2, 2));
     FakeClipboard clipboard;
     clipboard.refuse = true;
     document::btnCopyClick(window, clipboard);
     ASSERT_EQ(window.dialogs.messages.size(), 1u);
     EXPECT_EQ(window.dialogs.messages[0].text, QStringLiteral("Unable to set clipboard data"));
     EXPECT_EQ(window.dialogs.messages[0].caption, QStringLiteral("FreeImage"));
-    EXPECT_EQ(window.dialogs.messages[0].icon, platform::MessageIcon::Error);
+    EXPECT_EQ(window.dialogs.messages[0].icon, platform::MessageIcon::kError);
 }
 
 TEST(PasteCommand, OurBlockReplacesTheImageAndNothingElseChanges)
@@ -170,8 +170,8 @@ TEST(PasteCommand, OurBlockReplacesTheImageAndNothingElseChanges)
     document::btnCopyClick(source, clipboard);
 
     FakeWindow window;
-    window.bitmap.Replace(picture(9, 9));
-    setUpOpenedState(window);
+    window.bitmap.Replace(Picture(9, 9));
+    SetUpOpenedState(window);
     const Snapshot before(window);
     document::btnPasteClick(window, clipboard);
 
@@ -187,9 +187,9 @@ TEST(PasteCommand, OurBlockReplacesTheImageAndNothingElseChanges)
 TEST(PasteCommand, AfterClearTheMenuStaysDisabledAndPanelsEmpty)
 {
     FakeClipboard clipboard;
-    BitmapPtr image = picture(3, 3);
+    BitmapPtr image = Picture(3, 3);
     const std::vector<std::byte> block = document::CopyToHandle(image.get());
-    clipboard.Put(Ours,
+    clipboard.Put(kOurs,
                   QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())));
     FakeWindow window;
     ImgHistValid = false;
@@ -211,13 +211,13 @@ TEST_P(ForeignPaste, DecodesAnotherProgramsImageThroughTheDecoder)
 {
     CountingDecoder decoder;
     document::SetActiveDecoder(&decoder);
-    BitmapPtr image = picture(4, 5);
+    BitmapPtr image = Picture(4, 5);
     FakeClipboard clipboard;
     for (const auto& [type, fif] : GetParam().offered)
         clipboard.Put(QString::fromLatin1(type),
-                      fif == FIF_UNKNOWN ? QByteArray("just text") : encoded(image.get(), fif));
+                      fif == FIF_UNKNOWN ? QByteArray("just text") : Encoded(image.get(), fif));
     FakeWindow window;
-    window.bitmap.Replace(picture(9, 9));
+    window.bitmap.Replace(Picture(9, 9));
     FIBITMAP* before = window.bitmap.Dib();
 
     document::btnPasteClick(window, clipboard);
@@ -249,11 +249,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PasteCommand, UnreadableBlockOfOursKeepsTheImage)
 {
     FakeClipboard clipboard;
-    clipboard.Put(Ours, QByteArray(30, '\x01'));
-    BitmapPtr png = picture(2, 2);
-    clipboard.Put(QStringLiteral("image/png"), encoded(png.get(), FIF_PNG));
+    clipboard.Put(kOurs, QByteArray(30, '\x01'));
+    BitmapPtr png = Picture(2, 2);
+    clipboard.Put(QStringLiteral("image/png"), Encoded(png.get(), FIF_PNG));
     FakeWindow window;
-    window.bitmap.Replace(picture(9, 9));
+    window.bitmap.Replace(Picture(9, 9));
     FIBITMAP* before = window.bitmap.Dib();
     document::btnPasteClick(window, clipboard);
     EXPECT_EQ(window.bitmap.Dib(), before);

@@ -8,7 +8,7 @@
 
 namespace {
 
-using FreeUtils::FormatNames;
+using free_utils::FormatNames;
 
 struct FilterCase {
     const char* name;
@@ -20,7 +20,7 @@ class SaveFilterFromTest : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(SaveFilterFromTest, OneEntryPerExtensionEveryPieceEndedByBar)
 {
-    EXPECT_EQ(FreeUtils::SaveFilterFrom(GetParam().formats), GetParam().expected);
+    EXPECT_EQ(free_utils::SaveFilterFrom(GetParam().formats), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"NoFormats", {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<std::pair<std::string, std::string>> entries(const std::string& filter)
+std::vector<std::pair<std::string, std::string>> Entries(const std::string& filter)
 {
     std::vector<std::pair<std::string, std::string>> result;
     std::size_t start = 0;
@@ -53,7 +53,7 @@ std::vector<std::pair<std::string, std::string>> entries(const std::string& filt
 
 TEST(SaveFilter, ListsEveryExtensionOfEveryWritableFormatUpToXpm)
 {
-    const std::string filter = FreeUtils::SaveFilter();
+    const std::string filter = free_utils::SaveFilter();
     ASSERT_FALSE(filter.empty());
     EXPECT_EQ(filter.back(), '|');
 
@@ -68,7 +68,7 @@ TEST(SaveFilter, ListsEveryExtensionOfEveryWritableFormatUpToXpm)
                                   list.substr(start, comma - start));
         expected.emplace_back(FreeImage_GetFIFDescription(format), list.substr(start));
     }
-    const auto listed = entries(filter);
+    const auto listed = Entries(filter);
     ASSERT_EQ(listed.size(), expected.size());
     for (std::size_t i = 0; i < listed.size(); ++i) {
         std::string upper = expected[i].second;
@@ -80,7 +80,7 @@ TEST(SaveFilter, ListsEveryExtensionOfEveryWritableFormatUpToXpm)
 
 TEST(SaveFilter, KnownEntriesPresentAndUnwritableOrLaterFormatsAbsent)
 {
-    const std::string filter = FreeUtils::SaveFilter();
+    const std::string filter = free_utils::SaveFilter();
     EXPECT_EQ(filter.rfind("Windows or OS/2 Bitmap (BMP)|*.bmp|", 0), 0u);
     EXPECT_NE(filter.find("|JPEG - JFIF Compliant (JPG)|*.jpg|JPEG - JFIF Compliant (JIF)|*.jif|"),
               std::string::npos);

@@ -16,7 +16,7 @@ struct TagView {
     bool operator==(const TagView&) const = default;
 };
 
-std::vector<TagView> tagsOf(FIBITMAP* dib, FREE_IMAGE_MDMODEL model)
+std::vector<TagView> TagsOf(FIBITMAP* dib, FREE_IMAGE_MDMODEL model)
 {
     std::vector<TagView> tags;
     FITAG* tag = nullptr;
@@ -35,7 +35,7 @@ std::vector<TagView> tagsOf(FIBITMAP* dib, FREE_IMAGE_MDMODEL model)
     return tags;
 }
 
-bool sameBytes(const void* a, const void* b, std::size_t size)
+bool SameBytes(const void* a, const void* b, std::size_t size)
 {
     if (size == 0) return true;
     return a && b && std::memcmp(a, b, size) == 0;
@@ -57,14 +57,14 @@ void ExpectSameBitmap(FIBITMAP* expected, FIBITMAP* actual)
     EXPECT_EQ(FreeImage_GetBlueMask(actual), FreeImage_GetBlueMask(expected));
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(actual), FreeImage_GetDotsPerMeterX(expected));
     EXPECT_EQ(FreeImage_GetDotsPerMeterY(actual), FreeImage_GetDotsPerMeterY(expected));
-    EXPECT_TRUE(sameBytes(FreeImage_GetInfoHeader(actual), FreeImage_GetInfoHeader(expected),
+    EXPECT_TRUE(SameBytes(FreeImage_GetInfoHeader(actual), FreeImage_GetInfoHeader(expected),
                           sizeof(BITMAPINFOHEADER)));
 
     ASSERT_EQ(FreeImage_GetColorsUsed(actual), FreeImage_GetColorsUsed(expected));
-    EXPECT_TRUE(sameBytes(FreeImage_GetPalette(actual), FreeImage_GetPalette(expected),
+    EXPECT_TRUE(SameBytes(FreeImage_GetPalette(actual), FreeImage_GetPalette(expected),
                           FreeImage_GetColorsUsed(expected) * sizeof(RGBQUAD)));
     ASSERT_EQ(FreeImage_GetTransparencyCount(actual), FreeImage_GetTransparencyCount(expected));
-    EXPECT_TRUE(sameBytes(FreeImage_GetTransparencyTable(actual),
+    EXPECT_TRUE(SameBytes(FreeImage_GetTransparencyTable(actual),
                           FreeImage_GetTransparencyTable(expected),
                           FreeImage_GetTransparencyCount(expected)));
     EXPECT_EQ(FreeImage_IsTransparent(actual), FreeImage_IsTransparent(expected));
@@ -73,24 +73,24 @@ void ExpectSameBitmap(FIBITMAP* expected, FIBITMAP* actual)
     RGBQUAD expectedBackground{}, actualBackground{};
     ASSERT_EQ(FreeImage_GetBackgroundColor(actual, &actualBackground),
               FreeImage_GetBackgroundColor(expected, &expectedBackground));
-    EXPECT_TRUE(sameBytes(&actualBackground, &expectedBackground, sizeof(RGBQUAD)));
+    EXPECT_TRUE(SameBytes(&actualBackground, &expectedBackground, sizeof(RGBQUAD)));
 
     const FIICCPROFILE* expectedIcc = FreeImage_GetICCProfile(expected);
     const FIICCPROFILE* actualIcc = FreeImage_GetICCProfile(actual);
     EXPECT_EQ(actualIcc->flags, expectedIcc->flags);
     ASSERT_EQ(actualIcc->size, expectedIcc->size);
-    EXPECT_TRUE(sameBytes(actualIcc->data, expectedIcc->data, expectedIcc->size));
+    EXPECT_TRUE(SameBytes(actualIcc->data, expectedIcc->data, expectedIcc->size));
 
     for (int model = FIMD_COMMENTS; model <= FIMD_EXIF_RAW; ++model) {
         SCOPED_TRACE("metadata model " + std::to_string(model));
-        EXPECT_TRUE(tagsOf(actual, FREE_IMAGE_MDMODEL(model)) ==
-                    tagsOf(expected, FREE_IMAGE_MDMODEL(model)));
+        EXPECT_TRUE(TagsOf(actual, FREE_IMAGE_MDMODEL(model)) ==
+                    TagsOf(expected, FREE_IMAGE_MDMODEL(model)));
     }
 
     ASSERT_EQ(FreeImage_HasPixels(actual), FreeImage_HasPixels(expected));
     if (FreeImage_HasPixels(expected)) {
         EXPECT_TRUE(
-            sameBytes(FreeImage_GetBits(actual), FreeImage_GetBits(expected),
+            SameBytes(FreeImage_GetBits(actual), FreeImage_GetBits(expected),
                       std::size_t(FreeImage_GetPitch(expected)) * FreeImage_GetHeight(expected)));
         EXPECT_EQ(FreeImage_GetColorType(actual), FreeImage_GetColorType(expected));
     }

@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-DiskAudio::DiskAudio() : path_(dir_.file("output.raw"))
+DiskAudio::DiskAudio() : path_(dir_.File("output.raw"))
 {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);

@@ -56,14 +56,14 @@ TEST_P(NoiseRefusals, ChangeNothingAndRepaintNothing)
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 8u);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
     EXPECT_EQ(window.repaints, 0);
-    EXPECT_TRUE(window.panels[DocumentWindow::DepthPanel].isEmpty());
+    EXPECT_TRUE(window.panels[DocumentWindow::kDepthPanel].isEmpty());
     if (c.text.isEmpty()) {
         EXPECT_TRUE(window.dialogs.messages.empty());
     } else {
         ASSERT_EQ(window.dialogs.messages.size(), 1u);
         EXPECT_EQ(window.dialogs.messages[0].text, c.text);
         EXPECT_EQ(window.dialogs.messages[0].caption, c.caption);
-        EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kWarning);
     }
 }
 
@@ -142,7 +142,7 @@ TEST(SaltPepper, WritesExactlyTheDrawnPixelsInBlackOrWhite)
         EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 24u);
         EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), expected.get()))
             << width << "x" << height;
-        EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：24");
+        EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：24");
         EXPECT_EQ(window.repaints, 1);
         EXPECT_TRUE(window.dialogs.messages.empty());
         EXPECT_EQ(window.busyPeriods, 1);
@@ -164,7 +164,7 @@ TEST(SaltPepper, ADensityTooSmallForOneWriteKeepsTheDepthButRepaints)
     operations::mniSaltPepperClick(window, random);
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 8u);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
-    EXPECT_TRUE(window.panels[DocumentWindow::DepthPanel].isEmpty());
+    EXPECT_TRUE(window.panels[DocumentWindow::kDepthPanel].isEmpty());
     EXPECT_EQ(window.repaints, 1);
     EXPECT_TRUE(window.dialogs.messages.empty());
 }
@@ -179,7 +179,7 @@ TEST(SaltPepper, AnImageThatCannotBecome24BitsStaysAsItWas)
     operations::mniSaltPepperClick(window, random);
     EXPECT_EQ(window.bitmap.GetImageType(), FIT_FLOAT);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
-    EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：32");
+    EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：32");
     EXPECT_EQ(window.repaints, 1);
     EXPECT_TRUE(window.dialogs.messages.empty());
 }

@@ -75,7 +75,7 @@ TEST_P(DispatcherCases, AppliesItsOperationThenRepaintsAndShowsTheDepth)
     const DispatchCase& c = GetParam();
     FakeWindow window;
     ASSERT_TRUE(window.bitmap.Replace(c.make()));
-    window.panels[DocumentWindow::SizePanel] = "7x5";
+    window.panels[DocumentWindow::kSizePanel] = "7x5";
     const BitmapPtr expected = c.oracle(window.bitmap.Dib());
     ASSERT_TRUE(expected);
 
@@ -87,8 +87,8 @@ TEST_P(DispatcherCases, AppliesItsOperationThenRepaintsAndShowsTheDepth)
     EXPECT_EQ(FreeImage_GetHeight(dib), FreeImage_GetHeight(expected.get()));
     EXPECT_TRUE(testsupport::SamePixels(dib, expected.get()));
     EXPECT_EQ(window.repaints, 1);
-    EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], QString("图像位深：%1").arg(c.bpp));
-    EXPECT_EQ(window.panels[DocumentWindow::SizePanel], "7x5");
+    EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], QString("图像位深：%1").arg(c.bpp));
+    EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "7x5");
     EXPECT_TRUE(window.dialogs.messages.empty());
     EXPECT_TRUE(window.dialogs.prompts.empty());
 }
@@ -143,12 +143,12 @@ TEST(QuarterTurns, SwapTheSidesTurnTheRightWayAndLeavePanelOneAlone)
                             Turn{OneClickCommand::mnuAntiClockwise, 0, 639}}) {
         FakeWindow window;
         ASSERT_TRUE(window.bitmap.Replace(marked()));
-        window.panels[DocumentWindow::SizePanel] = "640x480";
+        window.panels[DocumentWindow::kSizePanel] = "640x480";
         operations::mnuFlipHorzClick(window, turn.command);
         EXPECT_EQ(window.bitmap.GetWidth(), 480u);
         EXPECT_EQ(window.bitmap.GetHeight(), 640u);
         EXPECT_EQ(PixelAt(window.bitmap.Dib(), turn.markerX, turn.markerY).rgbRed, 255);
-        EXPECT_EQ(window.panels[DocumentWindow::SizePanel], "640x480");
+        EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "640x480");
         EXPECT_EQ(window.busyPeriods, 1);
         EXPECT_EQ(window.busyDepth, 0);
     }
@@ -179,7 +179,7 @@ TEST(Dispatcher, RefusedOperationsLeaveTheImageAndStillRunTheEpilogue)
         operations::mnuFlipHorzClick(window, r.command);
         EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
         EXPECT_EQ(window.repaints, 1);
-        EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], r.depthText);
+        EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], r.depthText);
         EXPECT_TRUE(window.dialogs.messages.empty());
     }
 }
@@ -216,16 +216,16 @@ TEST_P(CustomThresholdCases, AppliesValidLevelsAndWarnsOtherwise)
     if (c.threshold >= 0) {
         const BitmapPtr expected(FreeImage_Threshold(before.get(), BYTE(c.threshold)));
         EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), expected.get()));
-        EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：1");
+        EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：1");
     } else {
         EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
-        EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：8");
+        EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：8");
     }
     if (c.warns) {
         ASSERT_EQ(window.dialogs.messages.size(), 1u);
         EXPECT_EQ(window.dialogs.messages[0].text, "阈值只能为[0, 255]之间的整数！");
         EXPECT_EQ(window.dialogs.messages[0].caption, "");
-        EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kWarning);
     } else {
         EXPECT_TRUE(window.dialogs.messages.empty());
     }
@@ -290,7 +290,7 @@ TEST(GaussianNoise, OnlySaysItIsNotImplemented)
     ASSERT_EQ(window.dialogs.messages.size(), 1u);
     EXPECT_EQ(window.dialogs.messages[0].text, "未实现，请自行完成");
     EXPECT_EQ(window.dialogs.messages[0].caption, "UNFINISHED");
-    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kWarning);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
     EXPECT_EQ(window.repaints, 0);
     for (const QString& text : window.panels) EXPECT_TRUE(text.isEmpty());

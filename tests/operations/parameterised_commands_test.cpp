@@ -42,7 +42,7 @@ void ExpectOneWarning(const FakeWindow& window, const QString& text)
     ASSERT_EQ(window.dialogs.messages.size(), 1u);
     EXPECT_EQ(window.dialogs.messages[0].text, text);
     EXPECT_EQ(window.dialogs.messages[0].caption, "");
-    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kWarning);
 }
 
 void ExpectPrompt(const FakeWindow& window, const QString& caption, const QString& label)
@@ -156,14 +156,14 @@ TEST(RotateX, TurnsByAnyAngleAndLeavesTheStatusBar)
         FakeWindow window;
         ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeColour(
             100, 100, 24, [](unsigned, unsigned) { return testsupport::Rgb(200, 200, 200); })));
-        window.panels[DocumentWindow::SizePanel] = "100x100";
+        window.panels[DocumentWindow::kSizePanel] = "100x100";
         window.dialogs.AnswerPrompt(c.answer);
         operations::mniRotateXClick(window);
         ExpectPrompt(window, "任意角度旋转", "请输入旋转角度：");
         EXPECT_NEAR(window.bitmap.GetWidth(), c.width, 1.0) << c.answer.toStdString();
         EXPECT_NEAR(window.bitmap.GetHeight(), c.height, 1.0) << c.answer.toStdString();
-        EXPECT_EQ(window.panels[DocumentWindow::SizePanel], "100x100");
-        EXPECT_TRUE(window.panels[DocumentWindow::DepthPanel].isEmpty());
+        EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "100x100");
+        EXPECT_TRUE(window.panels[DocumentWindow::kDepthPanel].isEmpty());
         EXPECT_EQ(window.repaints, 1);
         EXPECT_EQ(window.busyPeriods, 1);
     }
@@ -232,15 +232,15 @@ TEST(Rescale, EachItemScalesWithItsFilterAndReportsSuccess)
         EXPECT_EQ(window.bitmap.GetWidth(), 300u);
         EXPECT_EQ(window.bitmap.GetHeight(), 200u);
         EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), expected.get()));
-        EXPECT_EQ(window.panels[DocumentWindow::SizePanel], "300x200");
-        EXPECT_TRUE(window.panels[DocumentWindow::DepthPanel].isEmpty());
+        EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "300x200");
+        EXPECT_TRUE(window.panels[DocumentWindow::kDepthPanel].isEmpty());
         EXPECT_EQ(window.repaints, 1);
         EXPECT_EQ(window.busyPeriods, 1);
         EXPECT_EQ(window.busyDepth, 0);
         ASSERT_EQ(window.dialogs.messages.size(), 1u);
         EXPECT_EQ(window.dialogs.messages[0].text, "缩放成功！");
         EXPECT_EQ(window.dialogs.messages[0].caption, "");
-        EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Information);
+        EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kInformation);
     }
 }
 
@@ -252,7 +252,7 @@ TEST(Rescale, ToNothingIsRefusedWithoutASuccessMessage)
     window.dialogs.AnswerPrompt("0.001");
     operations::mniRescaleBilinearClick(window, RescaleItem::mniRescaleBilinear);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
-    EXPECT_EQ(window.panels[DocumentWindow::SizePanel], "100x100");
+    EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "100x100");
     EXPECT_EQ(window.repaints, 1);
     EXPECT_TRUE(window.dialogs.messages.empty());
 }
@@ -262,12 +262,12 @@ TEST(Rescale, OneBitImagesBecomeEightBitGreyWithoutTouchingPanelTwo)
     FakeWindow window;
     ASSERT_TRUE(window.bitmap.Replace(
         testsupport::MakePalette(8, 4, 1, [](unsigned x, unsigned) { return x % 2; })));
-    window.panels[DocumentWindow::DepthPanel] = "图像位深：1";
+    window.panels[DocumentWindow::kDepthPanel] = "图像位深：1";
     window.dialogs.AnswerPrompt("2");
     operations::mniRescaleBilinearClick(window, RescaleItem::mniLanczos);
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 8u);
-    EXPECT_EQ(window.panels[DocumentWindow::SizePanel], "16x8");
-    EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：1");
+    EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "16x8");
+    EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：1");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ protected:
                 : testsupport::MakeColour(w, h, bpp, [](unsigned, unsigned) { return Rgb(9, 8, 7); });
         FreeImage_SetDotsPerMeterX(dib.get(), 2835);
         FreeImage_SetDotsPerMeterY(dib.get(), 11811);
-        const std::string path = dir.file(name);
+        const std::string path = dir.File(name);
         EXPECT_TRUE(testsupport::SaveAs(dib.get(), path));
         return path;
     }
@@ -183,8 +183,8 @@ TEST_F(MainFormTest, OpeningALowDepthImageWithdrawsTheHistogramButKeepsItsCounts
     OpenFile(WritePicture(4, 4, 24, "first.png"));
     const auto counts = ImgHist;
     auto bilevel = testsupport::MakePalette(4, 4, 1, [](unsigned x, unsigned) { return x; });
-    ASSERT_TRUE(testsupport::SaveAs(bilevel.get(), dir.file("bilevel.png")));
-    OpenFile(dir.file("bilevel.png"));
+    ASSERT_TRUE(testsupport::SaveAs(bilevel.get(), dir.File("bilevel.png")));
+    OpenFile(dir.File("bilevel.png"));
     EXPECT_FALSE(ImgHistValid);
     EXPECT_EQ(ImgHist, counts);
     EXPECT_EQ(ImgBpp, 1);
@@ -197,7 +197,7 @@ TEST_F(MainFormTest, AFileThatCannotBeOpenedChangesNothingAndSaysWhy)
     const QString panels[] = {window.PanelText(0), window.PanelText(1), window.PanelText(2)};
     const auto counts = ImgHist;
     const int resX = ImgResX;
-    FILE* f = std::fopen(dir.file("broken.jpg").c_str(), "wb");
+    FILE* f = std::fopen(dir.File("broken.jpg").c_str(), "wb");
     std::fputs("not really a jpeg", f);
     std::fclose(f);
 
@@ -205,8 +205,8 @@ TEST_F(MainFormTest, AFileThatCannotBeOpenedChangesNothingAndSaysWhy)
         std::string path;
         const char* reason;
     };
-    for (const Case& c : {Case{dir.file("broken.jpg"), "文件已损坏，无法读取图像。"},
-                          Case{dir.file("missing.png"), "文件不存在或无法读取。"}}) {
+    for (const Case& c : {Case{dir.File("broken.jpg"), "文件已损坏，无法读取图像。"},
+                          Case{dir.File("missing.png"), "文件不存在或无法读取。"}}) {
         dialogs.messages.clear();
         OpenFile(c.path);
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.path;
@@ -214,7 +214,7 @@ TEST_F(MainFormTest, AFileThatCannotBeOpenedChangesNothingAndSaysWhy)
                   QStringLiteral("无法打开图像文件“%1”：%2")
                       .arg(QString::fromStdString(c.path), QString::fromUtf8(c.reason)));
         EXPECT_TRUE(dialogs.messages[0].caption.isEmpty());
-        EXPECT_EQ(dialogs.messages[0].icon, platform::MessageIcon::Warning);
+        EXPECT_EQ(dialogs.messages[0].icon, platform::MessageIcon::kWarning);
         EXPECT_EQ(window.Bitmap().GetWidth(), 30u);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(window.PanelText(i), panels[i]);
         EXPECT_TRUE(ImgHistValid);

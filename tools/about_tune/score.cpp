@@ -29,7 +29,7 @@ struct Chord {
     int root;  // semitone above C
     bool minor;
 };
-constexpr Chord C{0, false}, Am{9, true}, F{5, false}, G{7, false};
+constexpr Chord kC{0, false}, kAm{9, true}, kF{5, false}, kG{7, false};
 
 // Note byte of a semitone in an octave: C-4 is 49 and sounds at 261 Hz with
 // the instruments' transposition.
@@ -145,7 +145,7 @@ void PlaceDrums(xm::Pattern& pattern, int bar, bool fill)
 xm::Pattern Intro()
 {
     xm::Pattern pattern(kRows, kChannels);
-    const Chord chords[kBars] = {C, Am, F, G};
+    const Chord chords[kBars] = {kC, kAm, kF, kG};
     for (int bar = 0; bar < kBars; ++bar) {
         PlaceHarmony(pattern, bar, chords[bar]);
         PlaceBass(pattern, bar, chords[bar], bar >= 2);
@@ -173,8 +173,8 @@ xm::Pattern Verse(const Chord (&chords)[kBars], const std::string& melody)
 
 xm::Module ComposeTune()
 {
-    const Chord home[kBars] = {C, Am, F, G};
-    const Chord away[kBars] = {Am, F, C, G};
+    const Chord home[kBars] = {kC, kAm, kF, kG};
+    const Chord away[kBars] = {kAm, kF, kC, kG};
 
     xm::Module module;
     module.name = "DIPBench About";
