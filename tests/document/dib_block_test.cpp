@@ -1,5 +1,6 @@
 #include "document/dib_block.h"
 #include "document/free_win_bitmap.h"
+#include "support/bitmap_compare.h"
 #include "support/test_images.h"
 
 #include <gtest/gtest.h>
@@ -62,18 +63,7 @@ TEST_P(DibRoundTrip, CopyThenPasteGivesTheSameImage)
 
     EXPECT_EQ(std::memcmp(&headerBefore, FreeImage_GetInfoHeader(a), sizeof headerBefore), 0)
         << "the copied image's own header changed";
-    EXPECT_EQ(FreeImage_GetImageType(b), FreeImage_GetImageType(a));
-    EXPECT_EQ(FreeImage_GetWidth(b), FreeImage_GetWidth(a));
-    EXPECT_EQ(FreeImage_GetHeight(b), FreeImage_GetHeight(a));
-    EXPECT_EQ(FreeImage_GetBPP(b), FreeImage_GetBPP(a));
-    EXPECT_EQ(FreeImage_GetRedMask(b), FreeImage_GetRedMask(a));
-    EXPECT_EQ(FreeImage_GetGreenMask(b), FreeImage_GetGreenMask(a));
-    EXPECT_EQ(FreeImage_GetBlueMask(b), FreeImage_GetBlueMask(a));
-    ASSERT_EQ(FreeImage_GetColorsUsed(b), FreeImage_GetColorsUsed(a));
-    if (const unsigned colours = FreeImage_GetColorsUsed(a)) {
-        EXPECT_EQ(std::memcmp(FreeImage_GetPalette(a), FreeImage_GetPalette(b), 4 * colours), 0);
-    }
-    EXPECT_TRUE(testsupport::SamePixels(a, b));
+    testsupport::ExpectSameImage(a, b);
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(b), 2835u);
     EXPECT_EQ(FreeImage_GetDotsPerMeterY(b), 11811u);
 }

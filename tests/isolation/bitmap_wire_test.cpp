@@ -1,7 +1,7 @@
 // The result stream the helper leaves in its output file: read back whole it
 // gives the same bitmap; cut short anywhere (in the small fields or in the
 // pixel block copied straight from the file) it is refused.
-#include "bitmap_compare.h"
+#include "support/bitmap_compare.h"
 #include "isolation/bitmap_wire.h"
 #include "support/test_images.h"
 
@@ -39,7 +39,7 @@ TEST(BitmapWire, ReadsBackWhatWasWritten)
     ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
     const document::BitmapPtr copy = isolation::ReadBitmap(file.fd);
     ASSERT_TRUE(copy);
-    isolationtest::ExpectSameBitmap(original.get(), copy.get());
+    testsupport::ExpectSameBitmap(original.get(), copy.get());
 }
 
 TEST(BitmapWire, RefusesTruncatedStreams)
@@ -99,7 +99,7 @@ TEST(BitmapWire, PixelsGoIntoAPreallocatedBitmapOnlyIfItFitsExactly)
         const document::BitmapPtr copy = isolation::ReadBitmap(file.fd, std::move(early));
         ASSERT_TRUE(copy);
         EXPECT_EQ(copy.get() == earlyDib, c.used);
-        isolationtest::ExpectSameBitmap(original.get(), copy.get());
+        testsupport::ExpectSameBitmap(original.get(), copy.get());
     }
     // A stream without pixels never takes one.
     FIMEMORY* png = FreeImage_OpenMemory();

@@ -1,6 +1,6 @@
 // Failures of the helper, whatever their cause, must end as a failed open
 // that leaves the program and the held image untouched.
-#include "bitmap_compare.h"
+#include "support/bitmap_compare.h"
 #include "isolation/bitmap_wire.h"
 #include "document/free_bitmap.h"
 #include "document/image_decoder.h"
@@ -193,8 +193,7 @@ TEST_F(FakeHelpers, AnnouncementsThatDoNotFitNeverChangeTheResult)
             limits);
         const document::DecodeResult result = decoder.Decode(image_, 0);
         ASSERT_EQ(result.status, LoadStatus::kLoaded);
-        isolationtest::ExpectSameBitmap(document::DecodeFile(image_, 0).bitmap.get(),
-                                        result.bitmap.get());
+        testsupport::ExpectSameBitmap(document::DecodeFile(image_, 0).bitmap.get(), result.bitmap.get());
         const isolation::EarlyAllocationStats& early = decoder.LastEarlyAllocation();
         EXPECT_EQ(early.announced, c.announced);
         EXPECT_EQ(early.allocated, c.allocated);
@@ -241,8 +240,8 @@ TEST(IsolatedDecoder, TheHelperAnnouncesTheShapeWhereTheFormatAllows)
         }
         const document::DecodeResult result = decoder.Decode(path, c.flag);
         ASSERT_EQ(result.status, LoadStatus::kLoaded);
-        isolationtest::ExpectSameBitmap(document::DecodeFile(path, c.flag).bitmap.get(),
-                                        result.bitmap.get());
+        testsupport::ExpectSameBitmap(document::DecodeFile(path, c.flag).bitmap.get(),
+                                      result.bitmap.get());
         const isolation::EarlyAllocationStats& early = decoder.LastEarlyAllocation();
         EXPECT_EQ(early.announced, c.announced);
         EXPECT_FALSE(early.refused);

@@ -1,7 +1,7 @@
 // A bitmap decoded in the helper and rebuilt here must be indistinguishable
 // from the one the library returns in-process, for every depth and type the
 // library loads and for everything that travels with the pixels.
-#include "bitmap_compare.h"
+#include "support/bitmap_compare.h"
 #include "document/image_decoder.h"
 #include "isolation/isolated_decoder.h"
 #include "support/temp_dir.h"
@@ -194,7 +194,7 @@ TEST_F(IsolationFidelity, FilesDecodeAsInProcess)
         ASSERT_EQ(here.status, LoadStatus::kLoaded);
         document::DecodeResult there = isolated_.Decode(path, fixture.flag);
         ASSERT_EQ(there.status, LoadStatus::kLoaded);
-        isolationtest::ExpectSameBitmap(here.bitmap.get(), there.bitmap.get());
+        testsupport::ExpectSameBitmap(here.bitmap.get(), there.bitmap.get());
     }
 }
 
@@ -222,7 +222,7 @@ TEST_F(IsolationFidelity, MemoryDecodesAsInProcess)
     document::DecodeResult there = isolated_.DecodeMemory(data, bytes.size(), 0);
     ASSERT_EQ(here.status, LoadStatus::kLoaded);
     ASSERT_EQ(there.status, LoadStatus::kLoaded);
-    isolationtest::ExpectSameBitmap(here.bitmap.get(), there.bitmap.get());
+    testsupport::ExpectSameBitmap(here.bitmap.get(), there.bitmap.get());
 
     const char garbage[] = "this is no picture at all";
     for (std::size_t size : {sizeof garbage, std::size_t(0)}) {

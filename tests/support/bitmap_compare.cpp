@@ -1,4 +1,6 @@
-#include "bitmap_compare.h"
+#include "support/bitmap_compare.h"
+
+#include "support/test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace isolationtest {
+namespace testsupport {
 namespace {
 
 struct TagView {
@@ -43,7 +45,7 @@ bool SameBytes(const void* a, const void* b, std::size_t size)
 
 }  // namespace
 
-void ExpectSameBitmap(FIBITMAP* expected, FIBITMAP* actual)
+void ExpectSameImage(FIBITMAP* expected, FIBITMAP* actual)
 {
     ASSERT_NE(expected, nullptr);
     ASSERT_NE(actual, nullptr);
@@ -51,18 +53,27 @@ void ExpectSameBitmap(FIBITMAP* expected, FIBITMAP* actual)
     ASSERT_EQ(FreeImage_GetWidth(actual), FreeImage_GetWidth(expected));
     ASSERT_EQ(FreeImage_GetHeight(actual), FreeImage_GetHeight(expected));
     ASSERT_EQ(FreeImage_GetBPP(actual), FreeImage_GetBPP(expected));
-    ASSERT_EQ(FreeImage_GetPitch(actual), FreeImage_GetPitch(expected));
     EXPECT_EQ(FreeImage_GetRedMask(actual), FreeImage_GetRedMask(expected));
     EXPECT_EQ(FreeImage_GetGreenMask(actual), FreeImage_GetGreenMask(expected));
     EXPECT_EQ(FreeImage_GetBlueMask(actual), FreeImage_GetBlueMask(expected));
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(actual), FreeImage_GetDotsPerMeterX(expected));
     EXPECT_EQ(FreeImage_GetDotsPerMeterY(actual), FreeImage_GetDotsPerMeterY(expected));
-    EXPECT_TRUE(SameBytes(FreeImage_GetInfoHeader(actual), FreeImage_GetInfoHeader(expected),
-                          sizeof(BITMAPINFOHEADER)));
 
     ASSERT_EQ(FreeImage_GetColorsUsed(actual), FreeImage_GetColorsUsed(expected));
     EXPECT_TRUE(SameBytes(FreeImage_GetPalette(actual), FreeImage_GetPalette(expected),
                           FreeImage_GetColorsUsed(expected) * sizeof(RGBQUAD)));
+
+    ASSERT_EQ(FreeImage_HasPixels(actual), FreeImage_HasPixels(expected));
+    if (FreeImage_HasPixels(expected)) EXPECT_TRUE(SamePixels(actual, expected));
+}
+
+void ExpectSameBitmap(FIBITMAP* expected, FIBITMAP* actual)
+{
+    ASSERT_NO_FATAL_FAILURE(ExpectSameImage(expected, actual));
+    ASSERT_EQ(FreeImage_GetPitch(actual), FreeImage_GetPitch(expected));
+    EXPECT_TRUE(SameBytes(FreeImage_GetInfoHeader(actual), FreeImage_GetInfoHeader(expected),
+                          sizeof(BITMAPINFOHEADER)));
+
     ASSERT_EQ(FreeImage_GetTransparencyCount(actual), FreeImage_GetTransparencyCount(expected));
     EXPECT_TRUE(SameBytes(FreeImage_GetTransparencyTable(actual),
                           FreeImage_GetTransparencyTable(expected),
@@ -87,7 +98,7 @@ void ExpectSameBitmap(FIBITMAP* expected, FIBITMAP* actual)
                     TagsOf(expected, FREE_IMAGE_MDMODEL(model)));
     }
 
-    ASSERT_EQ(FreeImage_HasPixels(actual), FreeImage_HasPixels(expected));
+    // Stricter than the rows ExpectSameImage compares: the padding bytes must match too.
     if (FreeImage_HasPixels(expected)) {
         EXPECT_TRUE(
             SameBytes(FreeImage_GetBits(actual), FreeImage_GetBits(expected),
@@ -103,4 +114,4 @@ void ExpectSameBitmap(FIBITMAP* expected, FIBITMAP* actual)
     }
 }
 
-}  // namespace isolationtest
+}  // namespace testsupport
