@@ -29,14 +29,14 @@ constexpr Sample kSamples[] = {
 
 std::string g_folder;
 
-std::string pathOf(const Sample& sample)
+std::string PathOf(const Sample& sample)
 {
     return g_folder + "/" + sample.name + (sample.format == FIF_JPEG ? ".jpg" : ".png");
 }
 
 // A photograph-like picture: smooth gradients plus fine noise, so that
 // neither codec gets an unrealistically easy image.
-void writeSample(const Sample& sample)
+void WriteSample(const Sample& sample)
 {
     FIBITMAP* dib = FreeImage_Allocate(sample.width, sample.height, 24);
     std::mt19937 noise(7);
@@ -49,13 +49,13 @@ void writeSample(const Sample& sample)
             line[3 * x + FI_RGBA_BLUE] = BYTE(((x + y) / 23 + n) & 0xFF);
         }
     }
-    FreeImage_Save(sample.format, dib, pathOf(sample).c_str(), sample.saveFlag);
+    FreeImage_Save(sample.format, dib, PathOf(sample).c_str(), sample.saveFlag);
     FreeImage_Unload(dib);
 }
 
-void inProcess(benchmark::State& state, const Sample& sample)
+void InProcess(benchmark::State& state, const Sample& sample)
 {
-    const std::string path = pathOf(sample);
+    const std::string path = PathOf(sample);
     for (auto _ : state) {
         FIBITMAP* dib = FreeImage_Load(sample.format, path.c_str(), 0);
         benchmark::DoNotOptimize(dib);
@@ -63,13 +63,13 @@ void inProcess(benchmark::State& state, const Sample& sample)
     }
 }
 
-void isolated(benchmark::State& state, const Sample& sample)
+void Isolated(benchmark::State& state, const Sample& sample)
 {
-    const std::string path = pathOf(sample);
+    const std::string path = PathOf(sample);
     isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
     for (auto _ : state) {
         document::DecodeResult result = decoder.Decode(path, 0);
-        if (result.status != document::LoadStatus::Loaded) state.SkipWithError("the helper failed");
+        if (result.status != document::LoadStatus::kLoaded) state.SkipWithError("the helper failed");
         benchmark::DoNotOptimize(result.bitmap.get());
     }
 }
@@ -108,13 +108,18 @@ int main(int argc, char** argv)
     if (!mkdtemp(pattern)) return 1;
     g_folder = pattern;
     for (const Sample& sample : kSamples) {
-        writeSample(sample);
+        WriteSample(sample);
         // Alternating registration order keeps slow drift of the machine
         // from favouring either side.
-        benchmark::RegisterBenchmark(("in_process/" + std::string(sample.name)).c_str(), inProcess, sample)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-        benchmark::RegisterBenchmark(("isolated/" + std::string(sample.name)).c_str(), isolated, sample)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+        benchmark::RegisterBenchmark(("in_process/" + std::string(sample.name)).c_str(), InProcess,
+                                     sample)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(3.0);
+        benchmark::RegisterBenchmark(("isolated/" + std::string(sample.name)).c_str(), Isolated, sample)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(3.0);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

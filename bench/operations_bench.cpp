@@ -23,7 +23,7 @@ constexpr std::uint64_t kSeed = 12345;
 // A photograph-like spread of levels, made once and copied per iteration.
 FIBITMAP* Source()
 {
-    static const BitmapPtr source = [] {
+    static const BitmapPtr kSource = [] {
         BitmapPtr dib(FreeImage_Allocate(int(kWidth), int(kHeight), 24));
         for (unsigned y = 0; y < kHeight; ++y) {
             BYTE* line = FreeImage_GetScanLine(dib.get(), int(y));
@@ -35,7 +35,7 @@ FIBITMAP* Source()
         }
         return dib;
     }();
-    return source.get();
+    return kSource.get();
 }
 
 void BM_NoiseCommand(benchmark::State& state)

@@ -26,7 +26,8 @@ inline double MedianSeconds(const std::function<void()>& work, int runs = 15)
 
 // Runs `work` for every iteration and sets the counter "ratio" to its median
 // time over the baseline's.
-inline void RunAgainst(benchmark::State& state, double baselineSeconds, const std::function<void()>& work)
+inline void RunAgainst(benchmark::State& state, double baselineSeconds,
+                       const std::function<void()>& work)
 {
     std::vector<double> times;
     for (auto _ : state) {

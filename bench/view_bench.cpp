@@ -53,13 +53,14 @@ void Repaint(benchmark::State& state, document::BitmapPtr dib)
 void BM_Repaint24Bit(benchmark::State& state)
 {
     Repaint(state, testsupport::MakeColour(6000, 4000, 24, [](unsigned x, unsigned y) {
-        return testsupport::Rgb(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y));
-    }));
+                return testsupport::Rgb(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y));
+            }));
 }
 
 void BM_Repaint8BitPalette(benchmark::State& state)
 {
-    Repaint(state, testsupport::MakePalette(6000, 4000, 8, [](unsigned x, unsigned y) { return x + y; }));
+    Repaint(state,
+            testsupport::MakePalette(6000, 4000, 8, [](unsigned x, unsigned y) { return x + y; }));
 }
 
 void BM_Repaint32BitTransparent(benchmark::State& state)
@@ -72,8 +73,14 @@ void BM_Repaint32BitTransparent(benchmark::State& state)
 }
 
 BENCHMARK(BM_Repaint24Bit)->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Repaint8BitPalette)->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Repaint32BitTransparent)->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Repaint8BitPalette)
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_Repaint32BitTransparent)
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace
 

@@ -67,7 +67,8 @@ void DrawHistogram(QPainter& painter)
                              0.7 * std::exp(-std::pow((x - 0.72) / 0.15, 2)) + 0.08;
         const double height = level * (panel.height() - 14);
         painter.setBrush(i < 5 ? QColor(0xFF, 0x9F, 0x1C) : QColor(0xFF, 0xD1, 0x66));
-        painter.drawRect(QRectF(panel.left() + 6 + i * width, panel.bottom() - 7 - height, width - 1.5, height));
+        painter.drawRect(
+            QRectF(panel.left() + 6 + i * width, panel.bottom() - 7 - height, width - 1.5, height));
     }
 }
 
@@ -88,5 +89,6 @@ int main(int argc, char** argv)
         DrawPhoto(painter);
         DrawHistogram(painter);
     }
-    return icon.convertToFormat(QImage::Format_ARGB32).save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
+    return icon.convertToFormat(QImage::Format_ARGB32).save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0
+                                                                                                    : 1;
 }

@@ -39,7 +39,8 @@ FIBITMAP* Photo()
         for (unsigned x = 0; x < kWidth; ++x) {
             row[3 * x + 0] = BYTE(std::clamp(int(x * 255 / kWidth) + noise(random), 0, 255));
             row[3 * x + 1] = BYTE(std::clamp(int(y * 255 / kHeight) + noise(random), 0, 255));
-            row[3 * x + 2] = BYTE(std::clamp(int((x + y) * 127 / kHeight) % 256 + noise(random), 0, 255));
+            row[3 * x + 2] =
+                BYTE(std::clamp(int((x + y) * 127 / kHeight) % 256 + noise(random), 0, 255));
         }
     }
     return dib;
@@ -47,8 +48,8 @@ FIBITMAP* Photo()
 
 cv::Mat View(FIBITMAP* dib)
 {
-    return cv::Mat(int(FreeImage_GetHeight(dib)), int(FreeImage_GetWidth(dib)), CV_8UC3, FreeImage_GetBits(dib),
-                   FreeImage_GetPitch(dib));
+    return cv::Mat(int(FreeImage_GetHeight(dib)), int(FreeImage_GetWidth(dib)), CV_8UC3,
+                   FreeImage_GetBits(dib), FreeImage_GetPitch(dib));
 }
 
 struct Operation {
@@ -77,7 +78,8 @@ std::vector<Operation> Operations(FIBITMAP* photo)
     std::vector<Operation> operations;
     const auto rotation = [&](const std::string& name, double degrees, std::function<void()> peer) {
         operations.push_back({name, [=] { BitmapPtr(document::RotateBitmap(photo, degrees)); },
-                              [=] { BitmapPtr(FreeImage_Rotate(photo, degrees, nullptr)); }, std::move(peer)});
+                              [=] { BitmapPtr(FreeImage_Rotate(photo, degrees, nullptr)); },
+                              std::move(peer)});
     };
     // The peer rotates into a canvas of the size the library gives.
     const BitmapPtr shape(document::RotateBitmap(photo, 30.0));
@@ -144,7 +146,8 @@ int main(int argc, char** argv)
         std::printf("TIMES %s ours %.1f ms peer %.1f ms library %.1f ms\n", operation.name.c_str(),
                     Median(ours) * 1e3, Median(peer) * 1e3, withLibrary ? Median(library) * 1e3 : 0.0);
         std::printf("RATIO %s %.2f\n", operation.name.c_str(), Median(ours) / Median(peer));
-        if (withLibrary) std::printf("BEFORE %s %.2f\n", operation.name.c_str(), Median(library) / Median(peer));
+        if (withLibrary)
+            std::printf("BEFORE %s %.2f\n", operation.name.c_str(), Median(library) / Median(peer));
         std::fflush(stdout);
     }
     return 0;

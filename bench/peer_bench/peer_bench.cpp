@@ -85,32 +85,51 @@ double median(std::vector<double> values)
 
 }  // namespace
 
-std::string SizeName(PhotoSize size) { return size == PhotoSize::k24Mp ? "24mp" : "1mp"; }
-int Rounds(PhotoSize size) { return size == PhotoSize::k24Mp ? 11 : 41; }
-FIBITMAP* PhotoBitmap(PhotoSize size) { return photo(size).dib.get(); }
-const cv::Mat& PhotoMat(PhotoSize size) { return photo(size).mat; }
-document::BitmapPtr ClonePhoto(PhotoSize size) { return document::BitmapPtr(FreeImage_Clone(PhotoBitmap(size))); }
+std::string SizeName(PhotoSize size)
+{
+    return size == PhotoSize::k24Mp ? "24mp" : "1mp";
+}
+int Rounds(PhotoSize size)
+{
+    return size == PhotoSize::k24Mp ? 11 : 41;
+}
+FIBITMAP* PhotoBitmap(PhotoSize size)
+{
+    return photo(size).dib.get();
+}
+const cv::Mat& PhotoMat(PhotoSize size)
+{
+    return photo(size).mat;
+}
+document::BitmapPtr ClonePhoto(PhotoSize size)
+{
+    return document::BitmapPtr(FreeImage_Clone(PhotoBitmap(size)));
+}
 
 void Compare(const std::string& operation, Contender ours, Contender peer, int rounds)
 {
-    benchmark::RegisterBenchmark(operation.c_str(), [=](benchmark::State& state) {
-        std::vector<double> oursTimes;
-        std::vector<double> peerTimes;
-        for (auto _ : state) {
-            // Alternating, so that a busy moment of the machine falls on
-            // both sides alike.
-            ours.prepare();
-            oursTimes.push_back(seconds(ours.run));
-            peer.prepare();
-            peerTimes.push_back(seconds(peer.run));
-            state.SetIterationTime(oursTimes.back());
-        }
-        const double ratio = median(oursTimes) / median(peerTimes);
-        state.counters["ours_ms"] = median(oursTimes) * 1e3;
-        state.counters["peer_ms"] = median(peerTimes) * 1e3;
-        state.counters["ratio"] = ratio;
-        ratios().push_back({operation, ratio});
-    })->Iterations(rounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(operation.c_str(),
+                                 [=](benchmark::State& state) {
+                                     std::vector<double> oursTimes;
+                                     std::vector<double> peerTimes;
+                                     for (auto _ : state) {
+                                         // Alternating, so that a busy moment of the machine falls on
+                                         // both sides alike.
+                                         ours.prepare();
+                                         oursTimes.push_back(seconds(ours.run));
+                                         peer.prepare();
+                                         peerTimes.push_back(seconds(peer.run));
+                                         state.SetIterationTime(oursTimes.back());
+                                     }
+                                     const double ratio = median(oursTimes) / median(peerTimes);
+                                     state.counters["ours_ms"] = median(oursTimes) * 1e3;
+                                     state.counters["peer_ms"] = median(peerTimes) * 1e3;
+                                     state.counters["ratio"] = ratio;
+                                     ratios().push_back({operation, ratio});
+                                 })
+        ->Iterations(rounds)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace peerbench

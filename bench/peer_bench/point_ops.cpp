@@ -27,8 +27,9 @@ constexpr double kGamma = 2.2;
 
 // Our side: the window holds a fresh copy of the photo before every run,
 // after `setUp` (not timed either).
-Contender Ours(PhotoSize size, std::function<void(testsupport::FakeWindow&)> command,
-               const char* promptAnswer = nullptr, std::function<void()> setUp = [] {})
+Contender Ours(
+    PhotoSize size, std::function<void(testsupport::FakeWindow&)> command,
+    const char* promptAnswer = nullptr, std::function<void()> setUp = [] {})
 {
     auto window = std::make_shared<testsupport::FakeWindow>();
     return {[=] {
@@ -74,17 +75,19 @@ void CaptureHistogram(PhotoSize size)
 
 void Add(const char* name, PhotoSize size, Contender ours, Contender peer)
 {
-    peerbench::Compare(std::string(name) + "_" + peerbench::SizeName(size), std::move(ours), std::move(peer),
-                       peerbench::Rounds(size));
+    peerbench::Compare(std::string(name) + "_" + peerbench::SizeName(size), std::move(ours),
+                       std::move(peer), peerbench::Rounds(size));
 }
 
 const bool kAdded = [] {
     for (const PhotoSize size : peerbench::kPhotoSizes) {
         Add("invert", size, Ours(size, operations::mnuInvertClick),
             Peer(size, [](PeerImages& m) { cv::bitwise_not(m.work, m.work); }));
-        Add("flip_horizontal", size, Ours(size, [](auto& w) { OneClick(w, OneClickCommand::mnuFlipHorz); }),
+        Add("flip_horizontal", size,
+            Ours(size, [](auto& w) { OneClick(w, OneClickCommand::mnuFlipHorz); }),
             Peer(size, [](PeerImages& m) { cv::flip(m.work, m.out, 1); }));
-        Add("flip_vertical", size, Ours(size, [](auto& w) { OneClick(w, OneClickCommand::mnuFlipVert); }),
+        Add("flip_vertical", size,
+            Ours(size, [](auto& w) { OneClick(w, OneClickCommand::mnuFlipVert); }),
             Peer(size, [](PeerImages& m) { cv::flip(m.work, m.out, 0); }));
         Add("greyscale", size, Ours(size, [](auto& w) { OneClick(w, OneClickCommand::mnuGrayScale); }),
             Peer(size, [](PeerImages& m) {
@@ -94,7 +97,8 @@ const bool kAdded = [] {
         // The library makes 1-bit images; OpenCV's nearest is an 8-bit mask
         // from the grey image.
         Add("threshold", size,
-            Ours(size, [](auto& w) { OneClick(w, OneClickCommand::mniCustomizedBinarize); }, "128"),
+            Ours(
+                size, [](auto& w) { OneClick(w, OneClickCommand::mniCustomizedBinarize); }, "128"),
             Peer(size, [](PeerImages& m) {
                 cv::Mat grey, binary;
                 cv::cvtColor(m.work, grey, cv::COLOR_BGR2GRAY);

@@ -54,8 +54,8 @@ void PlaceLabel(QLabel* label, int left, int top, int width, int height)
 }  // namespace
 
 TFrm_About::TFrm_About(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("关于我们"));
     setFixedSize(385, 274);
@@ -105,7 +105,7 @@ void TFrm_About::btnOKClick()
 
 void TFrm_About::Frm_AboutShow()
 {
-    platform::PlayModule(AboutModuleData, AboutModuleDataSize, platform::XM_MEMORY);
+    platform::PlayModule(AboutModuleData, AboutModuleDataSize, platform::kXmMemory);
 }
 
 void TFrm_About::Frm_AboutCloseQuery(bool& CanClose)

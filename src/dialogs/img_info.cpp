@@ -61,7 +61,8 @@ QString SavePaintBox(QWidget& paintBox, const QString& fileName)
     const auto reason = [&file] { return QString::fromLocal8Bit(file.ErrorText()); };
     if (file.Stream() == nullptr)
         return QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason());
-    if (!encoded) return QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, buffer.errorString());
+    if (!encoded)
+        return QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, buffer.errorString());
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file.Stream());
     if (!file.Commit()) return QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, reason());
     return {};
@@ -71,11 +72,11 @@ TFrm_ImgInfo::TFrm_ImgInfo(QWidget* parent, platform::UserDialogs* dialogs)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      dialogs_(dialogs)
+      FDialogs(dialogs)
 {
-    if (dialogs_ == nullptr) {
-        ownDialogs_ = std::make_unique<platform::WidgetDialogs>(this);
-        dialogs_ = ownDialogs_.get();
+    if (FDialogs == nullptr) {
+        FOwnDialogs = std::make_unique<platform::WidgetDialogs>(this);
+        FDialogs = FOwnDialogs.get();
     }
     setObjectName(QStringLiteral("Frm_ImgInfo"));
     setWindowTitle(QStringLiteral("图像信息"));
@@ -103,8 +104,7 @@ TFrm_ImgInfo::TFrm_ImgInfo(QWidget* parent, platform::UserDialogs* dialogs)
     lvImgInfo->setItemsExpandable(false);
     lvImgInfo->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvImgInfo->setAllColumnsShowFocus(true);
-    lvImgInfo->setHeaderLabels(
-        {QStringLiteral("属性"), QStringLiteral("值"), QStringLiteral("备注")});
+    lvImgInfo->setHeaderLabels({QStringLiteral("属性"), QStringLiteral("值"), QStringLiteral("备注")});
     lvImgInfo->header()->setStretchLastSection(false);
     lvImgInfo->setColumnWidth(0, 150);
     lvImgInfo->setColumnWidth(1, 150);
@@ -118,7 +118,7 @@ TFrm_ImgInfo::TFrm_ImgInfo(QWidget* parent, platform::UserDialogs* dialogs)
     setTabOrder(lvImgInfo, btnOK);
     setTabOrder(btnOK, btnSave);
 
-    HistSavDlg.kind = platform::FileDialogSettings::Kind::Save;
+    HistSavDlg.kind = platform::FileDialogSettings::Kind::kSave;
 }
 
 TFrm_ImgInfo::~TFrm_ImgInfo() = default;
@@ -133,15 +133,15 @@ void TFrm_ImgInfo::btnSaveClick()
     HistSavDlg.defaultExtension = QStringLiteral(".bmp");
     HistSavDlg.title = QStringLiteral("请输入文件名");
     HistSavDlg.filter = QStringLiteral("BMP位图文件|*.bmp");
-    if (!dialogs_->Execute(HistSavDlg)) return;
+    if (!FDialogs->Execute(HistSavDlg)) return;
 
     const QString error = SavePaintBox(*pbHist, HistSavDlg.fileName);
     if (!error.isEmpty()) {
-        dialogs_->Message(error, QString(), platform::MessageIcon::Error);
+        FDialogs->Message(error, QString(), platform::MessageIcon::kError);
         return;
     }
-    dialogs_->Message(QStringLiteral("直方图保存成功！"), QString(),
-                      platform::MessageIcon::Information);
+    FDialogs->Message(QStringLiteral("直方图保存成功！"), QString(),
+                      platform::MessageIcon::kInformation);
 }
 
 void TFrm_ImgInfo::showEvent(QShowEvent* event)
@@ -150,7 +150,7 @@ void TFrm_ImgInfo::showEvent(QShowEvent* event)
     // in place by the time anything is seen.
     if (!event->spontaneous()) {
         Frm_ImgInfoShow();
-        centreOnScreen();
+        CentreOnScreen();
     }
     QDialog::showEvent(event);
 }
@@ -205,7 +205,7 @@ void TFrm_ImgInfo::Frm_ImgInfoMouseMove(int x)
     pbHist->setToolTip(dialogs::GreyLevelHint(x));
 }
 
-void TFrm_ImgInfo::centreOnScreen()
+void TFrm_ImgInfo::CentreOnScreen()
 {
     const QScreen* target = screen();
     if (target == nullptr) return;

@@ -52,8 +52,8 @@ private:
     void Frm_ImgInfoShow();
     void Frm_ImgInfoPaint();
     void Frm_ImgInfoMouseMove(int x);
-    void centreOnScreen();
+    void CentreOnScreen();
 
-    std::unique_ptr<platform::UserDialogs> ownDialogs_;
-    platform::UserDialogs* dialogs_;
+    std::unique_ptr<platform::UserDialogs> FOwnDialogs;
+    platform::UserDialogs* FDialogs;
 };

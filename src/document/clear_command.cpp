@@ -10,7 +10,8 @@ void mnuClearClick(DocumentWindow& window)
     TFreeWinBitmap& bitmap = window.Bitmap();
     bitmap.Clear();
     window.RequestRepaint();
-    for (int panel : {DocumentWindow::LoadTimePanel, DocumentWindow::SizePanel, DocumentWindow::DepthPanel})
+    for (int panel :
+         {DocumentWindow::kLoadTimePanel, DocumentWindow::kSizePanel, DocumentWindow::kDepthPanel})
         window.SetPanelText(panel, QString());
     window.SetImageMenuEnabled(bitmap.IsValid());
     ImgHistValid = false;

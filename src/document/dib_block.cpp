@@ -6,31 +6,32 @@
 namespace document {
 namespace {
 
-constexpr std::uint32_t BiRgb = 0;
-constexpr std::uint32_t BiBitfields = 3;
-constexpr std::size_t MaskBytes = 12;
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiBitfields = 3;
+constexpr std::size_t kMaskBytes = 12;
 
 // Header fields are little-endian; this reads them so on any host.
-std::uint32_t readU32(std::span<const std::byte> block, std::size_t offset)
+std::uint32_t ReadU32(std::span<const std::byte> block, std::size_t offset)
 {
     std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | std::to_integer<std::uint32_t>(block[offset + i]);
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | std::to_integer<std::uint32_t>(block[offset + i]);
     return value;
 }
 
-std::int32_t readI32(std::span<const std::byte> block, std::size_t offset)
+std::int32_t ReadI32(std::span<const std::byte> block, std::size_t offset)
 {
-    return static_cast<std::int32_t>(readU32(block, offset));
+    return static_cast<std::int32_t>(ReadU32(block, offset));
 }
 
-void writeU32(std::byte* at, std::uint32_t value)
+void WriteU32(std::byte* at, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i) at[i] = std::byte((value >> (8 * i)) & 0xFF);
 }
 
 // The one depth each non-standard type is stored with; 0 for FIT_BITMAP,
 // whose depths are checked separately.
-unsigned depthOfType(FREE_IMAGE_TYPE type)
+unsigned DepthOfType(FREE_IMAGE_TYPE type)
 {
     switch (type) {
     case FIT_UINT16:
@@ -48,7 +49,7 @@ unsigned depthOfType(FREE_IMAGE_TYPE type)
     }
 }
 
-bool knownBitmapDepth(unsigned bpp)
+bool KnownBitmapDepth(unsigned bpp)
 {
     return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
 }
@@ -62,20 +63,20 @@ std::vector<std::byte> CopyToHandle(FIBITMAP* dib)
     const BITMAPINFOHEADER* header = FreeImage_GetInfoHeader(dib);
     // Masks travel with bit-field images (16-bit 555/565): without them a
     // 565 image would come back read as 555.
-    const bool masks = type == FIT_BITMAP && header->biCompression == BiBitfields;
+    const bool masks = type == FIT_BITMAP && header->biCompression == kBiBitfields;
     const std::size_t colours = FreeImage_GetColorsUsed(dib);
     const std::size_t rows = std::size_t(FreeImage_GetPitch(dib)) * FreeImage_GetHeight(dib);
-    const std::size_t paletteOffset = DibHeaderSize + (masks ? MaskBytes : 0);
+    const std::size_t paletteOffset = kDibHeaderSize + (masks ? kMaskBytes : 0);
     std::vector<std::byte> block(paletteOffset + 4 * colours + rows);
 
-    static_assert(sizeof(BITMAPINFOHEADER) == DibHeaderSize);
-    std::memcpy(block.data(), header, DibHeaderSize);
-    writeU32(block.data(), DibHeaderSize);
-    if (type != FIT_BITMAP) writeU32(block.data() + 16, DibTypeMarkerBase + unsigned(type));
+    static_assert(sizeof(BITMAPINFOHEADER) == kDibHeaderSize);
+    std::memcpy(block.data(), header, kDibHeaderSize);
+    WriteU32(block.data(), kDibHeaderSize);
+    if (type != FIT_BITMAP) WriteU32(block.data() + 16, kDibTypeMarkerBase + unsigned(type));
     if (masks) {
-        writeU32(block.data() + 40, FreeImage_GetRedMask(dib));
-        writeU32(block.data() + 44, FreeImage_GetGreenMask(dib));
-        writeU32(block.data() + 48, FreeImage_GetBlueMask(dib));
+        WriteU32(block.data() + 40, FreeImage_GetRedMask(dib));
+        WriteU32(block.data() + 44, FreeImage_GetGreenMask(dib));
+        WriteU32(block.data() + 48, FreeImage_GetBlueMask(dib));
     }
     if (colours) std::memcpy(block.data() + paletteOffset, FreeImage_GetPalette(dib), 4 * colours);
     if (rows) std::memcpy(block.data() + paletteOffset + 4 * colours, FreeImage_GetBits(dib), rows);
@@ -85,45 +86,45 @@ std::vector<std::byte> CopyToHandle(FIBITMAP* dib)
 std::optional<DibLayout> ReadDibLayout(std::span<const std::byte> block)
 {
     const std::size_t size = block.size();
-    if (size < DibHeaderSize) return std::nullopt;
-    const std::uint32_t headerSize = readU32(block, 0);
-    if (headerSize < DibHeaderSize || headerSize > size) return std::nullopt;
+    if (size < kDibHeaderSize) return std::nullopt;
+    const std::uint32_t headerSize = ReadU32(block, 0);
+    if (headerSize < kDibHeaderSize || headerSize > size) return std::nullopt;
 
     DibLayout layout;
-    layout.width = readI32(block, 4);
-    const std::int32_t height = readI32(block, 8);
-    layout.bpp = readU32(block, 14) & 0xFFFF;
-    const std::uint32_t compression = readU32(block, 16);
-    layout.xPelsPerMeter = readI32(block, 24);
-    layout.yPelsPerMeter = readI32(block, 28);
-    const std::uint32_t colorsUsed = readU32(block, 32);
-    layout.colorsImportant = readU32(block, 36);
+    layout.width = ReadI32(block, 4);
+    const std::int32_t height = ReadI32(block, 8);
+    layout.bpp = ReadU32(block, 14) & 0xFFFF;
+    const std::uint32_t compression = ReadU32(block, 16);
+    layout.xPelsPerMeter = ReadI32(block, 24);
+    layout.yPelsPerMeter = ReadI32(block, 28);
+    const std::uint32_t colorsUsed = ReadU32(block, 32);
+    layout.colorsImportant = ReadU32(block, 36);
 
     if (layout.width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min())
         return std::nullopt;
     layout.topDown = height < 0;
     layout.height = layout.topDown ? -height : height;
 
-    const std::uint32_t marked = compression - DibTypeMarkerBase;
-    if (compression > DibTypeMarkerBase && marked >= FIT_UINT16 && marked <= FIT_RGBAF) {
+    const std::uint32_t marked = compression - kDibTypeMarkerBase;
+    if (compression > kDibTypeMarkerBase && marked >= FIT_UINT16 && marked <= FIT_RGBAF) {
         layout.type = static_cast<FREE_IMAGE_TYPE>(marked);
-        if (layout.bpp != depthOfType(layout.type)) return std::nullopt;
+        if (layout.bpp != DepthOfType(layout.type)) return std::nullopt;
     } else {
         // Run-length or embedded JPEG/PNG data is not rows of pixels.
-        if (!knownBitmapDepth(layout.bpp)) return std::nullopt;
-        if (compression != BiRgb && compression != BiBitfields) return std::nullopt;
-        if (compression == BiBitfields && layout.bpp != 16 && layout.bpp != 32) return std::nullopt;
+        if (!KnownBitmapDepth(layout.bpp)) return std::nullopt;
+        if (compression != kBiRgb && compression != kBiBitfields) return std::nullopt;
+        if (compression == kBiBitfields && layout.bpp != 16 && layout.bpp != 32) return std::nullopt;
     }
 
     // A 40-byte header is followed by its masks; the longer versions hold
     // them inside the header.
     std::size_t offset = headerSize;
-    if (layout.type == FIT_BITMAP && compression == BiBitfields) {
-        if (size < DibHeaderSize + MaskBytes) return std::nullopt;
-        layout.redMask = readU32(block, 40);
-        layout.greenMask = readU32(block, 44);
-        layout.blueMask = readU32(block, 48);
-        if (headerSize == DibHeaderSize) offset += MaskBytes;
+    if (layout.type == FIT_BITMAP && compression == kBiBitfields) {
+        if (size < kDibHeaderSize + kMaskBytes) return std::nullopt;
+        layout.redMask = ReadU32(block, 40);
+        layout.greenMask = ReadU32(block, 44);
+        layout.blueMask = ReadU32(block, 48);
+        if (headerSize == kDibHeaderSize) offset += kMaskBytes;
     } else if (layout.type == FIT_BITMAP && layout.bpp == 16) {
         layout.redMask = FI16_555_RED_MASK;
         layout.greenMask = FI16_555_GREEN_MASK;
@@ -162,9 +163,9 @@ BitmapPtr AllocateFromDib(std::span<const std::byte> block, const DibLayout& lay
     if (layout.type == FIT_BITMAP && layout.bpp <= 8) {
         RGBQUAD* palette = FreeImage_GetPalette(dib.get());
         const unsigned entries = 1u << layout.bpp;
-        for (unsigned i = 0; i < entries; ++i)
-            palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-        std::memcpy(palette, block.data() + layout.paletteOffset, 4 * std::size_t(layout.paletteEntries));
+        for (unsigned i = 0; i < entries; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+        std::memcpy(palette, block.data() + layout.paletteOffset,
+                    4 * std::size_t(layout.paletteEntries));
     }
 
     BITMAPINFOHEADER* header = FreeImage_GetInfoHeader(dib.get());

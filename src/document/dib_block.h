@@ -19,9 +19,9 @@
 namespace document {
 
 // Our block's type on the desktop clipboard.
-inline constexpr char DibMimeType[] = "application/x-dipbench-dib";
-inline constexpr std::uint32_t DibHeaderSize = 40;
-inline constexpr std::uint32_t DibTypeMarkerBase = 255;
+inline constexpr char kDibMimeType[] = "application/x-dipbench-dib";
+inline constexpr std::uint32_t kDibHeaderSize = 40;
+inline constexpr std::uint32_t kDibTypeMarkerBase = 255;
 
 // Everything needed to rebuild an image from a block, after every size read
 // from it has been checked against the block's length.

@@ -8,10 +8,13 @@
 namespace document {
 namespace {
 
-QRgb toRgb(const RGBQUAD& q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+QRgb ToRgb(const RGBQUAD& q)
+{
+    return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
 
 // Index of the source element shown at each destination position.
-std::vector<unsigned> nearestMap(unsigned source, int destination)
+std::vector<unsigned> NearestMap(unsigned source, int destination)
 {
     std::vector<unsigned> map(destination);
     for (int i = 0; i < destination; ++i)
@@ -21,7 +24,7 @@ std::vector<unsigned> nearestMap(unsigned source, int destination)
 
 // Expands a 5- or 6-bit channel to 8 bits the way the library's own
 // 16-to-24-bit conversion does.
-std::array<std::uint8_t, 64> channelScale(unsigned maximum)
+std::array<std::uint8_t, 64> ChannelScale(unsigned maximum)
 {
     std::array<std::uint8_t, 64> scale{};
     for (unsigned v = 0; v <= maximum; ++v) scale[v] = std::uint8_t((v * 0xFF) / maximum);
@@ -40,18 +43,18 @@ QImage SampleNearest(FIBITMAP* dib, int width, int height)
 
     QImage out(width, height, QImage::Format_RGB32);
     if (out.isNull()) return {};
-    const std::vector<unsigned> columns = nearestMap(srcWidth, width);
-    const std::vector<unsigned> rows = nearestMap(srcHeight, height);
+    const std::vector<unsigned> columns = NearestMap(srcWidth, width);
+    const std::vector<unsigned> rows = NearestMap(srcHeight, height);
 
     std::array<QRgb, 256> palette{};
     if (bpp <= 8) {
         const RGBQUAD* pal = FreeImage_GetPalette(dib);
         const unsigned used = std::min(FreeImage_GetColorsUsed(dib), 256u);
-        for (unsigned i = 0; pal && i < used; ++i) palette[i] = toRgb(pal[i]);
+        for (unsigned i = 0; pal && i < used; ++i) palette[i] = ToRgb(pal[i]);
     }
     const bool is565 = bpp == 16 && FreeImage_GetGreenMask(dib) == FI16_565_GREEN_MASK;
-    const auto scale5 = channelScale(0x1F);
-    const auto scale6 = channelScale(0x3F);
+    const auto scale5 = ChannelScale(0x1F);
+    const auto scale6 = ChannelScale(0x3F);
 
     // Byte offsets of the sampled pixels in a 24- or 32-bit row.
     std::vector<unsigned> offsets;
@@ -90,9 +93,11 @@ QImage SampleNearest(FIBITMAP* dib, int width, int height)
             for (int x = 0; x < width; ++x) {
                 const WORD w = words[columns[x]];
                 if (is565)
-                    target[x] = qRgb(scale5[(w >> 11) & 0x1F], scale6[(w >> 5) & 0x3F], scale5[w & 0x1F]);
+                    target[x] =
+                        qRgb(scale5[(w >> 11) & 0x1F], scale6[(w >> 5) & 0x3F], scale5[w & 0x1F]);
                 else
-                    target[x] = qRgb(scale5[(w >> 10) & 0x1F], scale5[(w >> 5) & 0x1F], scale5[w & 0x1F]);
+                    target[x] =
+                        qRgb(scale5[(w >> 10) & 0x1F], scale5[(w >> 5) & 0x1F], scale5[w & 0x1F]);
             }
             break;
         }
@@ -103,8 +108,7 @@ QImage SampleNearest(FIBITMAP* dib, int width, int height)
                 target[x] = qRgb(p[FI_RGBA_RED], p[FI_RGBA_GREEN], p[FI_RGBA_BLUE]);
             }
             break;
-        default:
-            return {};
+        default: return {};
         }
     }
     return out;

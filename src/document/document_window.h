@@ -11,7 +11,7 @@ class TFreeWinBitmap;
 // a busy cursor. The window implements it; tests use a recording fake.
 class DocumentWindow {
 public:
-    enum Panel { LoadTimePanel = 0, SizePanel = 1, DepthPanel = 2 };
+    enum Panel { kLoadTimePanel = 0, kSizePanel = 1, kDepthPanel = 2 };
 
     virtual ~DocumentWindow() = default;
 

@@ -41,15 +41,17 @@ int DLL_CALLCONV StreamSeek(fi_handle stream, long offset, int origin)
 {
     return std::fseek(static_cast<std::FILE*>(stream), offset, origin);
 }
-long DLL_CALLCONV StreamTell(fi_handle stream) { return std::ftell(static_cast<std::FILE*>(stream)); }
+long DLL_CALLCONV StreamTell(fi_handle stream)
+{
+    return std::ftell(static_cast<std::FILE*>(stream));
+}
 
 }  // namespace
 
 TFreeBitmap::TFreeBitmap(FREE_IMAGE_TYPE imageType, int width, int height, int bpp)
 {
     document::EnsureFreeImage();
-    if (width > 0 && height > 0 && bpp > 0)
-        FDib = FreeImage_AllocateT(imageType, width, height, bpp);
+    if (width > 0 && height > 0 && bpp > 0) FDib = FreeImage_AllocateT(imageType, width, height, bpp);
 }
 
 TFreeBitmap::~TFreeBitmap()
@@ -65,7 +67,10 @@ void TFreeBitmap::Clear()
     Changed();
 }
 
-void TFreeBitmap::Changed() { ++FGeneration; }
+void TFreeBitmap::Changed()
+{
+    ++FGeneration;
+}
 
 bool TFreeBitmap::Replace(BitmapPtr fresh)
 {
@@ -77,7 +82,7 @@ bool TFreeBitmap::Replace(BitmapPtr fresh)
 }
 
 template <typename Make>
-bool TFreeBitmap::replaceWith(Make&& make)
+bool TFreeBitmap::ReplaceWith(Make&& make)
 {
     if (!FDib) return false;
     return Replace(BitmapPtr(make(FDib)));
@@ -86,8 +91,8 @@ bool TFreeBitmap::replaceWith(Make&& make)
 LoadStatus TFreeBitmap::Load(const std::string& utf8FileName, int flag)
 {
     document::DecodeResult decoded = document::ActiveDecoder().Decode(utf8FileName, flag);
-    if (decoded.status == LoadStatus::Loaded && !Replace(std::move(decoded.bitmap)))
-        return LoadStatus::Damaged;
+    if (decoded.status == LoadStatus::kLoaded && !Replace(std::move(decoded.bitmap)))
+        return LoadStatus::kDamaged;
     return decoded.status;
 }
 
@@ -108,20 +113,29 @@ bool TFreeBitmap::CanSave(FREE_IMAGE_FORMAT fif) const
 document::SaveStatus TFreeBitmap::SaveU(const std::string& utf8FileName, int flag)
 {
     using document::SaveStatus;
-    if (!FDib) return SaveStatus::NoImage;
+    if (!FDib) return SaveStatus::kNoImage;
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(utf8FileName.c_str());
-    if (fif == FIF_UNKNOWN) return SaveStatus::UnknownFormat;
-    if (!CanSave(fif)) return SaveStatus::CannotHold;
+    if (fif == FIF_UNKNOWN) return SaveStatus::kUnknownFormat;
+    if (!CanSave(fif)) return SaveStatus::kCannotHold;
     platform::AtomicFile file(utf8FileName);
-    if (file.Stream() == nullptr) return SaveStatus::WriteFailed;
+    if (file.Stream() == nullptr) return SaveStatus::kWriteFailed;
     FreeImageIO io{StreamRead, StreamWrite, StreamSeek, StreamTell};
-    if (!FreeImage_SaveToHandle(fif, FDib, &io, file.Stream(), flag)) return SaveStatus::WriteFailed;
-    return file.Commit() ? SaveStatus::Saved : SaveStatus::WriteFailed;
+    if (!FreeImage_SaveToHandle(fif, FDib, &io, file.Stream(), flag)) return SaveStatus::kWriteFailed;
+    return file.Commit() ? SaveStatus::kSaved : SaveStatus::kWriteFailed;
 }
 
-unsigned TFreeBitmap::GetWidth() const { return FDib ? FreeImage_GetWidth(FDib) : 0; }
-unsigned TFreeBitmap::GetHeight() const { return FDib ? FreeImage_GetHeight(FDib) : 0; }
-unsigned TFreeBitmap::GetBitsPerPixel() const { return FDib ? FreeImage_GetBPP(FDib) : 0; }
+unsigned TFreeBitmap::GetWidth() const
+{
+    return FDib ? FreeImage_GetWidth(FDib) : 0;
+}
+unsigned TFreeBitmap::GetHeight() const
+{
+    return FDib ? FreeImage_GetHeight(FDib) : 0;
+}
+unsigned TFreeBitmap::GetBitsPerPixel() const
+{
+    return FDib ? FreeImage_GetBPP(FDib) : 0;
+}
 
 FREE_IMAGE_TYPE TFreeBitmap::GetImageType() const
 {
@@ -148,7 +162,7 @@ bool TFreeBitmap::GetHistogram(DWORD* histo, FREE_IMAGE_COLOR_CHANNEL channel)
     return FreeImage_GetHistogram(FDib, histo, channel) != FALSE;
 }
 
-bool TFreeBitmap::changedIf(BOOL ok)
+bool TFreeBitmap::ChangedIf(BOOL ok)
 {
     if (ok) Changed();
     return ok != FALSE;
@@ -158,76 +172,94 @@ bool TFreeBitmap::changedIf(BOOL ok)
 // it (see fast/point_ops.h); everything else is the library's call.
 bool TFreeBitmap::FlipHorizontal()
 {
-    return FDib && changedIf(fast::TryFlipHorizontal(FDib) || FreeImage_FlipHorizontal(FDib));
+    return FDib && ChangedIf(fast::TryFlipHorizontal(FDib) || FreeImage_FlipHorizontal(FDib));
 }
 
 bool TFreeBitmap::FlipVertical()
 {
-    return FDib && changedIf(fast::TryFlipVertical(FDib) || FreeImage_FlipVertical(FDib));
+    return FDib && ChangedIf(fast::TryFlipVertical(FDib) || FreeImage_FlipVertical(FDib));
 }
 
-bool TFreeBitmap::Invert() { return FDib && changedIf(fast::TryInvert(FDib) || FreeImage_Invert(FDib)); }
+bool TFreeBitmap::Invert()
+{
+    return FDib && ChangedIf(fast::TryInvert(FDib) || FreeImage_Invert(FDib));
+}
 
 bool TFreeBitmap::AdjustGamma(double gamma)
 {
-    return FDib && changedIf(fast::TryAdjustGamma(FDib, gamma) || FreeImage_AdjustGamma(FDib, gamma));
+    return FDib && ChangedIf(fast::TryAdjustGamma(FDib, gamma) || FreeImage_AdjustGamma(FDib, gamma));
 }
 
 bool TFreeBitmap::SetPixelColor(unsigned x, unsigned y, RGBQUAD* value)
 {
     // No test of our own: the library refuses a missing bitmap itself.
-    return changedIf(FreeImage_SetPixelColor(FDib, x, y, value));
+    return ChangedIf(FreeImage_SetPixelColor(FDib, x, y, value));
 }
 
 bool TFreeBitmap::ConvertTo4Bits()
 {
     // The library returns garbage instead of refusing non-standard types.
     if (GetImageType() != FIT_BITMAP) return false;
-    return replaceWith(FreeImage_ConvertTo4Bits);
+    return ReplaceWith(FreeImage_ConvertTo4Bits);
 }
 
 bool TFreeBitmap::ConvertTo8Bits()
 {
     // For 24 and 32 bits the library's 8-bit conversion is its greyscale one.
-    return replaceWith([](FIBITMAP* dib) {
-        return fastOrLibrary(fast::TryConvertToGreyscale(dib), [dib] { return FreeImage_ConvertTo8Bits(dib); });
+    return ReplaceWith([](FIBITMAP* dib) {
+        return fastOrLibrary(fast::TryConvertToGreyscale(dib),
+                             [dib] { return FreeImage_ConvertTo8Bits(dib); });
     });
 }
 
-bool TFreeBitmap::ConvertTo16Bits555() { return replaceWith(FreeImage_ConvertTo16Bits555); }
-bool TFreeBitmap::ConvertTo16Bits565() { return replaceWith(FreeImage_ConvertTo16Bits565); }
-bool TFreeBitmap::ConvertTo24Bits() { return replaceWith(FreeImage_ConvertTo24Bits); }
-bool TFreeBitmap::ConvertTo32Bits() { return replaceWith(FreeImage_ConvertTo32Bits); }
+bool TFreeBitmap::ConvertTo16Bits555()
+{
+    return ReplaceWith(FreeImage_ConvertTo16Bits555);
+}
+bool TFreeBitmap::ConvertTo16Bits565()
+{
+    return ReplaceWith(FreeImage_ConvertTo16Bits565);
+}
+bool TFreeBitmap::ConvertTo24Bits()
+{
+    return ReplaceWith(FreeImage_ConvertTo24Bits);
+}
+bool TFreeBitmap::ConvertTo32Bits()
+{
+    return ReplaceWith(FreeImage_ConvertTo32Bits);
+}
 
 bool TFreeBitmap::ConvertToGrayscale()
 {
-    return replaceWith([](FIBITMAP* dib) {
-        return fastOrLibrary(fast::TryConvertToGreyscale(dib), [dib] { return FreeImage_ConvertToGreyscale(dib); });
+    return ReplaceWith([](FIBITMAP* dib) {
+        return fastOrLibrary(fast::TryConvertToGreyscale(dib),
+                             [dib] { return FreeImage_ConvertToGreyscale(dib); });
     });
 }
 
 bool TFreeBitmap::Threshold(BYTE t)
 {
-    return replaceWith([t](FIBITMAP* dib) {
-        return fastOrLibrary(fast::TryThreshold(dib, t), [dib, t] { return FreeImage_Threshold(dib, t); });
+    return ReplaceWith([t](FIBITMAP* dib) {
+        return fastOrLibrary(fast::TryThreshold(dib, t),
+                             [dib, t] { return FreeImage_Threshold(dib, t); });
     });
 }
 
 bool TFreeBitmap::Dither(FREE_IMAGE_DITHER algorithm)
 {
-    return replaceWith([algorithm](FIBITMAP* dib) { return FreeImage_Dither(dib, algorithm); });
+    return ReplaceWith([algorithm](FIBITMAP* dib) { return FreeImage_Dither(dib, algorithm); });
 }
 
 bool TFreeBitmap::ColorQuantize(FREE_IMAGE_QUANTIZE algorithm)
 {
-    return replaceWith([algorithm](FIBITMAP* dib) { return FreeImage_ColorQuantize(dib, algorithm); });
+    return ReplaceWith([algorithm](FIBITMAP* dib) { return FreeImage_ColorQuantize(dib, algorithm); });
 }
 
 bool TFreeBitmap::Rotate(double angle)
 {
     const unsigned bpp = GetBitsPerPixel();
     if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32) return false;
-    return replaceWith([angle](FIBITMAP* dib) { return document::RotateBitmap(dib, angle); });
+    return ReplaceWith([angle](FIBITMAP* dib) { return document::RotateBitmap(dib, angle); });
 }
 
 bool TFreeBitmap::Rescale(unsigned newWidth, unsigned newHeight, FREE_IMAGE_FILTER filter,
@@ -242,8 +274,7 @@ bool TFreeBitmap::Rescale(unsigned newWidth, unsigned newHeight, FREE_IMAGE_FILT
     case FIT_COMPLEX:
         // The library answers these with an all-zero image.
         return false;
-    default:
-        break;
+    default: break;
     }
     const unsigned bpp = GetBitsPerPixel();
     if (bpp < 8 && !ConvertToGrayscale()) return false;

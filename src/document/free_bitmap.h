@@ -66,7 +66,7 @@ public:
     unsigned GetWidth() const;
     unsigned GetHeight() const;
     unsigned GetBitsPerPixel() const;
-    FREE_IMAGE_TYPE GetImageType() const;  // FIT_UNKNOWN without an image
+    FREE_IMAGE_TYPE GetImageType() const;    // FIT_UNKNOWN without an image
     double GetHorizontalResolution() const;  // dots per centimetre
     double GetVerticalResolution() const;
 
@@ -103,9 +103,9 @@ protected:
     virtual void Changed();
 
 private:
-    bool changedIf(BOOL libraryResult);
+    bool ChangedIf(BOOL libraryResult);
     template <typename Make>
-    bool replaceWith(Make&& make);
+    bool ReplaceWith(Make&& make);
 
     FIBITMAP* FDib = nullptr;
     std::uint64_t FGeneration = 0;

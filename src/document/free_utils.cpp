@@ -2,10 +2,10 @@
 
 #include "document/freeimage_library.h"
 
-namespace FreeUtils {
+namespace free_utils {
 namespace {
 
-std::string trimmed(const char* text)
+std::string Trimmed(const char* text)
 {
     std::string s = text ? text : "";
     const auto keep = [](unsigned char c) { return c > 32; };
@@ -35,7 +35,7 @@ std::string ExtensionMask(int fif)
 std::string CombinedMask()
 {
     std::string mask = ExtensionMask(FIF_UNKNOWN);
-    for (int fif = FIF_UNKNOWN; fif <= LastListedFormat; ++fif) mask += ";" + ExtensionMask(fif);
+    for (int fif = FIF_UNKNOWN; fif <= kLastListedFormat; ++fif) mask += ";" + ExtensionMask(fif);
     return mask;
 }
 
@@ -43,14 +43,14 @@ std::string FilterEntry(int fif)
 {
     if (fif == FIF_UNKNOWN) return {};
     const std::string mask = ExtensionMask(fif);
-    return trimmed(FreeImage_GetFIFDescription(static_cast<FREE_IMAGE_FORMAT>(fif))) + "(" + mask +
+    return Trimmed(FreeImage_GetFIFDescription(static_cast<FREE_IMAGE_FORMAT>(fif))) + "(" + mask +
            ")|" + mask;
 }
 
 std::string OpenFilter()
 {
     std::string filter = "All supported formats|" + CombinedMask();
-    for (int fif = FIF_BMP; fif <= LastListedFormat; ++fif) filter += "|" + FilterEntry(fif);
+    for (int fif = FIF_BMP; fif <= kLastListedFormat; ++fif) filter += "|" + FilterEntry(fif);
     return filter;
 }
 
@@ -78,7 +78,7 @@ std::string SaveFilter()
 {
     document::EnsureFreeImage();
     std::vector<FormatNames> writable;
-    for (int fif = FIF_UNKNOWN; fif <= LastListedFormat; ++fif) {
+    for (int fif = FIF_UNKNOWN; fif <= kLastListedFormat; ++fif) {
         const auto format = static_cast<FREE_IMAGE_FORMAT>(fif);
         if (!FreeImage_FIFSupportsWriting(format)) continue;
         const char* description = FreeImage_GetFIFDescription(format);
@@ -88,4 +88,4 @@ std::string SaveFilter()
     return SaveFilterFrom(writable);
 }
 
-}  // namespace FreeUtils
+}  // namespace free_utils

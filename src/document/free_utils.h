@@ -8,7 +8,7 @@
 
 // File-type filters for the file dialogs, built from the library's format
 // registry. The texts are "description|mask|description|mask..." pairs.
-namespace FreeUtils {
+namespace free_utils {
 
 // "*." followed by the format's extension list with ";*." for each comma:
 // jpg,jif,jpeg,jpe gives "*.jpg;*.jif;*.jpeg;*.jpe". A format without an
@@ -40,6 +40,6 @@ std::string SaveFilterFrom(const std::vector<FormatNames>& formats);
 std::string SaveFilter();
 
 // The formats the dialogs list run from FIF_BMP up to here.
-inline constexpr int LastListedFormat = FIF_XPM;  // 23
+inline constexpr int kLastListedFormat = FIF_XPM;  // 23
 
-}  // namespace FreeUtils
+}  // namespace free_utils

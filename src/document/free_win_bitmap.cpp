@@ -6,9 +6,12 @@
 #include <QPainter>
 #include <QRect>
 
-TFreeWinBitmap::~TFreeWinBitmap() { releaseDisplayCopy(); }
+TFreeWinBitmap::~TFreeWinBitmap()
+{
+    ReleaseDisplayCopy();
+}
 
-void TFreeWinBitmap::releaseDisplayCopy()
+void TFreeWinBitmap::ReleaseDisplayCopy()
 {
     if (FDeleteMe) FreeImage_Unload(FDisplayDib);
     FDisplayDib = nullptr;
@@ -17,7 +20,7 @@ void TFreeWinBitmap::releaseDisplayCopy()
 
 void TFreeWinBitmap::Clear()
 {
-    releaseDisplayCopy();
+    ReleaseDisplayCopy();
     FView = QImage();
     TFreeBitmap::Clear();
 }
@@ -25,14 +28,14 @@ void TFreeWinBitmap::Clear()
 void TFreeWinBitmap::Changed()
 {
     // A borrowed display bitmap may just have been released with the image.
-    releaseDisplayCopy();
+    ReleaseDisplayCopy();
     TFreeBitmap::Changed();
 }
 
-bool TFreeWinBitmap::ensureDisplayDib()
+bool TFreeWinBitmap::EnsureDisplayDib()
 {
     if (FDisplayDib && FDisplayGeneration == Generation()) return true;
-    releaseDisplayCopy();
+    ReleaseDisplayCopy();
     FIBITMAP* dib = Dib();
     switch (FreeImage_GetImageType(dib)) {
     case FIT_BITMAP:
@@ -79,7 +82,7 @@ bool TFreeWinBitmap::Draw(QPainter& painter, const QRect& rect)
     const QSize deviceSize = rect.size() * ratio;
     if (deviceSize.isEmpty()) return false;
     if (FView.isNull() || FViewGeneration != Generation() || FView.size() != deviceSize) {
-        if (!ensureDisplayDib()) return false;
+        if (!EnsureDisplayDib()) return false;
         // Sampling straight from the display bitmap costs in proportion to
         // the destination, however large the image.
         FView = document::SampleNearest(FDisplayDib, deviceSize.width(), deviceSize.height());

@@ -61,8 +61,8 @@ protected:
     void Changed() override;
 
 private:
-    void releaseDisplayCopy();
-    bool ensureDisplayDib();
+    void ReleaseDisplayCopy();
+    bool EnsureDisplayDib();
 
     FIBITMAP* FDisplayDib = nullptr;
     bool FDeleteMe = false;

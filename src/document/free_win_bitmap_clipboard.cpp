@@ -13,27 +13,30 @@ using platform::Clipboard;
 
 namespace {
 
-const QString PngMimeType = QStringLiteral("image/png");
+const QString kPngMimeType = QStringLiteral("image/png");
 
-std::span<const std::byte> bytesOf(const QByteArray& data)
+std::span<const std::byte> BytesOf(const QByteArray& data)
 {
     return {reinterpret_cast<const std::byte*>(data.constData()), std::size_t(data.size())};
 }
 
 // PNG first: lossless and offered by nearly every program; then whatever
 // other image types the owner lists, in its order.
-QStringList foreignImageTypes(const QStringList& offered)
+QStringList ForeignImageTypes(const QStringList& offered)
 {
     QStringList types;
-    if (offered.contains(PngMimeType)) types << PngMimeType;
+    if (offered.contains(kPngMimeType)) types << kPngMimeType;
     for (const QString& type : offered)
-        if (type.startsWith(QLatin1String("image/")) && type != PngMimeType) types << type;
+        if (type.startsWith(QLatin1String("image/")) && type != kPngMimeType) types << type;
     return types;
 }
 
 }  // namespace
 
-std::vector<std::byte> TFreeWinBitmap::CopyToHandle() const { return document::CopyToHandle(Dib()); }
+std::vector<std::byte> TFreeWinBitmap::CopyToHandle() const
+{
+    return document::CopyToHandle(Dib());
+}
 
 bool TFreeWinBitmap::CopyFromHandle(std::span<const std::byte> block)
 {
@@ -49,17 +52,18 @@ bool TFreeWinBitmap::CopyToClipBoard(Clipboard& clipboard, platform::UserDialogs
     try {
         const std::vector<std::byte> block = CopyToHandle();
         if (block.empty()) return false;
-        items.push_back({QString::fromLatin1(document::DibMimeType),
-                         QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size()))});
+        items.push_back(
+            {QString::fromLatin1(document::kDibMimeType),
+             QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size()))});
         const QByteArray png = document::EncodePng(Dib());
-        if (!png.isEmpty()) items.push_back({PngMimeType, png});
+        if (!png.isEmpty()) items.push_back({kPngMimeType, png});
     } catch (const std::bad_alloc&) {
         // An image too large to copy twice over: nothing goes on the clipboard.
         return false;
     }
     if (!clipboard.Offer(items)) {
         owner.Message(QStringLiteral("Unable to set clipboard data"), QStringLiteral("FreeImage"),
-                      platform::MessageIcon::Error);
+                      platform::MessageIcon::kError);
         return false;
     }
     return true;
@@ -68,14 +72,14 @@ bool TFreeWinBitmap::CopyToClipBoard(Clipboard& clipboard, platform::UserDialogs
 bool TFreeWinBitmap::PasteFromClipBoard(Clipboard& clipboard)
 {
     const QStringList offered = clipboard.Formats();
-    const QString ours = QString::fromLatin1(document::DibMimeType);
-    if (offered.contains(ours)) return CopyFromHandle(bytesOf(clipboard.Data(ours)));
-    for (const QString& type : foreignImageTypes(offered)) {
+    const QString ours = QString::fromLatin1(document::kDibMimeType);
+    if (offered.contains(ours)) return CopyFromHandle(BytesOf(clipboard.Data(ours)));
+    for (const QString& type : ForeignImageTypes(offered)) {
         const QByteArray data = clipboard.Data(type);
         if (data.isEmpty()) continue;
         document::DecodeResult decoded = document::ActiveDecoder().DecodeMemory(
             reinterpret_cast<const std::byte*>(data.constData()), std::size_t(data.size()), 0);
-        if (decoded.status == document::LoadStatus::Loaded) return Replace(std::move(decoded.bitmap));
+        if (decoded.status == document::LoadStatus::kLoaded) return Replace(std::move(decoded.bitmap));
     }
     return false;
 }

@@ -13,7 +13,7 @@ namespace {
 
 thread_local std::string t_lastMessage;
 
-void onLibraryMessage(FREE_IMAGE_FORMAT fif, const char* message)
+void OnLibraryMessage(FREE_IMAGE_FORMAT fif, const char* message)
 {
     t_lastMessage = message ? message : "";
     if (std::getenv("DIPBENCH_DEBUG_FREEIMAGE")) {
@@ -29,17 +29,17 @@ void onLibraryMessage(FREE_IMAGE_FORMAT fif, const char* message)
 using TiffHandler = void (*)(const char* module, const char* format, va_list arguments);
 using SetTiffHandler = TiffHandler (*)(TiffHandler);
 
-void onTiffMessage(const char* module, const char* format, va_list arguments)
+void OnTiffMessage(const char* module, const char* format, va_list arguments)
 {
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
-    onLibraryMessage(FIF_TIFF, (std::string(module ? module : "libtiff") + ": " + text).c_str());
+    OnLibraryMessage(FIF_TIFF, (std::string(module ? module : "libtiff") + ": " + text).c_str());
 }
 
-void routeTiffMessages()
+void RouteTiffMessages()
 {
     for (const char* name : {"TIFFSetErrorHandler", "TIFFSetWarningHandler"}) {
-        if (auto set = reinterpret_cast<SetTiffHandler>(dlsym(RTLD_DEFAULT, name))) set(onTiffMessage);
+        if (auto set = reinterpret_cast<SetTiffHandler>(dlsym(RTLD_DEFAULT, name))) set(OnTiffMessage);
     }
 }
 
@@ -51,12 +51,18 @@ void EnsureFreeImage()
     std::call_once(once, [] {
         // The shared library initialises itself when it is loaded; this only
         // routes its messages.
-        FreeImage_SetOutputMessage(onLibraryMessage);
-        routeTiffMessages();
+        FreeImage_SetOutputMessage(OnLibraryMessage);
+        RouteTiffMessages();
     });
 }
 
-std::string LastFreeImageMessage() { return t_lastMessage; }
-void ClearFreeImageMessage() { t_lastMessage.clear(); }
+std::string LastFreeImageMessage()
+{
+    return t_lastMessage;
+}
+void ClearFreeImageMessage()
+{
+    t_lastMessage.clear();
+}
 
 }  // namespace document

@@ -11,24 +11,30 @@ namespace {
 ImageDecoder* g_active = nullptr;
 
 // The library's default stream procedures, over a FILE* we opened ourselves.
-unsigned DLL_CALLCONV readProc(void* buffer, unsigned size, unsigned count, fi_handle handle)
+unsigned DLL_CALLCONV ReadProc(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
     return unsigned(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
 }
 
-unsigned DLL_CALLCONV writeProc(void*, unsigned, unsigned, fi_handle) { return 0; }
+unsigned DLL_CALLCONV WriteProc(void*, unsigned, unsigned, fi_handle)
+{
+    return 0;
+}
 
-int DLL_CALLCONV seekProc(fi_handle handle, long offset, int origin)
+int DLL_CALLCONV SeekProc(fi_handle handle, long offset, int origin)
 {
     return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
 }
 
-long DLL_CALLCONV tellProc(fi_handle handle) { return std::ftell(static_cast<std::FILE*>(handle)); }
+long DLL_CALLCONV TellProc(fi_handle handle)
+{
+    return std::ftell(static_cast<std::FILE*>(handle));
+}
 
 // Shows the observer the header of the image `load` gives with the flag it
 // is passed. A header that fails to load is no verdict on the file: the full
 // decode decides.
-void observeHeader(FREE_IMAGE_FORMAT fif, int flag, const HeaderObserver& onHeader,
+void ObserveHeader(FREE_IMAGE_FORMAT fif, int flag, const HeaderObserver& onHeader,
                    const std::function<FIBITMAP*(int)>& load)
 {
     if (!onHeader || (flag & FIF_LOAD_NOPIXELS) || !FreeImage_FIFSupportsNoPixels(fif)) return;
@@ -46,31 +52,32 @@ std::FILE* OpenForDecoding(const std::string& utf8Path)
     return std::fopen(utf8Path.c_str(), "rbe");  // e: not inherited by other programs
 }
 
-DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag, const HeaderObserver& onHeader)
+DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag,
+                            const HeaderObserver& onHeader)
 {
     EnsureFreeImage();
     DecodeResult result;
     // FreeImage_GetFileType and FreeImage_Load are fopen plus these handle
     // calls; decoding from a file opened beforehand lets the helper process
     // give up the right to open files before the decoder runs.
-    FreeImageIO io{readProc, writeProc, seekProc, tellProc};
+    FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
     FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(&io, file, 0);
     if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(utf8Path.c_str());
     if (fif == FIF_UNKNOWN) {
-        result.status = LoadStatus::NotIdentified;
+        result.status = LoadStatus::kNotIdentified;
         return result;
     }
     if (!FreeImage_FIFSupportsReading(fif)) {
-        result.status = LoadStatus::NotReadable;
+        result.status = LoadStatus::kNotReadable;
         return result;
     }
     const auto load = [&](int loadFlag) {
         std::rewind(file);
         return FreeImage_LoadFromHandle(fif, &io, file, loadFlag);
     };
-    observeHeader(fif, flag, onHeader, load);
+    ObserveHeader(fif, flag, onHeader, load);
     result.bitmap.reset(load(flag));
-    result.status = result.bitmap ? LoadStatus::Loaded : LoadStatus::Damaged;
+    result.status = result.bitmap ? LoadStatus::kLoaded : LoadStatus::kDamaged;
     return result;
 }
 
@@ -79,7 +86,7 @@ DecodeResult DecodeFile(const std::string& utf8Path, int flag)
     std::FILE* file = OpenForDecoding(utf8Path);
     if (!file) {
         DecodeResult result;
-        result.status = LoadStatus::Unreadable;
+        result.status = LoadStatus::kUnreadable;
         return result;
     }
     DecodeResult result = DecodeOpenFile(file, utf8Path, flag);
@@ -87,12 +94,13 @@ DecodeResult DecodeFile(const std::string& utf8Path, int flag)
     return result;
 }
 
-DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag, const HeaderObserver& onHeader)
+DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag,
+                          const HeaderObserver& onHeader)
 {
     EnsureFreeImage();
     DecodeResult result;
     if (!data || size == 0 || size > 0xFFFFFFFFu) {
-        result.status = LoadStatus::NotIdentified;
+        result.status = LoadStatus::kNotIdentified;
         return result;
     }
     // The library's memory stream only reads from the buffer it is given.
@@ -100,17 +108,17 @@ DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag, con
                                             static_cast<DWORD>(size));
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
     if (fif == FIF_UNKNOWN) {
-        result.status = LoadStatus::NotIdentified;
+        result.status = LoadStatus::kNotIdentified;
     } else if (!FreeImage_FIFSupportsReading(fif)) {
-        result.status = LoadStatus::NotReadable;
+        result.status = LoadStatus::kNotReadable;
     } else {
         const auto load = [&](int loadFlag) {
             FreeImage_SeekMemory(memory, 0, SEEK_SET);
             return FreeImage_LoadFromMemory(fif, memory, loadFlag);
         };
-        observeHeader(fif, flag, onHeader, load);
+        ObserveHeader(fif, flag, onHeader, load);
         result.bitmap.reset(load(flag));
-        result.status = result.bitmap ? LoadStatus::Loaded : LoadStatus::Damaged;
+        result.status = result.bitmap ? LoadStatus::kLoaded : LoadStatus::kDamaged;
     }
     FreeImage_CloseMemory(memory);
     return result;
@@ -132,6 +140,9 @@ ImageDecoder& ActiveDecoder()
     return g_active ? *g_active : inProcess;
 }
 
-void SetActiveDecoder(ImageDecoder* decoder) { g_active = decoder; }
+void SetActiveDecoder(ImageDecoder* decoder)
+{
+    g_active = decoder;
+}
 
 }  // namespace document

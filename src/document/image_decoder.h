@@ -11,7 +11,7 @@
 namespace document {
 
 struct DecodeResult {
-    LoadStatus status = LoadStatus::Damaged;
+    LoadStatus status = LoadStatus::kDamaged;
     BitmapPtr bitmap;  // set exactly when status is Loaded
 };
 
@@ -48,7 +48,8 @@ using HeaderObserver = std::function<void(FIBITMAP* header)>;
 std::FILE* OpenForDecoding(const std::string& utf8Path);
 DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag,
                             const HeaderObserver& onHeader = {});
-DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag, const HeaderObserver& onHeader = {});
+DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag,
+                          const HeaderObserver& onHeader = {});
 
 // The decoder image objects use; in-process unless the program installs
 // another at start-up. Not owned.

@@ -13,20 +13,20 @@ namespace document {
 
 void InitOpenDialog(platform::FileDialogSettings& OD)
 {
-    OD.kind = platform::FileDialogSettings::Kind::Open;
+    OD.kind = platform::FileDialogSettings::Kind::kOpen;
     OD.title = QStringLiteral("Open file ...");
-    OD.filter = QString::fromStdString(FreeUtils::OpenFilter());
+    OD.filter = QString::fromStdString(free_utils::OpenFilter());
 }
 
 QString LoadFailureMessage(LoadStatus status, const QString& fileName)
 {
     QString reason;
     switch (status) {
-    case LoadStatus::Unreadable: reason = QStringLiteral("文件不存在或无法读取。"); break;
-    case LoadStatus::NotIdentified: reason = QStringLiteral("无法识别的图像格式。"); break;
-    case LoadStatus::NotReadable: reason = QStringLiteral("不支持读取这种图像格式。"); break;
-    case LoadStatus::Damaged:
-    case LoadStatus::Loaded: reason = QStringLiteral("文件已损坏，无法读取图像。"); break;
+    case LoadStatus::kUnreadable: reason = QStringLiteral("文件不存在或无法读取。"); break;
+    case LoadStatus::kNotIdentified: reason = QStringLiteral("无法识别的图像格式。"); break;
+    case LoadStatus::kNotReadable: reason = QStringLiteral("不支持读取这种图像格式。"); break;
+    case LoadStatus::kDamaged:
+    case LoadStatus::kLoaded: reason = QStringLiteral("文件已损坏，无法读取图像。"); break;
     }
     return QStringLiteral("无法打开图像文件“%1”：%2").arg(QDir::toNativeSeparators(fileName), reason);
 }
@@ -44,19 +44,21 @@ void mnuFileOpenClick(DocumentWindow& window, platform::FileDialogSettings& OD)
         status = bitmap.Load(OD.fileName.toStdString(), 0);
         elapsed = platform::GetTickCount() - t0;
     }
-    if (status != LoadStatus::Loaded) {
+    if (status != LoadStatus::kLoaded) {
         // The held image, status bar, facts and menu all stay as they were.
         window.Dialogs().Message(LoadFailureMessage(status, OD.fileName), QString(),
-                                 platform::MessageIcon::Warning);
+                                 platform::MessageIcon::kWarning);
         return;
     }
 
     window.SetImageMenuEnabled(bitmap.IsValid());
-    window.SetPanelText(DocumentWindow::LoadTimePanel, QStringLiteral("加载用时： %1 毫秒").arg(elapsed));
-    window.SetPanelText(DocumentWindow::SizePanel,
+    window.SetPanelText(DocumentWindow::kLoadTimePanel,
+                        QStringLiteral("加载用时： %1 毫秒").arg(elapsed));
+    window.SetPanelText(DocumentWindow::kSizePanel,
                         QStringLiteral("%1x%2").arg(bitmap.GetWidth()).arg(bitmap.GetHeight()));
     window.RequestRepaint();
-    window.SetPanelText(DocumentWindow::DepthPanel, QStringLiteral("图像位深：%1").arg(bitmap.GetBitsPerPixel()));
+    window.SetPanelText(DocumentWindow::kDepthPanel,
+                        QStringLiteral("图像位深：%1").arg(bitmap.GetBitsPerPixel()));
     ImgHistValid = bitmap.GetHistogram(ImgHist.data(), FICC_BLACK);
     GetImgInfo(bitmap);
 }

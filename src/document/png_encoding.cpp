@@ -5,14 +5,14 @@
 namespace document {
 namespace {
 
-bool pngHolds(FIBITMAP* dib)
+bool PngHolds(FIBITMAP* dib)
 {
     const FREE_IMAGE_TYPE type = FreeImage_GetImageType(dib);
     if (type == FIT_BITMAP) return FreeImage_FIFSupportsExportBPP(FIF_PNG, int(FreeImage_GetBPP(dib)));
     return FreeImage_FIFSupportsExportType(FIF_PNG, type);
 }
 
-QByteArray encode(FIBITMAP* dib)
+QByteArray Encode(FIBITMAP* dib)
 {
     QByteArray result;
     FIMEMORY* memory = FreeImage_OpenMemory();
@@ -31,12 +31,12 @@ QByteArray encode(FIBITMAP* dib)
 QByteArray EncodePng(FIBITMAP* dib)
 {
     if (!dib) return {};
-    if (pngHolds(dib)) return encode(dib);
+    if (PngHolds(dib)) return Encode(dib);
     BitmapPtr standard(FreeImage_GetImageType(dib) == FIT_BITMAP
                            ? FreeImage_ConvertTo24Bits(dib)
                            : FreeImage_ConvertToStandardType(dib, TRUE));
-    if (!standard || !pngHolds(standard.get())) return {};
-    return encode(standard.get());
+    if (!standard || !PngHolds(standard.get())) return {};
+    return Encode(standard.get());
 }
 
 }  // namespace document

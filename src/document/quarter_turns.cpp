@@ -41,12 +41,16 @@ void TransposeBand(FIBITMAP* source, FIBITMAP* target, unsigned firstRow, unsign
                 Byte* out = targetBits + y * targetPitch + std::size_t(xs) * Channels;
                 if (Clockwise) {
                     // 90 degrees: row x of the source, column dstHeight - 1 - y.
-                    const Byte* in = sourceBits + xs * sourcePitch + std::size_t(dstHeight - 1 - y) * Channels;
-                    for (unsigned x = xs; x < xe; ++x, out += Channels, in += sourcePitch) CopyPixel<Channels>(out, in);
+                    const Byte* in =
+                        sourceBits + xs * sourcePitch + std::size_t(dstHeight - 1 - y) * Channels;
+                    for (unsigned x = xs; x < xe; ++x, out += Channels, in += sourcePitch)
+                        CopyPixel<Channels>(out, in);
                 } else {
                     // 270 degrees: row dstWidth - 1 - x of the source, column y.
-                    const Byte* in = sourceBits + (dstWidth - 1 - xs) * sourcePitch + std::size_t(y) * Channels;
-                    for (unsigned x = xs; x < xe; ++x, out += Channels, in -= sourcePitch) CopyPixel<Channels>(out, in);
+                    const Byte* in =
+                        sourceBits + (dstWidth - 1 - xs) * sourcePitch + std::size_t(y) * Channels;
+                    for (unsigned x = xs; x < xe; ++x, out += Channels, in -= sourcePitch)
+                        CopyPixel<Channels>(out, in);
                 }
             }
         }
@@ -60,8 +64,10 @@ void HalfTurnBand(FIBITMAP* source, FIBITMAP* target, unsigned firstRow, unsigne
     const unsigned height = FreeImage_GetHeight(source);
     for (unsigned y = firstRow; y < endRow; ++y) {
         const Byte* in = FreeImage_GetScanLine(source, int(y));
-        Byte* out = FreeImage_GetScanLine(target, int(height - 1 - y)) + std::size_t(width - 1) * Channels;
-        for (unsigned x = 0; x < width; ++x, in += Channels, out -= Channels) CopyPixel<Channels>(out, in);
+        Byte* out =
+            FreeImage_GetScanLine(target, int(height - 1 - y)) + std::size_t(width - 1) * Channels;
+        for (unsigned x = 0; x < width; ++x, in += Channels, out -= Channels)
+            CopyPixel<Channels>(out, in);
     }
 }
 
@@ -84,8 +90,8 @@ FIBITMAP* QuarterTurn(FIBITMAP* source, int quarters)
     const unsigned width = FreeImage_GetWidth(source);
     const unsigned height = FreeImage_GetHeight(source);
     const bool across = quarters != 2;
-    BitmapPtr target(FreeImage_AllocateT(FIT_BITMAP, int(across ? height : width), int(across ? width : height),
-                                         int(bpp)));
+    BitmapPtr target(FreeImage_AllocateT(FIT_BITMAP, int(across ? height : width),
+                                         int(across ? width : height), int(bpp)));
     if (!target) return nullptr;
     // Half turns are banded over source rows, the others over target rows.
     const unsigned rows = across ? width : height;

@@ -50,22 +50,26 @@ Grey GreyPalette(FIBITMAP* dib)
 
 // One row of samples to doubles, followed by `spare` zeros: loads past the
 // last pixel meet zeros, which the filters weigh by zero.
-__attribute__((target_clones("avx2", "default")))
-void WidenRow(const Byte* source, std::size_t count, std::size_t spare, double* out)
+__attribute__((target_clones("avx2", "default"))) void WidenRow(const Byte* source, std::size_t count,
+                                                                std::size_t spare, double* out)
 {
     for (std::size_t i = 0; i < count; ++i) out[i] = double(source[i]);
     for (std::size_t i = 0; i < spare; ++i) out[count + i] = 0.0;
 }
 
-inline void Load4(Double4& value, const double* at) { std::memcpy(&value, at, sizeof value); }
+inline void Load4(Double4& value, const double* at)
+{
+    std::memcpy(&value, at, sizeof value);
+}
 
 // Horizontal filter of one row of pixels of `channels` samples (3 or 4), two
 // destination pixels at a time so that their sums proceed side by side. The
 // shorter of the two runs on over zero weights, which leave a sum as it is
 // (up to the sign of a zero, which rounding to bytes does not see).
-__attribute__((target_clones("avx2", "default")))
-void FilterRowColour(const double* source, unsigned channels, const ResizeWeights& weights,
-                     unsigned dstWidth, Byte* out)
+__attribute__((target_clones("avx2", "default"))) void FilterRowColour(const double* source,
+                                                                       unsigned channels,
+                                                                       const ResizeWeights& weights,
+                                                                       unsigned dstWidth, Byte* out)
 {
     unsigned x = 0;
     for (; x + 1 < dstWidth; x += 2) {
@@ -116,9 +120,10 @@ void FilterRowGrey(const double* source, const ResizeWeights& weights, unsigned 
 
 // Vertical filter: out[k] = sum over i of weight[i] * rows[i][k], in the
 // order of i, for `length` samples.
-__attribute__((target_clones("avx2", "default")))
-void FilterColumns(const Byte* const* rows, const double* weight, unsigned count, std::size_t length,
-                   Byte* out)
+__attribute__((target_clones("avx2", "default"))) void FilterColumns(const Byte* const* rows,
+                                                                     const double* weight,
+                                                                     unsigned count, std::size_t length,
+                                                                     Byte* out)
 {
     constexpr std::size_t kChunk = 512;
     double sum[kChunk];
@@ -197,7 +202,8 @@ void RescaleBand(const Plan& plan, unsigned firstRow, unsigned endRow)
     }
     if (!plan.across) {
         for (unsigned y = firstRow; y < endRow; ++y) {
-            for (unsigned i = 0; i < plan.down->Count(y); ++i) rows[i] = sourceRow(plan.down->Left(y) + i);
+            for (unsigned i = 0; i < plan.down->Count(y); ++i)
+                rows[i] = sourceRow(plan.down->Left(y) + i);
             Down(plan, y, rows.data(), std::size_t(plan.dstWidth) * plan.channels,
                  FreeImage_GetScanLine(plan.target, int(y)));
         }
@@ -207,7 +213,8 @@ void RescaleBand(const Plan& plan, unsigned firstRow, unsigned endRow)
         // Down first, into one row of the source's width, then across.
         std::vector<Byte> tall(std::size_t(plan.srcWidth) * plan.channels);
         for (unsigned y = firstRow; y < endRow; ++y) {
-            for (unsigned i = 0; i < plan.down->Count(y); ++i) rows[i] = sourceRow(plan.down->Left(y) + i);
+            for (unsigned i = 0; i < plan.down->Count(y); ++i)
+                rows[i] = sourceRow(plan.down->Left(y) + i);
             Down(plan, y, rows.data(), tall.size(), tall.data());
             Across(plan, tall.data(), wide, FreeImage_GetScanLine(plan.target, y));
         }
@@ -249,7 +256,8 @@ bool RescalesItself(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER f
 
 FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter)
 {
-    if (!RescalesItself(source, width, height, filter)) return FreeImage_Rescale(source, width, height, filter);
+    if (!RescalesItself(source, width, height, filter))
+        return FreeImage_Rescale(source, width, height, filter);
     const unsigned bpp = FreeImage_GetBPP(source);
     const Grey grey = bpp == 8 ? GreyPalette(source) : Grey::kNone;
     const unsigned srcWidth = FreeImage_GetWidth(source);
@@ -271,9 +279,11 @@ FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILT
     std::unique_ptr<ResizeWeights> down;
     if (srcWidth != dstWidth) across = std::make_unique<ResizeWeights>(kernel, dstWidth, srcWidth);
     if (srcHeight != dstHeight) down = std::make_unique<ResizeWeights>(kernel, dstHeight, srcHeight);
-    const Plan plan{source, target, bpp / 8, srcWidth, srcHeight, dstWidth, dstHeight, across.get(), down.get()};
+    const Plan plan{source,   target,    bpp / 8,      srcWidth,  srcHeight,
+                    dstWidth, dstHeight, across.get(), down.get()};
     try {
-        const std::size_t bandRows = platform::RowsPerBand(std::size_t(srcWidth + dstWidth) * plan.channels);
+        const std::size_t bandRows =
+            platform::RowsPerBand(std::size_t(srcWidth + dstWidth) * plan.channels);
         platform::ParallelRows(dstHeight, bandRows, [&](std::size_t first, std::size_t end) {
             RescaleBand(plan, unsigned(first), unsigned(end));
         });

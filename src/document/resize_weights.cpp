@@ -53,8 +53,7 @@ double ResizeKernel::operator()(double x) const
     case FILTER_LANCZOS3:
         if (x < width_) return Sinc(x) * Sinc(x / width_);
         return 0;
-    default:
-        return x < width_ ? width_ - x : 0.0;
+    default: return x < width_ ? width_ - x : 0.0;
     }
 }
 

@@ -70,7 +70,8 @@ FIBITMAP* RotateBitmap(FIBITMAP* source, double degrees)
         FreeImage_SetTransparencyTable(target, FreeImage_GetTransparencyTable(source),
                                        int(FreeImage_GetTransparencyCount(source)));
         RGBQUAD background;
-        if (FreeImage_GetBackgroundColor(source, &background)) FreeImage_SetBackgroundColor(target, &background);
+        if (FreeImage_GetBackgroundColor(source, &background))
+            FreeImage_SetBackgroundColor(target, &background);
     }
     FreeImage_CloneMetadata(target, source);
     return target;

@@ -58,7 +58,9 @@ void ForEachRowBand(unsigned height, std::uint64_t imageBytes,
     auto queue = std::make_shared<BandQueue>();
     for (unsigned helper = 1; helper < bands; ++helper) {
         try {
-            std::thread([queue, height, bands, &work] { runBands(*queue, height, bands, work); }).detach();
+            std::thread([queue, height, bands, &work] {
+                runBands(*queue, height, bands, work);
+            }).detach();
         } catch (const std::system_error&) {
             break;  // no thread to be had: the caller does every band
         }

@@ -8,9 +8,9 @@ namespace {
 
 using platform::MessageIcon;
 
-void warn(DocumentWindow& window, const QString& text)
+void Warn(DocumentWindow& window, const QString& text)
 {
-    window.Dialogs().Message(text, QString(), MessageIcon::Warning);
+    window.Dialogs().Message(text, QString(), MessageIcon::kWarning);
 }
 
 }  // namespace
@@ -19,11 +19,11 @@ void mniSaveClick(DocumentWindow& window, platform::FileDialogSettings& dlgSave)
 {
     TFreeWinBitmap& bitmap = window.Bitmap();
     if (!bitmap.IsValid()) {
-        warn(window, QStringLiteral("没有图像需要保存。"));
+        Warn(window, QStringLiteral("没有图像需要保存。"));
         return;
     }
-    dlgSave.kind = platform::FileDialogSettings::Kind::Save;
-    dlgSave.filter = QString::fromUtf8(FreeUtils::SaveFilter());
+    dlgSave.kind = platform::FileDialogSettings::Kind::kSave;
+    dlgSave.filter = QString::fromUtf8(free_utils::SaveFilter());
     dlgSave.title = QStringLiteral("请选择保存的文件名");
     dlgSave.defaultExtension = QStringLiteral(".jpg");
     if (!window.Dialogs().Execute(dlgSave)) return;
@@ -32,20 +32,17 @@ void mniSaveClick(DocumentWindow& window, platform::FileDialogSettings& dlgSave)
     // which way a save failed, but no error escapes into the event loop.
     try {
         switch (bitmap.SaveU(dlgSave.fileName.toStdString(), 0)) {
-        case SaveStatus::Saved:
-            window.Dialogs().Message(QStringLiteral("保存成功！"), QString(), MessageIcon::Information);
+        case SaveStatus::kSaved:
+            window.Dialogs().Message(QStringLiteral("保存成功！"), QString(), MessageIcon::kInformation);
             break;
-        case SaveStatus::UnknownFormat:
-            warn(window, QStringLiteral("无法根据文件扩展名确定图像格式，图像未保存。"));
+        case SaveStatus::kUnknownFormat:
+            Warn(window, QStringLiteral("无法根据文件扩展名确定图像格式，图像未保存。"));
             break;
-        case SaveStatus::CannotHold:
-            warn(window, QStringLiteral("该格式无法保存此图像的类型或位深，图像未保存。"));
+        case SaveStatus::kCannotHold:
+            Warn(window, QStringLiteral("该格式无法保存此图像的类型或位深，图像未保存。"));
             break;
-        case SaveStatus::WriteFailed:
-            warn(window, QStringLiteral("写入文件失败，图像未保存。"));
-            break;
-        case SaveStatus::NoImage:
-            break;
+        case SaveStatus::kWriteFailed: Warn(window, QStringLiteral("写入文件失败，图像未保存。")); break;
+        case SaveStatus::kNoImage: break;
         }
     } catch (...) {
     }

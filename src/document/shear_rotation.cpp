@@ -17,23 +17,25 @@ using Byte = std::uint8_t;
 
 // The share of each sample that moves on to the next pixel of a shear,
 // rounded as the library rounds it.
-__attribute__((target_clones("avx2", "default")))
-void Spill(const Byte* samples, std::size_t count, double weight, Byte* spill)
+__attribute__((target_clones("avx2", "default"))) void Spill(const Byte* samples, std::size_t count,
+                                                             double weight, Byte* spill)
 {
     for (std::size_t k = 0; k < count; ++k) spill[k] = Byte(int(double(int(samples[k])) * weight + 0.5));
 }
 
 // The same with a weight of its own for every sample.
-__attribute__((target_clones("avx2", "default")))
-void SpillEach(const Byte* samples, std::size_t count, const double* weight, Byte* spill)
+__attribute__((target_clones("avx2", "default"))) void SpillEach(const Byte* samples, std::size_t count,
+                                                                 const double* weight, Byte* spill)
 {
-    for (std::size_t k = 0; k < count; ++k) spill[k] = Byte(int(double(int(samples[k])) * weight[k] + 0.5));
+    for (std::size_t k = 0; k < count; ++k)
+        spill[k] = Byte(int(double(int(samples[k])) * weight[k] + 0.5));
 }
 
 // A sample keeps what it does not pass on and gains what its neighbour
 // passes on, in byte arithmetic as the library's.
-__attribute__((target_clones("avx2", "default")))
-void Keep(const Byte* samples, const Byte* spill, const Byte* received, std::size_t count, Byte* out)
+__attribute__((target_clones("avx2", "default"))) void Keep(const Byte* samples, const Byte* spill,
+                                                            const Byte* received, std::size_t count,
+                                                            Byte* out)
 {
     for (std::size_t k = 0; k < count; ++k) out[k] = Byte(samples[k] - spill[k] + received[k]);
 }
@@ -66,7 +68,8 @@ void SkewLine(const Byte* source, unsigned count, Offset offset, Byte* out, unsi
     const long from = std::max<long>(first - shift, 1);
     const long to = std::min<long>(end - shift, long(count));
     if (first - shift == 0) {
-        for (unsigned c = 0; c < Channels; ++c) out[std::size_t(shift) * Channels + c] = Byte(source[c] - spill[c]);
+        for (unsigned c = 0; c < Channels; ++c)
+            out[std::size_t(shift) * Channels + c] = Byte(source[c] - spill[c]);
     }
     if (from < to) {
         const std::size_t at = std::size_t(from) * Channels;
@@ -74,7 +77,8 @@ void SkewLine(const Byte* source, unsigned count, Offset offset, Byte* out, unsi
              out + std::size_t(from + shift) * Channels);
     }
     if (end - shift == long(count) + 1) {
-        std::memcpy(out + std::size_t(shift + count) * Channels, spill + std::size_t(count - 1) * Channels, Channels);
+        std::memcpy(out + std::size_t(shift + count) * Channels,
+                    spill + std::size_t(count - 1) * Channels, Channels);
     }
 }
 
@@ -102,11 +106,13 @@ Geometry Plan(unsigned srcWidth, unsigned srcHeight, double degrees)
             halfTangent >= 0 ? (u + 0.5) * halfTangent : (double(u) - srcHeight + 0.5) * halfTangent;
         g.firstShear[u] = Split(shear);
     }
-    g.height2 = unsigned(double(srcWidth) * std::fabs(sine) + double(srcHeight) * std::cos(radians) + 0.5) + 1;
+    g.height2 =
+        unsigned(double(srcWidth) * std::fabs(sine) + double(srcHeight) * std::cos(radians) + 0.5) + 1;
     double offset = sine > 0 ? (srcWidth - 1.0) * sine : -sine * (double(srcWidth) - g.width1);
     g.secondShear.resize(g.width1);
     for (unsigned u = 0; u < g.width1; ++u, offset -= sine) g.secondShear[u] = Split(offset);
-    g.width3 = unsigned(double(srcHeight) * std::fabs(sine) + double(srcWidth) * std::cos(radians) + 0.5) + 1;
+    g.width3 =
+        unsigned(double(srcHeight) * std::fabs(sine) + double(srcWidth) * std::cos(radians) + 0.5) + 1;
     offset = sine >= 0 ? (srcWidth - 1.0) * sine * -halfTangent
                        : halfTangent * ((srcWidth - 1.0) * -sine + (1.0 - g.height2));
     g.thirdShear.resize(g.height2);
@@ -147,8 +153,8 @@ void ShearRows(const Geometry& g, const Byte* sheared, const double* columnWeigh
         SpillEach(gathered.data(), stride, columnWeights, spill.data());
         Keep(gathered.data(), spill.data(), above.data(), stride, row.data());
         std::swap(spill, above);
-        SkewLine<Channels>(row.data(), g.width1, g.thirdShear[y], FreeImage_GetScanLine(target, int(y)), g.width3,
-                           lineSpill.data());
+        SkewLine<Channels>(row.data(), g.width1, g.thirdShear[y], FreeImage_GetScanLine(target, int(y)),
+                           g.width3, lineSpill.data());
     }
 }
 
@@ -164,15 +170,17 @@ FIBITMAP* Rotate(FIBITMAP* source, double degrees)
     std::vector<double> columnWeights(stride);
     for (std::size_t k = 0; k < stride; ++k) columnWeights[k] = g.secondShear[k / Channels].fraction;
 
-    platform::ParallelRows(g.srcHeight, platform::RowsPerBand(stride), [&](std::size_t first, std::size_t end) {
-        std::vector<Byte> spill(std::size_t(g.srcWidth) * Channels);
-        for (std::size_t y = first; y < end; ++y)
-            SkewLine<Channels>(FreeImage_GetScanLine(source, int(y)), g.srcWidth, g.firstShear[y],
-                               sheared.data() + y * stride, g.width1, spill.data());
-    });
-    platform::ParallelRows(g.height2, platform::RowsPerBand(stride), [&](std::size_t first, std::size_t end) {
-        ShearRows<Channels>(g, sheared.data(), columnWeights.data(), target.get(), first, end);
-    });
+    platform::ParallelRows(
+        g.srcHeight, platform::RowsPerBand(stride), [&](std::size_t first, std::size_t end) {
+            std::vector<Byte> spill(std::size_t(g.srcWidth) * Channels);
+            for (std::size_t y = first; y < end; ++y)
+                SkewLine<Channels>(FreeImage_GetScanLine(source, int(y)), g.srcWidth, g.firstShear[y],
+                                   sheared.data() + y * stride, g.width1, spill.data());
+        });
+    platform::ParallelRows(
+        g.height2, platform::RowsPerBand(stride), [&](std::size_t first, std::size_t end) {
+            ShearRows<Channels>(g, sheared.data(), columnWeights.data(), target.get(), first, end);
+        });
     return target.release();
 }
 

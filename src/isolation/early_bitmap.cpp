@@ -21,7 +21,7 @@ EarlyBitmap::EarlyBitmap(std::uint64_t maxPixelBytes) : maxPixelBytes_(maxPixelB
 EarlyBitmap::~EarlyBitmap()
 {
     CloseHelperEnd();
-    closeReadEnd();
+    CloseReadEnd();
 }
 
 void EarlyBitmap::CloseHelperEnd()
@@ -30,7 +30,7 @@ void EarlyBitmap::CloseHelperEnd()
     writeEnd_ = -1;
 }
 
-void EarlyBitmap::closeReadEnd()
+void EarlyBitmap::CloseReadEnd()
 {
     if (readEnd_ >= 0) ::close(readEnd_);
     readEnd_ = -1;
@@ -49,7 +49,7 @@ void EarlyBitmap::Receive()
     // anything the helper sends after that is ignored, so it cannot make the
     // program allocate more than once.
     if (n > 0 && received_ < sizeof message_) return;
-    closeReadEnd();
+    CloseReadEnd();
     if (received_ < sizeof message_) return;
 
     stats_.announced = true;

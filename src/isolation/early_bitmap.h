@@ -45,7 +45,7 @@ public:
     EarlyAllocationStats& Stats() { return stats_; }
 
 private:
-    void closeReadEnd();
+    void CloseReadEnd();
 
     std::uint64_t maxPixelBytes_;
     int readEnd_ = -1;

@@ -41,20 +41,20 @@ public:
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
+    int Get() const { return fd_; }
 
 private:
     int fd_;
 };
 
-DecodeResult failed(LoadStatus status = LoadStatus::Damaged)
+DecodeResult Failed(LoadStatus status = LoadStatus::kDamaged)
 {
     DecodeResult result;
     result.status = status;
     return result;
 }
 
-bool reaped(int pid, int& waitStatus)
+bool Reaped(int pid, int& waitStatus)
 {
     int result;
     do {
@@ -75,11 +75,11 @@ DecodeResult IsolatedDecoder::Decode(const std::string& utf8Path, int flag)
     // Opening stays here so the helper never needs to open anything; a file
     // removed while the helper starts is still read through this descriptor.
     std::FILE* file = OpenForDecoding(utf8Path);
-    if (!file) return failed(LoadStatus::Unreadable);
+    if (!file) return Failed(LoadStatus::kUnreadable);
     const std::string name = std::filesystem::u8path(utf8Path).filename().string();
-    DecodeResult result = run(fileno(file), {isolation::kFileMode, std::to_string(flag),
-                                             std::to_string(limits_.memoryBytes),
-                                             std::to_string(cpuSeconds()), name});
+    DecodeResult result =
+        Run(fileno(file), {isolation::kFileMode, std::to_string(flag),
+                           std::to_string(limits_.memoryBytes), std::to_string(CpuSeconds()), name});
     std::fclose(file);
     return result;
 }
@@ -87,30 +87,30 @@ DecodeResult IsolatedDecoder::Decode(const std::string& utf8Path, int flag)
 DecodeResult IsolatedDecoder::DecodeMemory(const std::byte* data, std::size_t size, int flag)
 {
     Descriptor input(memfd_create("dipbench-encoded", MFD_CLOEXEC));
-    if (input.get() < 0) return failed();
+    if (input.Get() < 0) return Failed();
     const char* p = reinterpret_cast<const char*>(data);
     for (std::size_t left = data ? size : 0; left > 0;) {
-        const ssize_t n = ::write(input.get(), p, left);
+        const ssize_t n = ::write(input.Get(), p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failed();
+        if (n <= 0) return Failed();
         p += n;
         left -= std::size_t(n);
     }
-    return run(input.get(), {isolation::kMemoryMode, std::to_string(flag),
-                             std::to_string(limits_.memoryBytes), std::to_string(cpuSeconds())});
+    return Run(input.Get(), {isolation::kMemoryMode, std::to_string(flag),
+                             std::to_string(limits_.memoryBytes), std::to_string(CpuSeconds())});
 }
 
-unsigned IsolatedDecoder::cpuSeconds() const
+unsigned IsolatedDecoder::CpuSeconds() const
 {
     // A backstop for the helper alone; the wall-clock limit is what counts.
     const auto seconds = std::chrono::ceil<std::chrono::seconds>(limits_.timeLimit).count();
     return unsigned(std::max<long long>(1, seconds + 1));
 }
 
-DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> arguments)
+DecodeResult IsolatedDecoder::Run(int inputFd, std::vector<std::string> arguments)
 {
     // The wait hook serves events; one of them must not start a second decode.
-    if (running_) return failed();
+    if (running_) return Failed();
     running_ = true;
     struct Reset {
         bool& flag;
@@ -119,13 +119,13 @@ DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> argument
 
     lastEarly_ = {};
     Descriptor output(memfd_create("dipbench-decoded", MFD_CLOEXEC));
-    if (output.get() < 0) return failed();
+    if (output.Get() < 0) return Failed();
     EarlyBitmap early(limits_.memoryBytes);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output.Get(), STDOUT_FILENO);
     // Codecs print warnings of their own about damaged files.
     const char* debug = std::getenv("DIPBENCH_DEBUG_FREEIMAGE");
     if (!debug) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -151,31 +151,32 @@ DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> argument
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, helperPath_.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&pid, helperPath_.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     // The helper's exit must end the shape channel.
     early.CloseHelperEnd();
-    if (spawned != 0) return failed();
+    if (spawned != 0) return Failed();
 
     int waitStatus = 0;
-    const bool exited = waitForExit(pid, waitStatus, early);
+    const bool exited = WaitForExit(pid, waitStatus, early);
     lastEarly_ = early.Stats();
-    if (!exited || !WIFEXITED(waitStatus)) return failed();
+    if (!exited || !WIFEXITED(waitStatus)) return Failed();
     const int code = WEXITSTATUS(waitStatus) - isolation::kExitStatusBase;
-    if (code < int(LoadStatus::Loaded) || code > int(LoadStatus::Damaged)) return failed();
+    if (code < int(LoadStatus::kLoaded) || code > int(LoadStatus::kDamaged)) return Failed();
     DecodeResult result;
     result.status = LoadStatus(code);
-    if (result.status == LoadStatus::Loaded) {
+    if (result.status == LoadStatus::kLoaded) {
         BitmapPtr preallocated = early.Take();
         const FIBITMAP* expected = preallocated.get();
-        result.bitmap = ReadBitmap(output.get(), std::move(preallocated));
+        result.bitmap = ReadBitmap(output.Get(), std::move(preallocated));
         lastEarly_.used = expected && result.bitmap.get() == expected;
-        if (!result.bitmap) result.status = LoadStatus::Damaged;
+        if (!result.bitmap) result.status = LoadStatus::kDamaged;
     }
     return result;
 }
 
-bool IsolatedDecoder::waitForExit(int pid, int& waitStatus, EarlyBitmap& early)
+bool IsolatedDecoder::WaitForExit(int pid, int& waitStatus, EarlyBitmap& early)
 {
     const Clock::time_point deadline = Clock::now() + limits_.timeLimit;
     Descriptor exitNotice(int(syscall(SYS_pidfd_open, pid, 0)));
@@ -185,19 +186,19 @@ bool IsolatedDecoder::waitForExit(int pid, int& waitStatus, EarlyBitmap& early)
         // poll() skips negative descriptors: a channel that is done with, or
         // no process descriptor (kernels before 5.3, where the status is
         // polled instead).
-        pollfd waits[] = {{exitNotice.get(), POLLIN, 0}, {early.Fd(), POLLIN, 0}};
+        pollfd waits[] = {{exitNotice.Get(), POLLIN, 0}, {early.Fd(), POLLIN, 0}};
         poll(waits, 2, slice);
         // The announcement first: the helper sends it before it exits, and
         // the allocation is best started before the result is read.
         if (waits[1].revents) early.Receive();
-        if (exitNotice.get() >= 0) {
-            if (waits[0].revents) return reaped(pid, waitStatus);
+        if (exitNotice.Get() >= 0) {
+            if (waits[0].revents) return Reaped(pid, waitStatus);
         } else if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
             return true;
         }
         if (Clock::now() >= deadline) {
             kill(pid, SIGKILL);
-            reaped(pid, waitStatus);
+            Reaped(pid, waitStatus);
             return false;
         }
         if (waitHook_) waitHook_();

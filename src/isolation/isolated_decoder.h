@@ -22,7 +22,7 @@ struct IsolationLimits {
 
 // Decodes in a separate, sandboxed helper process (dipbench-decode) and
 // rebuilds the bitmap here. A helper that crashes, is killed, runs out of
-// time or memory, or hands back anything malformed gives LoadStatus::Damaged;
+// time or memory, or hands back anything malformed gives LoadStatus::kDamaged;
 // so does a missing helper. Unreadable files are found here, without a
 // helper. The bitmap is allocated here while the helper decodes, for the
 // shape it announces from the file's header (EarlyBitmap).
@@ -42,9 +42,9 @@ public:
     const EarlyAllocationStats& LastEarlyAllocation() const { return lastEarly_; }
 
 private:
-    document::DecodeResult run(int inputFd, std::vector<std::string> arguments);
-    bool waitForExit(int pid, int& waitStatus, EarlyBitmap& early);
-    unsigned cpuSeconds() const;
+    document::DecodeResult Run(int inputFd, std::vector<std::string> arguments);
+    bool WaitForExit(int pid, int& waitStatus, EarlyBitmap& early);
+    unsigned CpuSeconds() const;
 
     std::string helperPath_;
     IsolationLimits limits_;

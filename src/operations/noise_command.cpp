@@ -15,7 +15,7 @@ namespace operations {
 
 namespace {
 
-RGBQUAD grey(bool white)
+RGBQUAD Grey(bool white)
 {
     const BYTE level = white ? 255 : 0;
     return RGBQUAD{level, level, level, 0};
@@ -29,7 +29,7 @@ RGBQUAD grey(bool white)
 // the image's depth or size, so the layout is read once, and the writes are
 // drawn a batch at a time and then stored in a tight loop whose only stores
 // are the pixels. The draws keep their order, so the result is the same.
-void addNoise24(TFreeWinBitmap& bitmap, platform::RandomSource& random, std::int64_t count,
+void AddNoise24(TFreeWinBitmap& bitmap, platform::RandomSource& random, std::int64_t count,
                 unsigned width, unsigned height)
 {
     BYTE* const bits = FreeImage_GetBits(bitmap.Dib());
@@ -57,12 +57,12 @@ void mniSaltPepperClick(DocumentWindow& window, platform::RandomSource& random)
     if (!text) return;
     double density = 0.0;
     if (!platform::TryStrToFloat(*text, density)) {
-        dialogs.Message(QStringLiteral("密度应当为有效浮点值"), QString(), MessageIcon::Warning);
+        dialogs.Message(QStringLiteral("密度应当为有效浮点值"), QString(), MessageIcon::kWarning);
         return;
     }
     if (!(density > 0.0 && density <= 1.0)) {
         dialogs.Message(QStringLiteral("密度应当为[0, 1]之间的有效浮点值"), QStringLiteral("错误"),
-                        MessageIcon::Warning);
+                        MessageIcon::kWarning);
         return;
     }
 
@@ -75,13 +75,13 @@ void mniSaltPepperClick(DocumentWindow& window, platform::RandomSource& random)
         // Converted only when there is something to write, so a density too
         // small for one write keeps the image's depth.
         if (bitmap.GetBitsPerPixel() == 24 || bitmap.ConvertTo24Bits()) {
-            addNoise24(bitmap, random, count, width, height);
+            AddNoise24(bitmap, random, count, width, height);
         } else {
             // Images the library cannot make 24 bits (non-standard types)
             // are offered every write all the same; it refuses them too.
             for (std::int64_t i = 0; i < count; ++i) {
                 const NoiseWrite write = DrawNoiseWrite(random, width, height);
-                RGBQUAD colour = grey(write.white);
+                RGBQUAD colour = Grey(write.white);
                 bitmap.SetPixelColor(write.x, write.y, &colour);
             }
         }

@@ -10,23 +10,23 @@ namespace operations {
 
 namespace {
 
-void customizedBinarize(DocumentWindow& window)
+void CustomizedBinarize(DocumentWindow& window)
 {
     const std::optional<std::int32_t> threshold = InputThreshold(window.Dialogs());
     if (!threshold) return;
     if (*threshold < 0 || *threshold > 255) {
         window.Dialogs().Message(QStringLiteral("阈值只能为[0, 255]之间的整数！"), QString(),
-                                 MessageIcon::Warning);
+                                 MessageIcon::kWarning);
         return;
     }
     BusyCursor busy(window);
     window.Bitmap().Threshold(static_cast<BYTE>(*threshold));
 }
 
-void runOneClick(DocumentWindow& window, OneClickCommand command)
+void RunOneClick(DocumentWindow& window, OneClickCommand command)
 {
     // The prompt must not show under a busy cursor; it handles its own.
-    if (command == OneClickCommand::mniCustomizedBinarize) return customizedBinarize(window);
+    if (command == OneClickCommand::mniCustomizedBinarize) return CustomizedBinarize(window);
 
     // Conversions, quantising and turns of a large image take a while.
     BusyCursor busy(window);
@@ -54,15 +54,15 @@ void runOneClick(DocumentWindow& window, OneClickCommand command)
 
 void mnuFlipHorzClick(DocumentWindow& window, std::optional<OneClickCommand> command)
 {
-    if (command) runOneClick(window, *command);
+    if (command) RunOneClick(window, *command);
     window.RequestRepaint();
     ShowDepth(window);
 }
 
 std::optional<std::int32_t> InputThreshold(platform::UserDialogs& dialogs)
 {
-    const std::optional<QString> text =
-        dialogs.Prompt(QStringLiteral("图像二值化"), QStringLiteral("请输入二值化使用的阈值："), QString());
+    const std::optional<QString> text = dialogs.Prompt(
+        QStringLiteral("图像二值化"), QStringLiteral("请输入二值化使用的阈值："), QString());
     if (!text) return std::nullopt;
     std::int32_t value = 0;
     if (!platform::TryStrToInt(*text, value)) return -1;
@@ -78,7 +78,7 @@ void mnuInvertClick(DocumentWindow& window)
 void mniGaussianNoiseClick(DocumentWindow& window)
 {
     window.Dialogs().Message(QStringLiteral("未实现，请自行完成"), QStringLiteral("UNFINISHED"),
-                             MessageIcon::Warning);
+                             MessageIcon::kWarning);
 }
 
 }  // namespace operations

@@ -10,7 +10,7 @@ namespace operations {
 // Status panel 2: the image's bits per pixel now.
 inline void ShowDepth(DocumentWindow& window)
 {
-    window.SetPanelText(DocumentWindow::DepthPanel,
+    window.SetPanelText(DocumentWindow::kDepthPanel,
                         QStringLiteral("图像位深：%1").arg(window.Bitmap().GetBitsPerPixel()));
 }
 
@@ -18,7 +18,7 @@ inline void ShowDepth(DocumentWindow& window)
 inline void ShowSize(DocumentWindow& window)
 {
     const TFreeWinBitmap& bitmap = window.Bitmap();
-    window.SetPanelText(DocumentWindow::SizePanel,
+    window.SetPanelText(DocumentWindow::kSizePanel,
                         QStringLiteral("%1x%2").arg(bitmap.GetWidth()).arg(bitmap.GetHeight()));
 }
 

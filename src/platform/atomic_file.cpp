@@ -153,8 +153,10 @@ AtomicFile::AtomicFile(const std::string& targetPath) : target_(targetPath)
         }
         const std::string name = TemporaryName(target_, suffix);
         fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) temporary_ = name;
-        else if (errno != EEXIST) break;
+        if (fd >= 0)
+            temporary_ = name;
+        else if (errno != EEXIST)
+            break;
     }
     if (fd < 0) {
         error_ = errno;
@@ -170,9 +172,15 @@ AtomicFile::AtomicFile(const std::string& targetPath) : target_(targetPath)
     }
 }
 
-AtomicFile::~AtomicFile() { Discard(); }
+AtomicFile::~AtomicFile()
+{
+    Discard();
+}
 
-std::string AtomicFile::ErrorText() const { return Error() == 0 ? std::string() : std::strerror(Error()); }
+std::string AtomicFile::ErrorText() const
+{
+    return Error() == 0 ? std::string() : std::strerror(Error());
+}
 
 void AtomicFile::Fail(int error)
 {

@@ -61,8 +61,8 @@ private:
     };
     struct SinkCalls;
 
-    std::string target_;      // the file finally replaced (symbolic links followed)
-    std::string temporary_;   // empty when none exists
+    std::string target_;     // the file finally replaced (symbolic links followed)
+    std::string temporary_;  // empty when none exists
     Sink sink_;
     std::FILE* stream_ = nullptr;
     int error_ = 0;

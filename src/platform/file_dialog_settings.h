@@ -9,9 +9,9 @@ namespace platform {
 // title, filter and default extension; the dialog remembers the file and the
 // filter entry chosen last time and starts from them.
 struct FileDialogSettings {
-    enum class Kind { Open, Save };
+    enum class Kind { kOpen, kSave };
 
-    Kind kind = Kind::Open;
+    Kind kind = Kind::kOpen;
     QString title;
     // "description|mask|description|mask..." pairs; masks are ';'-separated
     // wildcards such as "*.jpg;*.jpeg".

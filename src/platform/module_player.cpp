@@ -116,7 +116,7 @@ Playback& ThePlayback()
 void* PlayModule(const void* source, std::uint32_t parameter, std::uint32_t flags)
 {
     StopModule();
-    if (source == nullptr || flags != XM_MEMORY || parameter == 0) return nullptr;
+    if (source == nullptr || flags != kXmMemory || parameter == 0) return nullptr;
     return ThePlayback().Start(source, parameter);
 }
 

@@ -5,14 +5,14 @@
 namespace platform {
 
 // The source is a block of memory and the parameter its size in bytes.
-inline constexpr std::uint32_t XM_MEMORY = 1;
+inline constexpr std::uint32_t kXmMemory = 1;
 
 // Plays a tracker module (XM and the other formats libxmp reads) in the
 // background until StopModule, looping forever at the module's restart
 // position. Whatever was playing is stopped first, so at most one playback
 // ever runs, and each start begins at the module's first order.
 //
-// Only memory blocks are played: flags must be exactly XM_MEMORY, and no byte
+// Only memory blocks are played: flags must be exactly kXmMemory, and no byte
 // at or beyond source + parameter is read. A null source only stops.
 // Returns at once with an opaque handle of the open output device, or null
 // when playback cannot start (no audio device, unreadable module, other flags)

@@ -11,8 +11,14 @@
 namespace platform {
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // strtod follows the process locale (set from the environment at start-up),
 // so under a comma locale it would stop at the "." our validated copy uses.
@@ -25,9 +31,9 @@ locale_t CLocale()
     return c;
 }
 
-int hexValue(QChar c)
+int HexValue(QChar c)
 {
-    if (isDigit(c)) return c.unicode() - u'0';
+    if (IsDigit(c)) return c.unicode() - u'0';
     if (c >= u'a' && c <= u'f') return c.unicode() - u'a' + 10;
     if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
     return -1;
@@ -48,13 +54,13 @@ bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator)
     std::string plain;
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && isBlank(text[i])) ++i;
+    while (i < n && IsBlank(text[i])) ++i;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) plain += char(text[i++].unicode());
 
     int mantissaDigits = 0;
     bool seenSeparator = false;
     for (; i < n; ++i) {
-        if (isDigit(text[i])) {
+        if (IsDigit(text[i])) {
             plain += char(text[i].unicode());
             ++mantissaDigits;
         } else if (text[i] == decimalSeparator && !seenSeparator) {
@@ -71,10 +77,10 @@ bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator)
         ++i;
         if (i < n && (text[i] == u'+' || text[i] == u'-')) plain += char(text[i++].unicode());
         int exponentDigits = 0;
-        for (; i < n && isDigit(text[i]); ++i, ++exponentDigits) plain += char(text[i].unicode());
+        for (; i < n && IsDigit(text[i]); ++i, ++exponentDigits) plain += char(text[i].unicode());
         if (exponentDigits == 0) return false;
     }
-    while (i < n && isBlank(text[i])) ++i;
+    while (i < n && IsBlank(text[i])) ++i;
     if (i != n) return false;
 
     errno = 0;
@@ -93,7 +99,7 @@ bool TryStrToInt(const QString& text, std::int32_t& value)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && isBlank(text[i])) ++i;
+    while (i < n && IsBlank(text[i])) ++i;
     bool negative = false;
     if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
 
@@ -111,7 +117,8 @@ bool TryStrToInt(const QString& text, std::int32_t& value)
     std::int64_t magnitude = 0;
     int digits = 0;
     for (; i < n; ++i, ++digits) {
-        const int d = base == 16 ? hexValue(text[i]) : (isDigit(text[i]) ? text[i].unicode() - u'0' : -1);
+        const int d =
+            base == 16 ? HexValue(text[i]) : (IsDigit(text[i]) ? text[i].unicode() - u'0' : -1);
         if (d < 0) return false;
         magnitude = magnitude * base + d;
         if (magnitude > limit) return false;

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-enum class MessageIcon { Warning, Information, Error };
+enum class MessageIcon { kWarning, kInformation, kError };
 
 // Everything a command asks of the user goes through this seam: modal
 // message boxes with a single OK button, the one-line text prompt and the

@@ -7,7 +7,7 @@ class QPainter;
 class TFreeWinBitmap;
 
 // The window colour: every client pixel the image does not cover.
-inline const QColor WindowColour(73, 73, 73);
+inline const QColor kWindowColour(73, 73, 73);
 
 // Paints every pixel of a client area of `client` size: the image fitted and
 // letterboxed, or only the window colour when no image is held.

@@ -31,25 +31,25 @@ TFrm_Main::TFrm_Main(platform::UserDialogs* dialogs, platform::Clipboard* clipbo
 {
     setObjectName(QStringLiteral("Frm_Main"));
     if (!dialogs) {
-        ownDialogs_ = std::make_unique<platform::WidgetDialogs>(this);
-        dialogs = ownDialogs_.get();
+        FOwnDialogs = std::make_unique<platform::WidgetDialogs>(this);
+        dialogs = FOwnDialogs.get();
     }
-    dialogs_ = dialogs;
+    FDialogs = dialogs;
     if (!clipboard) {
-        ownClipboard_ = std::make_unique<platform::QtClipboard>();
-        clipboard = ownClipboard_.get();
+        FOwnClipboard = std::make_unique<platform::QtClipboard>();
+        clipboard = FOwnClipboard.get();
     }
-    clipboard_ = clipboard;
+    FClipboard = clipboard;
     setWindowTitle(MainCaption());
     resize(707, 469 + 29 + 23);
 
     FBitmap = std::make_unique<TFreeWinBitmap>(FIT_BITMAP, 0, 0, 0);
-    view_ = new ImageView(*FBitmap, this);
-    setCentralWidget(view_);
-    createActions();
-    createMenus();
-    createToolBar();
-    createStatusBar();
+    FView = new ImageView(*FBitmap, this);
+    setCentralWidget(FView);
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
     FormCreate();
 }
 
@@ -60,69 +60,71 @@ void TFrm_Main::FormCreate()
 {
     SetImageMenuEnabled(FBitmap->IsValid());
     document::InitOpenDialog(OD);
-    QPalette palette = view_->palette();
+    QPalette palette = FView->palette();
     palette.setColor(QPalette::Window, QColor(73, 73, 73));
-    view_->setPalette(palette);
+    FView->setPalette(palette);
 }
 
-QAction* TFrm_Main::makeAction(const char* name, const QString& caption)
+QAction* TFrm_Main::MakeAction(const char* name, const QString& caption)
 {
     auto* action = new QAction(caption, this);
     action->setObjectName(QString::fromLatin1(name));
     return action;
 }
 
-void TFrm_Main::createActions()
+void TFrm_Main::CreateActions()
 {
-    mnuFileOpen = makeAction("mnuFileOpen", QStringLiteral("&加载图像"));
-    mniSave = makeAction("mniSave", QStringLiteral("保存图像"));
-    mnuClear = makeAction("mnuClear", QStringLiteral("清除图像"));
-    mnuExit = makeAction("mnuExit", QStringLiteral("&退出"));
+    mnuFileOpen = MakeAction("mnuFileOpen", QStringLiteral("&加载图像"));
+    mniSave = MakeAction("mniSave", QStringLiteral("保存图像"));
+    mnuClear = MakeAction("mnuClear", QStringLiteral("清除图像"));
+    mnuExit = MakeAction("mnuExit", QStringLiteral("&退出"));
 
-    mnuGrayScale = makeAction("mnuGrayScale", QStringLiteral("转灰度图"));
-    mnuDither = makeAction("mnuDither", QStringLiteral("半色调"));
-    mniCustomizedBinarize = makeAction("mniCustomizedBinarize", QStringLiteral("自定义阈值"));
-    mniOtsuBinarize = makeAction("mniOtsuBinarize", QStringLiteral("大津法阈值"));
-    mnuQuantize = makeAction("mnuQuantize", QStringLiteral("彩图量化"));
-    mnuTo4Bits = makeAction("mnuTo4Bits", QStringLiteral("To 4 Bits"));
-    mnuTo8Bits = makeAction("mnuTo8Bits", QStringLiteral("To 8 Bits"));
-    mnuTo16Bits555 = makeAction("mnuTo16Bits555", QStringLiteral("To 16 Bits (555)"));
-    mnuTo16Bits565 = makeAction("mnuTo16Bits565", QStringLiteral("To 16 Bits (565)"));
-    mnuTo24Bits = makeAction("mnuTo24Bits", QStringLiteral("To 24 Bits"));
-    mnuTo32Bits = makeAction("mnuTo32Bits", QStringLiteral("To 32 Bits"));
+    mnuGrayScale = MakeAction("mnuGrayScale", QStringLiteral("转灰度图"));
+    mnuDither = MakeAction("mnuDither", QStringLiteral("半色调"));
+    mniCustomizedBinarize = MakeAction("mniCustomizedBinarize", QStringLiteral("自定义阈值"));
+    mniOtsuBinarize = MakeAction("mniOtsuBinarize", QStringLiteral("大津法阈值"));
+    mnuQuantize = MakeAction("mnuQuantize", QStringLiteral("彩图量化"));
+    mnuTo4Bits = MakeAction("mnuTo4Bits", QStringLiteral("To 4 Bits"));
+    mnuTo8Bits = MakeAction("mnuTo8Bits", QStringLiteral("To 8 Bits"));
+    mnuTo16Bits555 = MakeAction("mnuTo16Bits555", QStringLiteral("To 16 Bits (555)"));
+    mnuTo16Bits565 = MakeAction("mnuTo16Bits565", QStringLiteral("To 16 Bits (565)"));
+    mnuTo24Bits = MakeAction("mnuTo24Bits", QStringLiteral("To 24 Bits"));
+    mnuTo32Bits = MakeAction("mnuTo32Bits", QStringLiteral("To 32 Bits"));
 
-    mnuInvert = makeAction("mnuInvert", QStringLiteral("图像反色"));
-    mniGammaCorrect = makeAction("mniGammaCorrect", QStringLiteral("Gamma变换"));
-    mnuClockwise = makeAction("mnuClockwise", QStringLiteral("顺时针90度"));
-    mnuAntiClockwise = makeAction("mnuAntiClockwise", QStringLiteral("逆时针90度"));
-    mniRotateX = makeAction("mniRotateX", QStringLiteral("任意角度旋转"));
-    mnuFlipHorz = makeAction("mnuFlipHorz", QStringLiteral("水平翻转"));
-    mnuFlipVert = makeAction("mnuFlipVert", QStringLiteral("上下翻转"));
-    mniRescaleBilinear = makeAction("mniRescaleBilinear", QStringLiteral("双线性插值"));
-    mniBiCubic = makeAction("mniBiCubic", QStringLiteral("双立方插值"));
-    mniLanczos = makeAction("mniLanczos", QStringLiteral("Lanczos插值"));
+    mnuInvert = MakeAction("mnuInvert", QStringLiteral("图像反色"));
+    mniGammaCorrect = MakeAction("mniGammaCorrect", QStringLiteral("Gamma变换"));
+    mnuClockwise = MakeAction("mnuClockwise", QStringLiteral("顺时针90度"));
+    mnuAntiClockwise = MakeAction("mnuAntiClockwise", QStringLiteral("逆时针90度"));
+    mniRotateX = MakeAction("mniRotateX", QStringLiteral("任意角度旋转"));
+    mnuFlipHorz = MakeAction("mnuFlipHorz", QStringLiteral("水平翻转"));
+    mnuFlipVert = MakeAction("mnuFlipVert", QStringLiteral("上下翻转"));
+    mniRescaleBilinear = MakeAction("mniRescaleBilinear", QStringLiteral("双线性插值"));
+    mniBiCubic = MakeAction("mniBiCubic", QStringLiteral("双立方插值"));
+    mniLanczos = MakeAction("mniLanczos", QStringLiteral("Lanczos插值"));
 
-    mniSaltPepper = makeAction("mniSaltPepper", QStringLiteral("椒盐噪声"));
-    mniGaussianNoise = makeAction("mniGaussianNoise", QStringLiteral("高斯噪声"));
-    mniAverageFlt = makeAction("mniAverageFlt", QStringLiteral("均值滤波"));
-    mniMediumFlt = makeAction("mniMediumFlt", QStringLiteral("中值滤波"));
-    mniShowInfo = makeAction("mniShowInfo", QStringLiteral("图像信息"));
-    mniHelpTopics = makeAction("mniHelpTopics", QStringLiteral("帮助主题"));
-    mniAbout = makeAction("mniAbout", QStringLiteral("关于"));
+    mniSaltPepper = MakeAction("mniSaltPepper", QStringLiteral("椒盐噪声"));
+    mniGaussianNoise = MakeAction("mniGaussianNoise", QStringLiteral("高斯噪声"));
+    mniAverageFlt = MakeAction("mniAverageFlt", QStringLiteral("均值滤波"));
+    mniMediumFlt = MakeAction("mniMediumFlt", QStringLiteral("中值滤波"));
+    mniShowInfo = MakeAction("mniShowInfo", QStringLiteral("图像信息"));
+    mniHelpTopics = MakeAction("mniHelpTopics", QStringLiteral("帮助主题"));
+    mniAbout = MakeAction("mniAbout", QStringLiteral("关于"));
 
     // Tool buttons carry a caption they do not display, and a tooltip.
     const QList<QIcon> pictures = ToolPictures();
     const auto button = [&](const char* name, const QString& caption, const QString& tip, int picture) {
-        QAction* action = makeAction(name, caption);
+        QAction* action = MakeAction(name, caption);
         action->setToolTip(tip);
         action->setIcon(pictures[picture]);
         return action;
     };
-    btnOpen = button("btnOpen", QStringLiteral("加载图像"), QStringLiteral("打开图像文件"), OpenPicture);
-    btnSave = button("btnSave", QStringLiteral("btnSave"), QStringLiteral("保存"), SavePicture);
-    btnCopy = button("btnCopy", QStringLiteral("复制"), QStringLiteral("复制到剪切板"), CopyPicture);
-    btnPaste = button("btnPaste", QStringLiteral("Paste"), QStringLiteral("从剪切板粘贴"), PastePicture);
-    btnClear = button("btnClear", QStringLiteral("Clear"), QStringLiteral("清除图像"), ClearPicture);
+    btnOpen =
+        button("btnOpen", QStringLiteral("加载图像"), QStringLiteral("打开图像文件"), kOpenPicture);
+    btnSave = button("btnSave", QStringLiteral("btnSave"), QStringLiteral("保存"), kSavePicture);
+    btnCopy = button("btnCopy", QStringLiteral("复制"), QStringLiteral("复制到剪切板"), kCopyPicture);
+    btnPaste =
+        button("btnPaste", QStringLiteral("Paste"), QStringLiteral("从剪切板粘贴"), kPastePicture);
+    btnClear = button("btnClear", QStringLiteral("Clear"), QStringLiteral("清除图像"), kClearPicture);
 
     connect(mnuFileOpen, &QAction::triggered, this, &TFrm_Main::mnuFileOpenClick);
     connect(btnOpen, &QAction::triggered, this, &TFrm_Main::mnuFileOpenClick);
@@ -136,9 +138,9 @@ void TFrm_Main::createActions()
     connect(btnPaste, &QAction::triggered, this, &TFrm_Main::btnPasteClick);
 
     // One dispatcher serves the one-click items; it tells them apart by sender.
-    for (QAction* item : {mnuFlipHorz, mnuFlipVert, mnuTo4Bits, mnuTo8Bits, mnuTo16Bits555, mnuTo16Bits565,
-                          mnuTo24Bits, mnuTo32Bits, mnuDither, mnuQuantize, mnuGrayScale, mnuClockwise,
-                          mniCustomizedBinarize, mnuAntiClockwise})
+    for (QAction* item : {mnuFlipHorz, mnuFlipVert, mnuTo4Bits, mnuTo8Bits, mnuTo16Bits555,
+                          mnuTo16Bits565, mnuTo24Bits, mnuTo32Bits, mnuDither, mnuQuantize, mnuGrayScale,
+                          mnuClockwise, mniCustomizedBinarize, mnuAntiClockwise})
         connect(item, &QAction::triggered, this, &TFrm_Main::mnuFlipHorzClick);
     connect(mnuInvert, &QAction::triggered, this, &TFrm_Main::mnuInvertClick);
     connect(mniGammaCorrect, &QAction::triggered, this, &TFrm_Main::mniGammaCorrectClick);
@@ -157,7 +159,7 @@ void TFrm_Main::createActions()
     connect(btnClear, &QAction::triggered, mnuClear, &QAction::trigger);
 }
 
-void TFrm_Main::createMenus()
+void TFrm_Main::CreateMenus()
 {
     const auto submenu = [](QMenu* parent, const char* name, const QString& caption) {
         QMenu* menu = parent->addMenu(caption);
@@ -187,7 +189,8 @@ void TFrm_Main::createMenus()
     mniBinarize->addActions({mniCustomizedBinarize, mniOtsuBinarize});
     mnuConvert->addAction(mnuQuantize);
     separator(mnuConvert, "mniColorCvt");
-    mnuConvert->addActions({mnuTo4Bits, mnuTo8Bits, mnuTo16Bits555, mnuTo16Bits565, mnuTo24Bits, mnuTo32Bits});
+    mnuConvert->addActions(
+        {mnuTo4Bits, mnuTo8Bits, mnuTo16Bits555, mnuTo16Bits565, mnuTo24Bits, mnuTo32Bits});
 
     mniSimple = submenu(mnuImage, "mniSimple", QStringLiteral("图像简单处理"));
     mniSimple->addActions({mnuInvert, mniGammaCorrect});
@@ -213,7 +216,7 @@ void TFrm_Main::createMenus()
     mniHelp->addActions({mniHelpTopics, mniAbout});
 }
 
-void TFrm_Main::createToolBar()
+void TFrm_Main::CreateToolBar()
 {
     tbTools = addToolBar(QStringLiteral("tbTools"));
     tbTools->setObjectName(QStringLiteral("tbTools"));
@@ -232,7 +235,7 @@ void TFrm_Main::createToolBar()
     tbTools->addAction(btnClear);
 }
 
-void TFrm_Main::createStatusBar()
+void TFrm_Main::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
@@ -254,17 +257,20 @@ void TFrm_Main::createStatusBar()
             label->setMinimumWidth(50);
             bar->addWidget(label, 1);
         }
-        panels_[i] = label;
+        FPanels[i] = label;
     }
 }
 
 void TFrm_Main::SetPanelText(int panel, const QString& text)
 {
-    panels_.at(panel)->setText(text);
-    panels_.at(panel)->setAccessibleName(text);
+    FPanels.at(panel)->setText(text);
+    FPanels.at(panel)->setAccessibleName(text);
 }
 
-QString TFrm_Main::PanelText(int panel) const { return panels_.at(panel)->text(); }
+QString TFrm_Main::PanelText(int panel) const
+{
+    return FPanels.at(panel)->text();
+}
 
 void TFrm_Main::SetImageMenuEnabled(bool enabled)
 {
@@ -272,20 +278,29 @@ void TFrm_Main::SetImageMenuEnabled(bool enabled)
     mnuImage->setEnabled(enabled);
 }
 
-void TFrm_Main::RequestRepaint() { view_->update(); }
+void TFrm_Main::RequestRepaint()
+{
+    FView->update();
+}
 
 void TFrm_Main::SetBusy(bool busy)
 {
     if (busy) {
-        if (busyDepth_++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else if (busyDepth_ > 0 && --busyDepth_ == 0) {
+        if (FBusyDepth++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (FBusyDepth > 0 && --FBusyDepth == 0) {
         QApplication::restoreOverrideCursor();
     }
 }
 
-void TFrm_Main::mnuFileOpenClick() { document::mnuFileOpenClick(*this, OD); }
+void TFrm_Main::mnuFileOpenClick()
+{
+    document::mnuFileOpenClick(*this, OD);
+}
 
-void TFrm_Main::mnuExitClick() { close(); }
+void TFrm_Main::mnuExitClick()
+{
+    close();
+}
 
 void TFrm_Main::mniHelpTopicsClick()
 {
@@ -295,18 +310,30 @@ void TFrm_Main::mniHelpTopicsClick()
 
 void TFrm_Main::mniAboutClick()
 {
-    if (aboutDialog_) aboutDialog_->exec();
+    if (FAboutDialog) FAboutDialog->exec();
 }
 
 void TFrm_Main::mniShowInfoClick()
 {
-    if (infoDialog_ && CanShowImageInfo(*FBitmap)) infoDialog_->exec();
+    if (FInfoDialog && CanShowImageInfo(*FBitmap)) FInfoDialog->exec();
 }
 
-void TFrm_Main::mniSaveClick() { document::mniSaveClick(*this, dlgSave); }
-void TFrm_Main::mnuClearClick() { document::mnuClearClick(*this); }
-void TFrm_Main::btnCopyClick() { document::btnCopyClick(*this, *clipboard_); }
-void TFrm_Main::btnPasteClick() { document::btnPasteClick(*this, *clipboard_); }
+void TFrm_Main::mniSaveClick()
+{
+    document::mniSaveClick(*this, dlgSave);
+}
+void TFrm_Main::mnuClearClick()
+{
+    document::mnuClearClick(*this);
+}
+void TFrm_Main::btnCopyClick()
+{
+    document::btnCopyClick(*this, *FClipboard);
+}
+void TFrm_Main::btnPasteClick()
+{
+    document::btnPasteClick(*this, *FClipboard);
+}
 
 void TFrm_Main::mnuFlipHorzClick()
 {
@@ -338,19 +365,37 @@ void TFrm_Main::mnuFlipHorzClick()
     operations::mnuFlipHorzClick(*this, command);
 }
 
-void TFrm_Main::mnuInvertClick() { operations::mnuInvertClick(*this); }
-void TFrm_Main::mniGammaCorrectClick() { operations::mniGammaCorrectClick(*this); }
-void TFrm_Main::mniRotateXClick() { operations::mniRotateXClick(*this); }
+void TFrm_Main::mnuInvertClick()
+{
+    operations::mnuInvertClick(*this);
+}
+void TFrm_Main::mniGammaCorrectClick()
+{
+    operations::mniGammaCorrectClick(*this);
+}
+void TFrm_Main::mniRotateXClick()
+{
+    operations::mniRotateXClick(*this);
+}
 
 void TFrm_Main::mniRescaleBilinearClick()
 {
     using operations::RescaleItem;
-    const RescaleItem item = sender() == mniBiCubic ? RescaleItem::mniBiCubic
+    const RescaleItem item = sender() == mniBiCubic   ? RescaleItem::mniBiCubic
                              : sender() == mniLanczos ? RescaleItem::mniLanczos
                                                       : RescaleItem::mniRescaleBilinear;
     operations::mniRescaleBilinearClick(*this, item);
 }
 
-void TFrm_Main::mniOtsuBinarizeClick() { operations::mniOtsuBinarizeClick(*this); }
-void TFrm_Main::mniSaltPepperClick() { operations::mniSaltPepperClick(*this, platform::ProgramRandom()); }
-void TFrm_Main::mniGaussianNoiseClick() { operations::mniGaussianNoiseClick(*this); }
+void TFrm_Main::mniOtsuBinarizeClick()
+{
+    operations::mniOtsuBinarizeClick(*this);
+}
+void TFrm_Main::mniSaltPepperClick()
+{
+    operations::mniSaltPepperClick(*this, platform::ProgramRandom());
+}
+void TFrm_Main::mniGaussianNoiseClick()
+{
+    operations::mniGaussianNoiseClick(*this);
+}

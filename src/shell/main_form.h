@@ -28,31 +28,31 @@ class TFrm_Main final : public QMainWindow, public DocumentWindow {
 public:
     // `dialogs` and `clipboard` replace the real message boxes, prompts,
     // file dialogs and desktop clipboard (tests); null means the window's own.
-    explicit TFrm_Main(platform::UserDialogs* dialogs = nullptr, platform::Clipboard* clipboard = nullptr,
-                       QWidget* parent = nullptr);
+    explicit TFrm_Main(platform::UserDialogs* dialogs = nullptr,
+                       platform::Clipboard* clipboard = nullptr, QWidget* parent = nullptr);
     ~TFrm_Main() override;
 
     // The two modal dialogs the main block creates after this window.
-    void SetAboutDialog(QDialog* dialog) { aboutDialog_ = dialog; }
-    void SetInfoDialog(QDialog* dialog) { infoDialog_ = dialog; }
+    void SetAboutDialog(QDialog* dialog) { FAboutDialog = dialog; }
+    void SetInfoDialog(QDialog* dialog) { FInfoDialog = dialog; }
 
     TFreeWinBitmap& Bitmap() override { return *FBitmap; }
     void SetPanelText(int panel, const QString& text) override;
     void SetImageMenuEnabled(bool enabled) override;
     void RequestRepaint() override;
-    platform::UserDialogs& Dialogs() override { return *dialogs_; }
+    platform::UserDialogs& Dialogs() override { return *FDialogs; }
     void SetBusy(bool busy) override;
 
     QString PanelText(int panel) const;
-    ImageView* View() const { return view_; }
+    ImageView* View() const { return FView; }
 
 private:
     void FormCreate();
-    void createActions();
-    void createMenus();
-    void createToolBar();
-    void createStatusBar();
-    QAction* makeAction(const char* name, const QString& caption);
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    QAction* MakeAction(const char* name, const QString& caption);
 
     void mnuFileOpenClick();
     void mnuExitClick();
@@ -73,19 +73,19 @@ private:
     void mniGaussianNoiseClick();
 
     std::unique_ptr<TFreeWinBitmap> FBitmap;
-    std::unique_ptr<platform::UserDialogs> ownDialogs_;
-    platform::UserDialogs* dialogs_ = nullptr;
-    std::unique_ptr<platform::Clipboard> ownClipboard_;
-    platform::Clipboard* clipboard_ = nullptr;
+    std::unique_ptr<platform::UserDialogs> FOwnDialogs;
+    platform::UserDialogs* FDialogs = nullptr;
+    std::unique_ptr<platform::Clipboard> FOwnClipboard;
+    platform::Clipboard* FClipboard = nullptr;
     platform::FileDialogSettings OD;
     platform::FileDialogSettings dlgSave;
-    QDialog* aboutDialog_ = nullptr;
-    QDialog* infoDialog_ = nullptr;
-    int busyDepth_ = 0;
+    QDialog* FAboutDialog = nullptr;
+    QDialog* FInfoDialog = nullptr;
+    int FBusyDepth = 0;
 
-    ImageView* view_ = nullptr;
+    ImageView* FView = nullptr;
     QToolBar* tbTools = nullptr;
-    std::array<QLabel*, 3> panels_{};
+    std::array<QLabel*, 3> FPanels{};
 
     QMenu* mnuFile = nullptr;
     QMenu* mnuImage = nullptr;

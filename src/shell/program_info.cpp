@@ -6,8 +6,8 @@
 
 QString HelpPagePath()
 {
-    const QString installed =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/dipbench/help/index.html"));
+    const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                  .filePath(QStringLiteral("../share/dipbench/help/index.html"));
     if (QFileInfo::exists(installed)) return QFileInfo(installed).canonicalFilePath();
     return QStringLiteral(DIPBENCH_SOURCE_HELP_PAGE);
 }

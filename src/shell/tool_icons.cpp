@@ -10,7 +10,7 @@
 // image files of their own.
 namespace {
 
-QIcon draw(const std::function<void(QPainter&)>& paint)
+QIcon Draw(const std::function<void(QPainter&)>& paint)
 {
     QIcon icon;
     for (const qreal ratio : {1.0, 2.0}) {
@@ -25,20 +25,21 @@ QIcon draw(const std::function<void(QPainter&)>& paint)
     return icon;
 }
 
-void page(QPainter& p, const QRectF& r, const QColor& fill)
+void Page(QPainter& p, const QRectF& r, const QColor& fill)
 {
     p.setPen(QPen(QColor(70, 70, 70), 1));
     p.setBrush(fill);
     p.drawRect(r);
     p.setPen(QPen(QColor(150, 150, 150), 1));
-    for (qreal y = r.top() + 3; y < r.bottom() - 1; y += 2.5) p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
+    for (qreal y = r.top() + 3; y < r.bottom() - 1; y += 2.5)
+        p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
 }
 
 }  // namespace
 
 QList<QIcon> ToolPictures()
 {
-    const QIcon open = draw([](QPainter& p) {
+    const QIcon open = Draw([](QPainter& p) {
         p.setPen(QPen(QColor(150, 110, 20), 1));
         p.setBrush(QColor(240, 200, 80));
         p.drawRect(QRectF(1.5, 4.5, 13, 9));
@@ -51,24 +52,24 @@ QList<QIcon> ToolPictures()
         flap.closeSubpath();
         p.drawPath(flap);
     });
-    const QIcon copy = draw([](QPainter& p) {
-        page(p, QRectF(1.5, 1.5, 8, 10), QColor(230, 240, 255));
-        page(p, QRectF(6.5, 4.5, 8, 10), Qt::white);
+    const QIcon copy = Draw([](QPainter& p) {
+        Page(p, QRectF(1.5, 1.5, 8, 10), QColor(230, 240, 255));
+        Page(p, QRectF(6.5, 4.5, 8, 10), Qt::white);
     });
-    const QIcon paste = draw([](QPainter& p) {
+    const QIcon paste = Draw([](QPainter& p) {
         p.setPen(QPen(QColor(110, 70, 30), 1));
         p.setBrush(QColor(190, 140, 80));
         p.drawRoundedRect(QRectF(2.5, 2.5, 10, 12), 1.5, 1.5);
         p.setBrush(QColor(200, 200, 200));
         p.drawRect(QRectF(5.5, 1.5, 4, 3));
-        page(p, QRectF(7.5, 6.5, 7, 8), Qt::white);
+        Page(p, QRectF(7.5, 6.5, 7, 8), Qt::white);
     });
-    const QIcon clear = draw([](QPainter& p) {
+    const QIcon clear = Draw([](QPainter& p) {
         p.setPen(QPen(QColor(200, 40, 40), 2.2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
         p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
     });
-    const QIcon save = draw([](QPainter& p) {
+    const QIcon save = Draw([](QPainter& p) {
         p.setPen(QPen(QColor(30, 50, 110), 1));
         p.setBrush(QColor(60, 100, 190));
         p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.5, 1.5);

@@ -51,7 +51,8 @@ TEST(About, LooksAsDesigned)
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
-    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowContextHelpButtonHint));
     EXPECT_FALSE(dialog.isVisible());
 
     EXPECT_EQ(dialog.imgAbout->geometry(), QRect(8, 4, 129, 129));
@@ -82,11 +83,13 @@ TEST(About, LooksAsDesigned)
     EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     const QStringList notice = memo->toPlainText().split(QLatin1Char('\n'));
     ASSERT_EQ(notice.size(), 7);
-    EXPECT_EQ(notice[0], QString(27, QLatin1Char(' ')) + dialog.lblAbout->text() + QStringLiteral("说明"));
+    EXPECT_EQ(notice[0],
+              QString(27, QLatin1Char(' ')) + dialog.lblAbout->text() + QStringLiteral("说明"));
 
     EXPECT_EQ(dialog.btnOK->text(), QStringLiteral("确定(&O)"));
     EXPECT_FALSE(dialog.btnOK->isDefault());
-    for (QWidget* control : std::initializer_list<QWidget*>{dialog.lblAbout, dialog.lblAboutDetail, dialog.btnOK})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{dialog.lblAbout, dialog.lblAboutDetail, dialog.btnOK})
         EXPECT_FALSE(control->accessibleName().isEmpty());
 }
 
@@ -124,9 +127,18 @@ TEST_F(AboutOpen, EveryWayOfClosingStopsTheMusic)
     };
     const Way ways[] = {
         {"OK clicked", [](TFrm_About& d) { QTest::mouseClick(d.btnOK, Qt::LeftButton); }},
-        {"Alt+O in the memo", [](TFrm_About& d) { QTest::keyClick(d.mmAbout, Qt::Key_O, Qt::AltModifier); }},
-        {"Enter on OK", [](TFrm_About& d) { d.btnOK->setFocus(); QTest::keyClick(d.btnOK, Qt::Key_Return); }},
-        {"Space on OK", [](TFrm_About& d) { d.btnOK->setFocus(); QTest::keyClick(d.btnOK, Qt::Key_Space); }},
+        {"Alt+O in the memo",
+         [](TFrm_About& d) { QTest::keyClick(d.mmAbout, Qt::Key_O, Qt::AltModifier); }},
+        {"Enter on OK",
+         [](TFrm_About& d) {
+             d.btnOK->setFocus();
+             QTest::keyClick(d.btnOK, Qt::Key_Return);
+         }},
+        {"Space on OK",
+         [](TFrm_About& d) {
+             d.btnOK->setFocus();
+             QTest::keyClick(d.btnOK, Qt::Key_Space);
+         }},
         // The close box, the system menu's Close and Alt+F4 all reach the
         // window as the window system's close request.
         {"close request", [](TFrm_About& d) { d.windowHandle()->close(); }},

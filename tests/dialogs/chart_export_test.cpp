@@ -58,7 +58,8 @@ protected:
         user.messages.clear();
         user.AnswerFileDialog(QString::fromStdString(path));
         dialog.btnSave->click();
-        if (user.messages.size() != 1) return {QStringLiteral("<none or many>"), {}, MessageIcon::Warning};
+        if (user.messages.size() != 1)
+            return {QStringLiteral("<none or many>"), {}, MessageIcon::kWarning};
         return user.messages[0];
     }
 
@@ -84,7 +85,7 @@ TEST_F(ChartExport, FailedWriteLeavesAnExistingFileByteForByteAndNothingNew)
         const QString name = QString::fromStdString(path);
         EXPECT_EQ(shown.text.toStdString(),
                   QStringLiteral("Cannot write file \"%1\". File too large").arg(name).toStdString());
-        EXPECT_EQ(shown.icon, MessageIcon::Error);
+        EXPECT_EQ(shown.icon, MessageIcon::kError);
         EXPECT_EQ(Listing(dir.path()), before) << existing;
         if (existing) {
             EXPECT_EQ(ReadBytes(path), kOld);
@@ -120,7 +121,7 @@ TEST_F(ChartExport, NamesThatCannotBeWrittenGetTheMessagesTheyAlwaysGot)
     for (const std::string& path : cases) {
         const Shown shown = Export(path);
         EXPECT_EQ(shown.text.toStdString(), CreateError(QString::fromStdString(path)).toStdString());
-        EXPECT_EQ(shown.icon, MessageIcon::Error);
+        EXPECT_EQ(shown.icon, MessageIcon::kError);
     }
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"folder.bmp"});
     EXPECT_TRUE(Listing(dir.file("folder.bmp")).empty());
@@ -138,7 +139,8 @@ TEST_F(ChartExport, FolderWithoutWritePermissionIsRefusedWithTheSystemsReason)
     const std::string fresh = dir.file("new.bmp");
     EXPECT_TRUE(testsupport::AsNobody([&] {
         const QString expected = CreateError(QString::fromStdString(fresh));
-        return expected.endsWith(QStringLiteral(". Permission denied")) && Export(fresh).text == expected &&
+        return expected.endsWith(QStringLiteral(". Permission denied")) &&
+               Export(fresh).text == expected &&
                Export(kept).text == QStringLiteral("Cannot create file \"%1\". Permission denied")
                                         .arg(QString::fromStdString(kept));
     }));

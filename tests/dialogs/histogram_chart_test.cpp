@@ -20,9 +20,22 @@ TEST(HistogramChart, ScaleIsTheLargestCountWidenedBeforeComparing)
         std::int64_t scale;
     } cases[] = {
         {Histogram{}, 0},
-        {[] { Histogram h{}; h[0] = 3; h[255] = 7; h[9] = 5; return h; }(), 7},
+        {[] {
+             Histogram h{};
+             h[0] = 3;
+             h[255] = 7;
+             h[9] = 5;
+             return h;
+         }(),
+         7},
         // A count above INT32_MAX must not read as negative.
-        {[&] { Histogram h{}; h[128] = top; h[3] = 1; return h; }(), std::int64_t(top)},
+        {[&] {
+             Histogram h{};
+             h[128] = top;
+             h[3] = 1;
+             return h;
+         }(),
+         std::int64_t(top)},
     };
     for (const Case& c : cases) EXPECT_EQ(dialogs::HistogramScale(c.counts), c.scale);
 }
@@ -35,20 +48,19 @@ TEST(HistogramChart, BarHeightRoundsTheShareOfTheChartHalvesToEven)
         std::int64_t scale;
         int height;
     } cases[] = {
-        {5, 5, 193},      // the largest count reaches the top edge
+        {5, 5, 193},  // the largest count reaches the top edge
         {0, 5, 0},
-        {2, 4, 96},       // 96.5 goes to the even neighbour
-        {1, 4, 48},       // 48.25
-        {3, 4, 145},      // 144.75
-        {5, 8, 121},      // 120.625
-        {3, 8, 72},       // 72.375
+        {2, 4, 96},   // 96.5 goes to the even neighbour
+        {1, 4, 48},   // 48.25
+        {3, 4, 145},  // 144.75
+        {5, 8, 121},  // 120.625
+        {3, 8, 72},   // 72.375
         {top, std::int64_t(top), 193},
         {1, std::int64_t(top), 0},
-        {7, 0, 0},        // no scale: no bars
+        {7, 0, 0},  // no scale: no bars
     };
     for (const Case& c : cases)
-        EXPECT_EQ(dialogs::BarHeight(c.count, c.scale), c.height)
-            << c.count << " of " << c.scale;
+        EXPECT_EQ(dialogs::BarHeight(c.count, c.scale), c.height) << c.count << " of " << c.scale;
 }
 
 TEST(HistogramChart, TooltipNamesTheNearestLevelHalvesToEven)

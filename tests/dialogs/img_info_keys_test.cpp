@@ -35,8 +35,14 @@ protected:
         ImgHistValid = false;
     }
 
-    bool Closes() { return QTest::qWaitFor([&] { return !dialog.isVisible(); }, 2000); }
-    bool StaysOpen() { return !QTest::qWaitFor([&] { return !dialog.isVisible(); }, 300); }
+    bool Closes()
+    {
+        return QTest::qWaitFor([&] { return !dialog.isVisible(); }, 2000);
+    }
+    bool StaysOpen()
+    {
+        return !QTest::qWaitFor([&] { return !dialog.isVisible(); }, 300);
+    }
 
     testsupport::RecordingDialogs user;
     TFrm_ImgInfo dialog{nullptr, &user};
@@ -71,8 +77,16 @@ TEST_F(ImgInfoKeys, ConfirmAndTheWindowSystemsCloseEndIt)
         std::function<void(TFrm_ImgInfo&)> close;
     } ways[] = {
         {"确认 clicked", [](TFrm_ImgInfo& d) { QTest::mouseClick(d.btnOK, Qt::LeftButton); }},
-        {"Enter on 确认", [](TFrm_ImgInfo& d) { d.btnOK->setFocus(); QTest::keyClick(d.btnOK, Qt::Key_Return); }},
-        {"Space on 确认", [](TFrm_ImgInfo& d) { d.btnOK->setFocus(); QTest::keyClick(d.btnOK, Qt::Key_Space); }},
+        {"Enter on 确认",
+         [](TFrm_ImgInfo& d) {
+             d.btnOK->setFocus();
+             QTest::keyClick(d.btnOK, Qt::Key_Return);
+         }},
+        {"Space on 确认",
+         [](TFrm_ImgInfo& d) {
+             d.btnOK->setFocus();
+             QTest::keyClick(d.btnOK, Qt::Key_Space);
+         }},
         // The close box, the system menu's Close and Alt+F4 all arrive as the
         // window system's close request.
         {"close request", [](TFrm_ImgInfo& d) { d.windowHandle()->close(); }},

@@ -43,7 +43,7 @@ TEST(ImgInfoScreen, DialogShowsTheChartOfAPhotographOnScreen)
         << "needs a real display: run under run_under_xvfb.sh";
     document::EnsureFreeImage();
     TFreeBitmap bitmap;
-    ASSERT_EQ(bitmap.Load(DIPBENCH_TEST_DATA_DIR "/landscape.png", 0), document::LoadStatus::Loaded);
+    ASSERT_EQ(bitmap.Load(DIPBENCH_TEST_DATA_DIR "/landscape.png", 0), document::LoadStatus::kLoaded);
     ImgHistValid = bitmap.GetHistogram(ImgHist.data(), FICC_BLACK);
     GetImgInfo(bitmap);
     ASSERT_TRUE(CanShowImageInfo(bitmap));

@@ -104,7 +104,8 @@ TEST_F(ImgInfoDialog, WindowAndControlsAreLaidOutInLogicalPixels)
     const struct {
         QString title;
         int width;
-    } columns[] = {{QStringLiteral("属性"), 150}, {QStringLiteral("值"), 150}, {QStringLiteral("备注"), 200}};
+    } columns[] = {
+        {QStringLiteral("属性"), 150}, {QStringLiteral("值"), 150}, {QStringLiteral("备注"), 200}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(header->text(i), columns[i].title);
         EXPECT_EQ(dialog.lvImgInfo->columnWidth(i), columns[i].width);
@@ -149,7 +150,7 @@ TEST_F(ImgInfoDialog, TooltipFollowsThePointerAndStaysAcrossShowings)
     const struct {
         int x;
         const char16_t* hint;
-    } moves[] = {{0, u"当前灰度：0"}, {1, u"当前灰度：0"}, {3, u"当前灰度：2"},
+    } moves[] = {{0, u"当前灰度：0"}, {1, u"当前灰度：0"},     {3, u"当前灰度：2"},
                  {5, u"当前灰度：2"}, {510, u"当前灰度：255"}, {511, u"当前灰度：256"}};
     for (const auto& m : moves) {
         MoveOverChart(m.x);
@@ -177,7 +178,8 @@ TEST_F(ImgInfoDialog, OpensOnlyForAHeldImageWithACapturedHistogram)
     };
     for (const auto& c : cases) {
         TFreeBitmap bitmap;
-        if (c.holdImage) bitmap.Replace(testsupport::MakeGrey8(4, 4, [](unsigned, unsigned) { return 9; }));
+        if (c.holdImage)
+            bitmap.Replace(testsupport::MakeGrey8(4, 4, [](unsigned, unsigned) { return 9; }));
         ImgHistValid = c.histValid;
         EXPECT_EQ(CanShowImageInfo(bitmap), c.opens) << c.name;
     }
@@ -210,21 +212,21 @@ TEST_F(ImgInfoDialog, ExportWritesTheChartAsBmpWhateverTheNameAndRemembersIt)
     ImgHist[255] = 4;
     ImgHistValid = true;
     testsupport::TempDir dir;
-    const std::string path = dir.file("chart.png");
+    const std::string path = dir.File("chart.png");
     user.AnswerFileDialog(QString::fromStdString(path));
     dialog.show();
     dialog.btnSave->click();
 
     ASSERT_EQ(user.fileDialogs.size(), 1u);
     const platform::FileDialogSettings& shown = user.fileDialogs[0];
-    EXPECT_EQ(shown.kind, platform::FileDialogSettings::Kind::Save);
+    EXPECT_EQ(shown.kind, platform::FileDialogSettings::Kind::kSave);
     EXPECT_EQ(shown.title, QStringLiteral("请输入文件名"));
     EXPECT_EQ(shown.filter, QStringLiteral("BMP位图文件|*.bmp"));
     EXPECT_EQ(shown.defaultExtension, QStringLiteral(".bmp"));
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, QStringLiteral("直方图保存成功！"));
     EXPECT_TRUE(user.messages[0].caption.isEmpty());
-    EXPECT_EQ(user.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(user.messages[0].icon, MessageIcon::kInformation);
 
     ASSERT_EQ(FreeImage_GetFileType(path.c_str(), 0), FIF_BMP);
     document::BitmapPtr saved(FreeImage_Load(FIF_BMP, path.c_str(), 0));
@@ -234,8 +236,8 @@ TEST_F(ImgInfoDialog, ExportWritesTheChartAsBmpWhateverTheNameAndRemembersIt)
     const std::array<int, 256> heights = dialogs_test::ExactBarHeights(ImgHist);
     EXPECT_EQ(heights[1], 96);
     EXPECT_EQ(heights[2], 48);
-    EXPECT_TRUE(dialogs_test::ChartMatches([&](int x, int y) { return PixelOf(saved.get(), x, y); },
-                                           heights));
+    EXPECT_TRUE(
+        dialogs_test::ChartMatches([&](int x, int y) { return PixelOf(saved.get(), x, y); }, heights));
 
     // The next export starts from the name chosen; cancelling it writes and
     // says nothing.
@@ -251,14 +253,14 @@ TEST_F(ImgInfoDialog, ExportWritesTheChartAsBmpWhateverTheNameAndRemembersIt)
 TEST_F(ImgInfoDialog, FailedWriteShowsTheErrorAndNoSuccess)
 {
     testsupport::TempDir dir;
-    const std::string locked = dir.file("locked");
+    const std::string locked = dir.File("locked");
     ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
     const struct {
         const char* name;
         std::string path;
         bool applies;
     } cases[] = {
-        {"folder missing", dir.file("missing/chart.bmp"), true},
+        {"folder missing", dir.File("missing/chart.bmp"), true},
         // Root writes into read-only folders regardless.
         {"read-only folder", locked + "/chart.bmp", geteuid() != 0},
     };
@@ -271,7 +273,7 @@ TEST_F(ImgInfoDialog, FailedWriteShowsTheErrorAndNoSuccess)
         user.AnswerFileDialog(name);
         dialog.btnSave->click();
         ASSERT_EQ(user.messages.size(), 1u) << c.name;
-        EXPECT_EQ(user.messages[0].icon, MessageIcon::Error) << c.name;
+        EXPECT_EQ(user.messages[0].icon, MessageIcon::kError) << c.name;
         EXPECT_TRUE(user.messages[0].text.contains(name)) << user.messages[0].text.toStdString();
         EXPECT_NE(user.messages[0].text, QStringLiteral("直方图保存成功！"));
         EXPECT_FALSE(QFile::exists(name)) << c.name;

@@ -53,7 +53,7 @@ TEST(ImgInfoPhoto, ChartOfAPhotographMatchesItsIndependentHistogram)
     document::EnsureFreeImage();
     const std::string path = Fixture("landscape.png");
     TFreeBitmap bitmap;
-    ASSERT_EQ(bitmap.Load(path, 0), document::LoadStatus::Loaded) << path;
+    ASSERT_EQ(bitmap.Load(path, 0), document::LoadStatus::kLoaded) << path;
     ImgHistValid = bitmap.GetHistogram(ImgHist.data(), FICC_BLACK);
     GetImgInfo(bitmap);
 
@@ -70,7 +70,7 @@ TEST(ImgInfoPhoto, ChartOfAPhotographMatchesItsIndependentHistogram)
     testsupport::RecordingDialogs user;
     TFrm_ImgInfo dialog(nullptr, &user);
     testsupport::TempDir dir;
-    const std::string chart = dir.file("landscape-histogram.bmp");
+    const std::string chart = dir.File("landscape-histogram.bmp");
     user.AnswerFileDialog(QString::fromStdString(chart));
     dialog.show();
     ASSERT_EQ(dialog.lvImgInfo->topLevelItemCount(), 3);

@@ -35,7 +35,8 @@ BitmapPtr Photo(unsigned bpp = 24, unsigned width = 120, unsigned height = 90)
         h ^= h >> 13;
         h *= 0x5bd1e995u;
         h ^= h >> 15;
-        return testsupport::Rgb(std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(h >> 16), std::uint8_t(h >> 24));
+        return testsupport::Rgb(std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(h >> 16),
+                                std::uint8_t(h >> 24));
     });
 }
 
@@ -52,7 +53,8 @@ QString Save(FakeWindow& window, const std::string& path)
     window.dialogs.AnswerFileDialog(QString::fromStdString(path));
     platform::FileDialogSettings dlgSave;
     document::mniSaveClick(window, dlgSave);
-    return window.dialogs.messages.size() == 1 ? window.dialogs.messages[0].text : QStringLiteral("<none or many>");
+    return window.dialogs.messages.size() == 1 ? window.dialogs.messages[0].text
+                                               : QStringLiteral("<none or many>");
 }
 
 struct FailureCase {
@@ -64,7 +66,10 @@ struct FailureCase {
     const QString* message;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FailedSave : public ::testing::TestWithParam<FailureCase> {};
 
@@ -99,20 +104,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The disk fills up under every kind of writer, over a file and to a
         // new name; some writers notice, the rest are caught on the way out.
-        FailureCase{"DiskFullJpegOverFile", "holiday.jpg", [] { return Photo(); }, true, true, &kWriteFailed},
-        FailureCase{"DiskFullJpegNewName", "holiday.jpg", [] { return Photo(); }, false, true, &kWriteFailed},
+        FailureCase{"DiskFullJpegOverFile", "holiday.jpg", [] { return Photo(); }, true, true,
+                    &kWriteFailed},
+        FailureCase{"DiskFullJpegNewName", "holiday.jpg", [] { return Photo(); }, false, true,
+                    &kWriteFailed},
         FailureCase{"DiskFullPngOverFile", "a.png", [] { return Photo(32); }, true, true, &kWriteFailed},
         FailureCase{"DiskFullPngNewName", "a.png", [] { return Photo(32); }, false, true, &kWriteFailed},
         FailureCase{"DiskFullBmpOverFile", "a.bmp", [] { return Photo(); }, true, true, &kWriteFailed},
         FailureCase{"DiskFullTiffOverFile", "a.tif", [] { return Photo(); }, true, true, &kWriteFailed},
-        FailureCase{"DiskFullTargaOverFile", "a.tga", [] { return Photo(32); }, true, true, &kWriteFailed},
+        FailureCase{"DiskFullTargaOverFile", "a.tga", [] { return Photo(32); }, true, true,
+                    &kWriteFailed},
         FailureCase{"DiskFullPpmOverFile", "a.ppm", [] { return Photo(); }, true, true, &kWriteFailed},
         FailureCase{"DiskFullXpmOverFile", "a.xpm", [] { return Photo(); }, true, true, &kWriteFailed},
         FailureCase{"DiskFullIconOverFile", "a.ico", [] { return Photo(32, 64, 64); }, true, true,
                     &kWriteFailed},
         // What a writer is known to fail on is refused before anything is
         // written: the 32-bit image over a JPEG, the odd-sized icon.
-        FailureCase{"Rgba32OverJpeg", "holiday.jpg", [] { return Photo(32); }, true, false, &kCannotHold},
+        FailureCase{"Rgba32OverJpeg", "holiday.jpg", [] { return Photo(32); }, true, false,
+                    &kCannotHold},
         FailureCase{"IconOfOddSizeOverFile", "a.ico", [] { return Photo(32, 7, 5); }, true, false,
                     &kCannotHold},
         FailureCase{"JpegXrNewName", "a.jxr", [] { return Photo(); }, false, false, &kCannotHold},

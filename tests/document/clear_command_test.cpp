@@ -32,7 +32,8 @@ TEST_P(ClearCommand, EmptiesImagePanelsMenuAndHistogramFlagKeepsOtherFacts)
         ASSERT_NE(window.bitmap.DisplayDib(), nullptr);
         ASSERT_NE(window.bitmap.DisplayDib(), window.bitmap.Dib());
     }
-    window.panels = {QStringLiteral("加载用时： 5 毫秒"), QStringLiteral("6x4"), QStringLiteral("图像位深：32")};
+    window.panels = {QStringLiteral("加载用时： 5 毫秒"), QStringLiteral("6x4"),
+                     QStringLiteral("图像位深：32")};
     window.imageMenuEnabled = true;
     ImgHistValid = true;
     ImgHist.fill(0);
@@ -58,7 +59,8 @@ TEST_P(ClearCommand, EmptiesImagePanelsMenuAndHistogramFlagKeepsOtherFacts)
 }
 
 INSTANTIATE_TEST_SUITE_P(States, ClearCommand,
-                         ::testing::Values(ClearCase{"HoldingAnImage", true}, ClearCase{"AlreadyEmpty", false}),
+                         ::testing::Values(ClearCase{"HoldingAnImage", true},
+                                           ClearCase{"AlreadyEmpty", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -57,16 +57,16 @@ public:
     int calls = 0;
 };
 
-const QString Ours = QString::fromLatin1(document::DibMimeType);
+const QString kOurs = QString::fromLatin1(document::kDibMimeType);
 
-BitmapPtr picture(unsigned width, unsigned height)
+BitmapPtr Picture(unsigned width, unsigned height)
 {
     return testsupport::MakeColour(width, height, 24, [](unsigned x, unsigned y) {
         return testsupport::Rgb(std::uint8_t(x * 40), std::uint8_t(y * 60), 90);
     });
 }
 
-QByteArray encoded(FIBITMAP* dib, FREE_IMAGE_FORMAT fif)
+QByteArray Encoded(FIBITMAP* dib, FREE_IMAGE_FORMAT fif)
 {
     FIMEMORY* memory = FreeImage_OpenMemory();
     FreeImage_SaveToMemory(fif, dib, memory, 0);
@@ -91,9 +91,10 @@ struct Snapshot {
     std::int32_t bpp, resX;
 };
 
-void setUpOpenedState(FakeWindow& window)
+void SetUpOpenedState(FakeWindow& window)
 {
-    window.panels = {QStringLiteral("加载用时： 3 毫秒"), QStringLiteral("9x9"), QStringLiteral("图像位深：8")};
+    window.panels = {QStringLiteral("加载用时： 3 毫秒"), QStringLiteral("9x9"),
+                     QStringLiteral("图像位深：8")};
     window.imageMenuEnabled = true;
     ImgHistValid = true;
     ImgBpp = 8;
@@ -103,19 +104,20 @@ void setUpOpenedState(FakeWindow& window)
 TEST(CopyCommand, OffersOurBlockAndAPngOfTheImage)
 {
     FakeWindow window;
-    window.bitmap.Replace(picture(6, 4));
+    window.bitmap.Replace(Picture(6, 4));
     FakeClipboard clipboard;
 
     document::btnCopyClick(window, clipboard);
 
-    ASSERT_EQ(clipboard.formats, (QStringList{Ours, QStringLiteral("image/png")}));
-    BitmapPtr fromBlock = document::CopyFromHandle(
-        {reinterpret_cast<const std::byte*>(clipboard.data[Ours].constData()), std::size_t(clipboard.data[Ours].size())});
+    ASSERT_EQ(clipboard.formats, (QStringList{kOurs, QStringLiteral("image/png")}));
+    BitmapPtr fromBlock =
+        document::CopyFromHandle({reinterpret_cast<const std::byte*>(clipboard.data[kOurs].constData()),
+                                  std::size_t(clipboard.data[kOurs].size())});
     ASSERT_TRUE(fromBlock);
     EXPECT_TRUE(testsupport::SamePixels(fromBlock.get(), window.bitmap.Dib()));
     const QByteArray png = clipboard.data[QStringLiteral("image/png")];
-    document::DecodeResult decoded =
-        document::DecodeBuffer(reinterpret_cast<const std::byte*>(png.constData()), std::size_t(png.size()), 0);
+    document::DecodeResult decoded = document::DecodeBuffer(
+        reinterpret_cast<const std::byte*>(png.constData()), std::size_t(png.size()), 0);
     ASSERT_TRUE(decoded.bitmap);
     EXPECT_TRUE(testsupport::SamePixels(decoded.bitmap.get(), window.bitmap.Dib()));
     EXPECT_TRUE(window.dialogs.messages.empty());
@@ -125,13 +127,13 @@ TEST(CopyCommand, OffersOurBlockAndAPngOfTheImage)
 TEST(CopyCommand, ImagesPngCannotHoldAreConvertedForOtherPrograms)
 {
     FakeWindow window;
-    BitmapPtr c = picture(5, 3);
+    BitmapPtr c = Picture(5, 3);
     window.bitmap.Replace(BitmapPtr(FreeImage_ConvertTo16Bits565(c.get())));
     FakeClipboard clipboard;
     document::btnCopyClick(window, clipboard);
     const QByteArray png = clipboard.data[QStringLiteral("image/png")];
-    document::DecodeResult decoded =
-        document::DecodeBuffer(reinterpret_cast<const std::byte*>(png.constData()), std::size_t(png.size()), 0);
+    document::DecodeResult decoded = document::DecodeBuffer(
+        reinterpret_cast<const std::byte*>(png.constData()), std::size_t(png.size()), 0);
     ASSERT_TRUE(decoded.bitmap);
     EXPECT_EQ(FreeImage_GetBPP(decoded.bitmap.get()), 24u);
     EXPECT_EQ(FreeImage_GetWidth(decoded.bitmap.get()), 5u);
@@ -149,32 +151,35 @@ TEST(CopyCommand, WithoutAnImageDoesNothing)
 TEST(CopyCommand, RefusedClipboardShowsTheFreeImageError)
 {
     FakeWindow window;
-    window.bitmap.Replace(picture(2, 2));
+    window.bitmap.Replace(Picture(2, 2));
     FakeClipboard clipboard;
     clipboard.refuse = true;
     document::btnCopyClick(window, clipboard);
     ASSERT_EQ(window.dialogs.messages.size(), 1u);
     EXPECT_EQ(window.dialogs.messages[0].text, QStringLiteral("Unable to set clipboard data"));
     EXPECT_EQ(window.dialogs.messages[0].caption, QStringLiteral("FreeImage"));
-    EXPECT_EQ(window.dialogs.messages[0].icon, platform::MessageIcon::Error);
+    EXPECT_EQ(window.dialogs.messages[0].icon, platform::MessageIcon::kError);
 }
 
 TEST(PasteCommand, OurBlockReplacesTheImageAndNothingElseChanges)
 {
     FakeWindow source;
-    source.bitmap.Replace(testsupport::MakePalette(7, 3, 4, [](unsigned x, unsigned y) { return x + y; }));
+    source.bitmap.Replace(
+        testsupport::MakePalette(7, 3, 4, [](unsigned x, unsigned y) { return x + y; }));
     FakeClipboard clipboard;
     document::btnCopyClick(source, clipboard);
 
     FakeWindow window;
-    window.bitmap.Replace(picture(9, 9));
-    setUpOpenedState(window);
+    window.bitmap.Replace(Picture(9, 9));
+    SetUpOpenedState(window);
     const Snapshot before(window);
     document::btnPasteClick(window, clipboard);
 
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 4u);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), source.bitmap.Dib()));
-    EXPECT_EQ(std::memcmp(FreeImage_GetPalette(window.bitmap.Dib()), FreeImage_GetPalette(source.bitmap.Dib()), 64), 0);
+    EXPECT_EQ(std::memcmp(FreeImage_GetPalette(window.bitmap.Dib()),
+                          FreeImage_GetPalette(source.bitmap.Dib()), 64),
+              0);
     EXPECT_EQ(window.repaints, 1);
     EXPECT_TRUE(Snapshot(window) == before);
 }
@@ -182,9 +187,10 @@ TEST(PasteCommand, OurBlockReplacesTheImageAndNothingElseChanges)
 TEST(PasteCommand, AfterClearTheMenuStaysDisabledAndPanelsEmpty)
 {
     FakeClipboard clipboard;
-    BitmapPtr image = picture(3, 3);
+    BitmapPtr image = Picture(3, 3);
     const std::vector<std::byte> block = document::CopyToHandle(image.get());
-    clipboard.Put(Ours, QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())));
+    clipboard.Put(kOurs,
+                  QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())));
     FakeWindow window;
     ImgHistValid = false;
     const Snapshot before(window);
@@ -205,12 +211,13 @@ TEST_P(ForeignPaste, DecodesAnotherProgramsImageThroughTheDecoder)
 {
     CountingDecoder decoder;
     document::SetActiveDecoder(&decoder);
-    BitmapPtr image = picture(4, 5);
+    BitmapPtr image = Picture(4, 5);
     FakeClipboard clipboard;
     for (const auto& [type, fif] : GetParam().offered)
-        clipboard.Put(QString::fromLatin1(type), fif == FIF_UNKNOWN ? QByteArray("just text") : encoded(image.get(), fif));
+        clipboard.Put(QString::fromLatin1(type),
+                      fif == FIF_UNKNOWN ? QByteArray("just text") : Encoded(image.get(), fif));
     FakeWindow window;
-    window.bitmap.Replace(picture(9, 9));
+    window.bitmap.Replace(Picture(9, 9));
     FIBITMAP* before = window.bitmap.Dib();
 
     document::btnPasteClick(window, clipboard);
@@ -227,23 +234,26 @@ TEST_P(ForeignPaste, DecodesAnotherProgramsImageThroughTheDecoder)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForeignPaste,
-    ::testing::Values(
-        ForeignCase{"Png", {{"image/png", FIF_PNG}}, true},
-        ForeignCase{"Bmp", {{"image/bmp", FIF_BMP}}, true},
-        ForeignCase{"PngPreferredOverBrokenFirst", {{"image/bmp", FIF_UNKNOWN}, {"image/png", FIF_PNG}}, true},
-        ForeignCase{"SkipsUndecodableToTheNext", {{"image/x-junk", FIF_UNKNOWN}, {"image/tiff", FIF_TIFF}}, true},
-        ForeignCase{"TextOnly", {{"text/plain", FIF_UNKNOWN}}, false},
-        ForeignCase{"Nothing", {}, false}),
+    ::testing::Values(ForeignCase{"Png", {{"image/png", FIF_PNG}}, true},
+                      ForeignCase{"Bmp", {{"image/bmp", FIF_BMP}}, true},
+                      ForeignCase{"PngPreferredOverBrokenFirst",
+                                  {{"image/bmp", FIF_UNKNOWN}, {"image/png", FIF_PNG}},
+                                  true},
+                      ForeignCase{"SkipsUndecodableToTheNext",
+                                  {{"image/x-junk", FIF_UNKNOWN}, {"image/tiff", FIF_TIFF}},
+                                  true},
+                      ForeignCase{"TextOnly", {{"text/plain", FIF_UNKNOWN}}, false},
+                      ForeignCase{"Nothing", {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PasteCommand, UnreadableBlockOfOursKeepsTheImage)
 {
     FakeClipboard clipboard;
-    clipboard.Put(Ours, QByteArray(30, '\x01'));
-    BitmapPtr png = picture(2, 2);
-    clipboard.Put(QStringLiteral("image/png"), encoded(png.get(), FIF_PNG));
+    clipboard.Put(kOurs, QByteArray(30, '\x01'));
+    BitmapPtr png = Picture(2, 2);
+    clipboard.Put(QStringLiteral("image/png"), Encoded(png.get(), FIF_PNG));
     FakeWindow window;
-    window.bitmap.Replace(picture(9, 9));
+    window.bitmap.Replace(Picture(9, 9));
     FIBITMAP* before = window.bitmap.Dib();
     document::btnPasteClick(window, clipboard);
     EXPECT_EQ(window.bitmap.Dib(), before);

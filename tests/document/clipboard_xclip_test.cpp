@@ -18,23 +18,24 @@ namespace {
 using document::BitmapPtr;
 using testsupport::FakeWindow;
 
-constexpr int TimeoutMs = 10000;
+constexpr int kTimeoutMs = 10000;
 
 // The X clipboard is served by its owner on request, so our event loop must
 // keep running while xclip reads from us.
-void pumpUntil(const std::function<bool()>& done)
+void PumpUntil(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < TimeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!done() && timer.elapsed() < kTimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-QByteArray readWithXclip(const QString& target)
+QByteArray ReadWithXclip(const QString& target)
 {
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                           QStringLiteral("-t"), target, QStringLiteral("-o")});
-    pumpUntil([&] { return xclip.state() == QProcess::NotRunning; });
+                                          QStringLiteral("-t"), target, QStringLiteral("-o")});
+    PumpUntil([&] { return xclip.state() == QProcess::NotRunning; });
     EXPECT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
     return xclip.readAllStandardOutput();
 }
@@ -45,7 +46,8 @@ public:
     XclipOwner(const QStringList& args, const QByteArray& input = {})
     {
         process_.start(QStringLiteral("xclip"),
-                       QStringList{QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard")} +
+                       QStringList{QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                                   QStringLiteral("clipboard")} +
                            args);
         process_.waitForStarted();
         if (!input.isEmpty()) process_.write(input);
@@ -61,7 +63,7 @@ private:
     QProcess process_;
 };
 
-BitmapPtr picture(unsigned width, unsigned height)
+BitmapPtr Picture(unsigned width, unsigned height)
 {
     return testsupport::MakeColour(width, height, 24, [](unsigned x, unsigned y) {
         return testsupport::Rgb(std::uint8_t(x * 7), std::uint8_t(y * 11), std::uint8_t(x + y));
@@ -69,13 +71,13 @@ BitmapPtr picture(unsigned width, unsigned height)
 }
 
 // Waits until xclip, not an earlier copy of ours, offers `type`.
-void waitForOffer(platform::Clipboard& clipboard, const QString& type)
+void WaitForOffer(platform::Clipboard& clipboard, const QString& type)
 {
     const auto offered = [&] {
         const QStringList formats = clipboard.Formats();
-        return formats.contains(type) && !formats.contains(QLatin1String(document::DibMimeType));
+        return formats.contains(type) && !formats.contains(QLatin1String(document::kDibMimeType));
     };
-    pumpUntil(offered);
+    PumpUntil(offered);
     ASSERT_TRUE(offered()) << clipboard.Formats().join(u' ').toStdString();
 }
 
@@ -83,17 +85,17 @@ TEST(XclipInterop, OurCopyReadsAsPngOfTheRightSize)
 {
     platform::QtClipboard clipboard;
     FakeWindow window;
-    window.bitmap.Replace(picture(37, 23));
+    window.bitmap.Replace(Picture(37, 23));
 
     document::btnCopyClick(window, clipboard);
     ASSERT_TRUE(window.dialogs.messages.empty());
 
-    const QByteArray targets = readWithXclip(QStringLiteral("TARGETS"));
+    const QByteArray targets = ReadWithXclip(QStringLiteral("TARGETS"));
     EXPECT_TRUE(targets.contains("application/x-dipbench-dib")) << targets.toStdString();
-    const QByteArray png = readWithXclip(QStringLiteral("image/png"));
+    const QByteArray png = ReadWithXclip(QStringLiteral("image/png"));
     ASSERT_TRUE(png.startsWith("\x89PNG"));
-    document::DecodeResult decoded =
-        document::DecodeBuffer(reinterpret_cast<const std::byte*>(png.constData()), std::size_t(png.size()), 0);
+    document::DecodeResult decoded = document::DecodeBuffer(
+        reinterpret_cast<const std::byte*>(png.constData()), std::size_t(png.size()), 0);
     ASSERT_TRUE(decoded.bitmap);
     EXPECT_EQ(FreeImage_GetWidth(decoded.bitmap.get()), 37u);
     EXPECT_EQ(FreeImage_GetHeight(decoded.bitmap.get()), 23u);
@@ -103,13 +105,13 @@ TEST(XclipInterop, OurCopyReadsAsPngOfTheRightSize)
 TEST(XclipInterop, PastesAnImageAnotherProgramOffers)
 {
     testsupport::TempDir dir;
-    BitmapPtr image = picture(11, 7);
-    const std::string path = dir.file("offered.png");
+    BitmapPtr image = Picture(11, 7);
+    const std::string path = dir.File("offered.png");
     ASSERT_TRUE(testsupport::SaveAs(image.get(), path));
     XclipOwner owner({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"),
                       QString::fromStdString(path)});
     platform::QtClipboard clipboard;
-    waitForOffer(clipboard, QStringLiteral("image/png"));
+    WaitForOffer(clipboard, QStringLiteral("image/png"));
 
     FakeWindow window;
     document::btnPasteClick(window, clipboard);
@@ -124,10 +126,10 @@ TEST(XclipInterop, TextOnTheClipboardOnlyRepaints)
 {
     XclipOwner owner({}, "just some words");
     platform::QtClipboard clipboard;
-    waitForOffer(clipboard, QStringLiteral("text/plain"));
+    WaitForOffer(clipboard, QStringLiteral("text/plain"));
 
     FakeWindow window;
-    window.bitmap.Replace(picture(3, 3));
+    window.bitmap.Replace(Picture(3, 3));
     FIBITMAP* before = window.bitmap.Dib();
     document::btnPasteClick(window, clipboard);
 

@@ -1,5 +1,6 @@
 #include "document/dib_block.h"
 #include "document/free_win_bitmap.h"
+#include "support/bitmap_compare.h"
 #include "support/test_images.h"
 
 #include <gtest/gtest.h>
@@ -15,28 +16,29 @@ namespace {
 using document::BitmapPtr;
 using Block = std::vector<std::byte>;
 
-BitmapPtr withResolution(BitmapPtr dib)
+BitmapPtr WithResolution(BitmapPtr dib)
 {
     FreeImage_SetDotsPerMeterX(dib.get(), 2835);
     FreeImage_SetDotsPerMeterY(dib.get(), 11811);
     return dib;
 }
 
-BitmapPtr palette(unsigned bpp)
+BitmapPtr Palette(unsigned bpp)
 {
     return testsupport::MakePalette(13, 7, bpp, [](unsigned x, unsigned y) { return x * 3 + y * 5; });
 }
 
-BitmapPtr colour(unsigned bpp)
+BitmapPtr Colour(unsigned bpp)
 {
     return testsupport::MakeColour(13, 7, bpp, [](unsigned x, unsigned y) {
-        return testsupport::Rgb(std::uint8_t(x * 19), std::uint8_t(y * 31), std::uint8_t(x ^ y), std::uint8_t(x * 11));
+        return testsupport::Rgb(std::uint8_t(x * 19), std::uint8_t(y * 31), std::uint8_t(x ^ y),
+                                std::uint8_t(x * 11));
     });
 }
 
-BitmapPtr converted(FIBITMAP* (*convert)(FIBITMAP*))
+BitmapPtr Converted(FIBITMAP* (*convert)(FIBITMAP*))
 {
-    BitmapPtr c = colour(24);
+    BitmapPtr c = Colour(24);
     return BitmapPtr(convert(c.get()));
 }
 
@@ -50,7 +52,7 @@ class DibRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 TEST_P(DibRoundTrip, CopyThenPasteGivesTheSameImage)
 {
     TFreeWinBitmap source;
-    ASSERT_TRUE(source.Replace(withResolution(GetParam().make())));
+    ASSERT_TRUE(source.Replace(WithResolution(GetParam().make())));
     FIBITMAP* a = source.Dib();
     const BITMAPINFOHEADER headerBefore = *FreeImage_GetInfoHeader(a);
 
@@ -61,50 +63,40 @@ TEST_P(DibRoundTrip, CopyThenPasteGivesTheSameImage)
 
     EXPECT_EQ(std::memcmp(&headerBefore, FreeImage_GetInfoHeader(a), sizeof headerBefore), 0)
         << "the copied image's own header changed";
-    EXPECT_EQ(FreeImage_GetImageType(b), FreeImage_GetImageType(a));
-    EXPECT_EQ(FreeImage_GetWidth(b), FreeImage_GetWidth(a));
-    EXPECT_EQ(FreeImage_GetHeight(b), FreeImage_GetHeight(a));
-    EXPECT_EQ(FreeImage_GetBPP(b), FreeImage_GetBPP(a));
-    EXPECT_EQ(FreeImage_GetRedMask(b), FreeImage_GetRedMask(a));
-    EXPECT_EQ(FreeImage_GetGreenMask(b), FreeImage_GetGreenMask(a));
-    EXPECT_EQ(FreeImage_GetBlueMask(b), FreeImage_GetBlueMask(a));
-    ASSERT_EQ(FreeImage_GetColorsUsed(b), FreeImage_GetColorsUsed(a));
-    if (const unsigned colours = FreeImage_GetColorsUsed(a)) {
-        EXPECT_EQ(std::memcmp(FreeImage_GetPalette(a), FreeImage_GetPalette(b), 4 * colours), 0);
-    }
-    EXPECT_TRUE(testsupport::SamePixels(a, b));
+    testsupport::ExpectSameImage(a, b);
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(b), 2835u);
     EXPECT_EQ(FreeImage_GetDotsPerMeterY(b), 11811u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Images, DibRoundTrip,
-    ::testing::Values(RoundTripCase{"Palette1", [] { return palette(1); }},
-                      RoundTripCase{"Palette4", [] { return palette(4); }},
-                      RoundTripCase{"Palette8", [] { return palette(8); }},
-                      RoundTripCase{"Rgb565", [] { return converted(FreeImage_ConvertTo16Bits565); }},
-                      RoundTripCase{"Rgb555", [] { return converted(FreeImage_ConvertTo16Bits555); }},
-                      RoundTripCase{"Colour24", [] { return colour(24); }},
-                      RoundTripCase{"Colour32", [] { return colour(32); }},
+    ::testing::Values(RoundTripCase{"Palette1", [] { return Palette(1); }},
+                      RoundTripCase{"Palette4", [] { return Palette(4); }},
+                      RoundTripCase{"Palette8", [] { return Palette(8); }},
+                      RoundTripCase{"Rgb565", [] { return Converted(FreeImage_ConvertTo16Bits565); }},
+                      RoundTripCase{"Rgb555", [] { return Converted(FreeImage_ConvertTo16Bits555); }},
+                      RoundTripCase{"Colour24", [] { return Colour(24); }},
+                      RoundTripCase{"Colour32", [] { return Colour(32); }},
                       RoundTripCase{"Grey16", [] { return testsupport::MakeTyped(FIT_UINT16, 13, 7); }},
                       RoundTripCase{"Rgb16", [] { return testsupport::MakeTyped(FIT_RGB16, 5, 3); }},
                       RoundTripCase{"Float", [] { return testsupport::MakeTyped(FIT_FLOAT, 5, 3); }},
-                      RoundTripCase{"Complex", [] { return testsupport::MakeTyped(FIT_COMPLEX, 5, 3); }}),
+                      RoundTripCase{"Complex",
+                                    [] { return testsupport::MakeTyped(FIT_COMPLEX, 5, 3); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-std::uint32_t u32At(const Block& block, std::size_t offset)
+std::uint32_t U32At(const Block& block, std::size_t offset)
 {
     std::uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | std::to_integer<std::uint32_t>(block[offset + i]);
     return v;
 }
 
-void put32(Block& block, std::size_t offset, std::uint32_t value)
+void Put32(Block& block, std::size_t offset, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i) block[offset + i] = std::byte((value >> (8 * i)) & 0xFF);
 }
 
-void put16(Block& block, std::size_t offset, std::uint16_t value)
+void Put16(Block& block, std::size_t offset, std::uint16_t value)
 {
     block[offset] = std::byte(value & 0xFF);
     block[offset + 1] = std::byte(value >> 8);
@@ -114,48 +106,49 @@ TEST(DibBlock, LayoutOfACopiedBlock)
 {
     BitmapPtr grey16 = testsupport::MakeTyped(FIT_UINT16, 3, 2);
     const Block typed = document::CopyToHandle(grey16.get());
-    EXPECT_EQ(u32At(typed, 16), 255u + FIT_UINT16);  // the type marker
+    EXPECT_EQ(U32At(typed, 16), 255u + FIT_UINT16);  // the type marker
     EXPECT_EQ(typed.size(), 40u + FreeImage_GetPitch(grey16.get()) * 2);
 
-    BitmapPtr pal = palette(4);
+    BitmapPtr pal = Palette(4);
     const Block indexed = document::CopyToHandle(pal.get());
-    EXPECT_EQ(u32At(indexed, 0), 40u);
-    EXPECT_EQ(u32At(indexed, 16), 0u);
-    EXPECT_EQ(u32At(indexed, 32), 16u);
+    EXPECT_EQ(U32At(indexed, 0), 40u);
+    EXPECT_EQ(U32At(indexed, 16), 0u);
+    EXPECT_EQ(U32At(indexed, 32), 16u);
     EXPECT_EQ(indexed.size(), 40u + 16 * 4 + FreeImage_GetPitch(pal.get()) * 7);
 
-    BitmapPtr rgb565 = converted(FreeImage_ConvertTo16Bits565);
+    BitmapPtr rgb565 = Converted(FreeImage_ConvertTo16Bits565);
     const Block fields = document::CopyToHandle(rgb565.get());
-    EXPECT_EQ(u32At(fields, 16), 3u);
-    EXPECT_EQ(u32At(fields, 40), unsigned(FI16_565_RED_MASK));
-    EXPECT_EQ(u32At(fields, 44), unsigned(FI16_565_GREEN_MASK));
-    EXPECT_EQ(u32At(fields, 48), unsigned(FI16_565_BLUE_MASK));
+    EXPECT_EQ(U32At(fields, 16), 3u);
+    EXPECT_EQ(U32At(fields, 40), unsigned(FI16_565_RED_MASK));
+    EXPECT_EQ(U32At(fields, 44), unsigned(FI16_565_GREEN_MASK));
+    EXPECT_EQ(U32At(fields, 48), unsigned(FI16_565_BLUE_MASK));
 
     EXPECT_TRUE(document::CopyToHandle(nullptr).empty());
 }
 
 // A block as other programs write it: a header of `headerSize` bytes, then
 // `tableEntries` colours, then `rows` of pixel data.
-Block foreignBlock(std::uint32_t headerSize, std::int32_t width, std::int32_t height, std::uint16_t bpp,
+Block ForeignBlock(std::uint32_t headerSize, std::int32_t width, std::int32_t height, std::uint16_t bpp,
                    std::uint32_t colorsUsed, std::size_t tableEntries, std::size_t pixelBytes)
 {
     Block block(headerSize + 4 * tableEntries + pixelBytes);
-    put32(block, 0, headerSize);
-    put32(block, 4, std::uint32_t(width));
-    put32(block, 8, std::uint32_t(height));
-    put16(block, 12, 1);
-    put16(block, 14, bpp);
-    put32(block, 32, colorsUsed);
+    Put32(block, 0, headerSize);
+    Put32(block, 4, std::uint32_t(width));
+    Put32(block, 8, std::uint32_t(height));
+    Put16(block, 12, 1);
+    Put16(block, 14, bpp);
+    Put32(block, 32, colorsUsed);
     for (std::size_t i = 0; i < tableEntries; ++i)
         for (int c = 0; c < 3; ++c) block[headerSize + 4 * i + c] = std::byte(255 - i);
-    for (std::size_t i = 0; i < pixelBytes; ++i) block[headerSize + 4 * tableEntries + i] = std::byte(i * 7);
+    for (std::size_t i = 0; i < pixelBytes; ++i)
+        block[headerSize + 4 * tableEntries + i] = std::byte(i * 7);
     return block;
 }
 
 TEST(DibBlock, ReadsTopDownRowsInTheirOrder)
 {
     // 2 x 3 at 24 bits: pitch 8. Row r of the block holds bytes r*8 ... .
-    Block block = foreignBlock(40, 2, -3, 24, 0, 0, 24);
+    Block block = ForeignBlock(40, 2, -3, 24, 0, 0, 24);
     BitmapPtr dib = document::CopyFromHandle(block);
     ASSERT_TRUE(dib);
     EXPECT_EQ(FreeImage_GetHeight(dib.get()), 3u);
@@ -166,7 +159,7 @@ TEST(DibBlock, ReadsTopDownRowsInTheirOrder)
 
 TEST(DibBlock, ColoursUsedZeroMeansTheFullTable)
 {
-    Block block = foreignBlock(40, 4, 2, 4, 0, 16, 8);
+    Block block = ForeignBlock(40, 4, 2, 4, 0, 16, 8);
     BitmapPtr dib = document::CopyFromHandle(block);
     ASSERT_TRUE(dib);
     EXPECT_EQ(FreeImage_GetPalette(dib.get())[15].rgbRed, 255 - 15);
@@ -175,7 +168,7 @@ TEST(DibBlock, ColoursUsedZeroMeansTheFullTable)
 
 TEST(DibBlock, ShortTableLeavesTheRestGrey)
 {
-    Block block = foreignBlock(40, 4, 1, 8, 2, 2, 4);
+    Block block = ForeignBlock(40, 4, 1, 8, 2, 2, 4);
     BitmapPtr dib = document::CopyFromHandle(block);
     ASSERT_TRUE(dib);
     const RGBQUAD* pal = FreeImage_GetPalette(dib.get());
@@ -187,11 +180,11 @@ TEST(DibBlock, ShortTableLeavesTheRestGrey)
 TEST(DibBlock, LongHeaderWithMasksInside)
 {
     // A version-5 header (124 bytes) holds the bit-field masks itself.
-    Block block = foreignBlock(124, 2, 2, 16, 0, 0, 8);
-    put32(block, 16, 3);
-    put32(block, 40, FI16_565_RED_MASK);
-    put32(block, 44, FI16_565_GREEN_MASK);
-    put32(block, 48, FI16_565_BLUE_MASK);
+    Block block = ForeignBlock(124, 2, 2, 16, 0, 0, 8);
+    Put32(block, 16, 3);
+    Put32(block, 40, FI16_565_RED_MASK);
+    Put32(block, 44, FI16_565_GREEN_MASK);
+    Put32(block, 48, FI16_565_BLUE_MASK);
     BitmapPtr dib = document::CopyFromHandle(block);
     ASSERT_TRUE(dib);
     EXPECT_EQ(FreeImage_GetGreenMask(dib.get()), unsigned(FI16_565_GREEN_MASK));
@@ -208,12 +201,14 @@ TEST(DibBlock, EverySeedBlockReadsAndCopiesBackTheSame)
         if (!entry.is_regular_file()) continue;
         std::ifstream file(entry.path(), std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
-        const std::span<const std::byte> block(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size());
+        const std::span<const std::byte> block(reinterpret_cast<const std::byte*>(bytes.data()),
+                                               bytes.size());
         BitmapPtr dib = document::CopyFromHandle(block);
         ASSERT_TRUE(dib) << entry.path();
         BitmapPtr again = document::CopyFromHandle(document::CopyToHandle(dib.get()));
         ASSERT_TRUE(again) << entry.path();
-        EXPECT_EQ(FreeImage_GetImageType(again.get()), FreeImage_GetImageType(dib.get())) << entry.path();
+        EXPECT_EQ(FreeImage_GetImageType(again.get()), FreeImage_GetImageType(dib.get()))
+            << entry.path();
         EXPECT_TRUE(testsupport::SamePixels(again.get(), dib.get())) << entry.path();
         ++seeds;
     }
@@ -225,7 +220,10 @@ struct MalformedCase {
     std::function<Block()> make;
 };
 
-Block validGrey() { return foreignBlock(40, 4, 3, 8, 256, 256, 12); }
+Block ValidGrey()
+{
+    return ForeignBlock(40, 4, 3, 8, 256, 256, 12);
+}
 
 class MalformedBlock : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -236,7 +234,7 @@ TEST_P(MalformedBlock, IsRefusedAndTheHeldImageStays)
     EXPECT_FALSE(document::CopyFromHandle(block));
 
     TFreeWinBitmap held;
-    held.Replace(colour(24));
+    held.Replace(Colour(24));
     FIBITMAP* before = held.Dib();
     const auto generation = held.Generation();
     EXPECT_FALSE(held.CopyFromHandle(block));
@@ -244,9 +242,9 @@ TEST_P(MalformedBlock, IsRefusedAndTheHeldImageStays)
     EXPECT_EQ(held.Generation(), generation);
 }
 
-Block edited(std::function<void(Block&)> edit)
+Block Edited(std::function<void(Block&)> edit)
 {
-    Block block = validGrey();
+    Block block = ValidGrey();
     edit(block);
     return block;
 }
@@ -256,35 +254,53 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MalformedCase{"Empty", [] { return Block{}; }},
         MalformedCase{"ShorterThanHeader", [] { return Block(39); }},
-        MalformedCase{"TruncatedRows", [] { Block b = validGrey(); b.pop_back(); return b; }},
-        MalformedCase{"TruncatedTable", [] { return foreignBlock(40, 4, 3, 8, 256, 10, 0); }},
-        MalformedCase{"HeaderSizeBelow40", [] { return edited([](Block& b) { put32(b, 0, 12); }); }},
-        MalformedCase{"HeaderSizeBeyondBlock", [] { return edited([](Block& b) { put32(b, 0, 1u << 31); }); }},
-        MalformedCase{"ZeroWidth", [] { return edited([](Block& b) { put32(b, 4, 0); }); }},
-        MalformedCase{"NegativeWidth", [] { return edited([](Block& b) { put32(b, 4, std::uint32_t(-4)); }); }},
-        MalformedCase{"ZeroHeight", [] { return edited([](Block& b) { put32(b, 8, 0); }); }},
-        MalformedCase{"HugeWidth", [] { return edited([](Block& b) { put32(b, 4, 0x7FFFFFFF); }); }},
-        MalformedCase{"HugeHeight", [] { return edited([](Block& b) { put32(b, 8, 0x7FFFFFFF); }); }},
-        MalformedCase{"MostNegativeHeight", [] { return edited([](Block& b) { put32(b, 8, 0x80000000u); }); }},
-        MalformedCase{"HugeBoth", [] { return edited([](Block& b) { put32(b, 4, 0x40000000); put32(b, 8, 0x40000000); }); }},
-        MalformedCase{"Colours4096At8Bits", [] { return edited([](Block& b) { put32(b, 32, 4096); }); }},
-        MalformedCase{"Colours17At4Bits", [] { return foreignBlock(40, 4, 3, 4, 17, 17, 12); }},
-        MalformedCase{"ColoursHugeAt24Bits", [] { return foreignBlock(40, 4, 3, 24, 0xFFFFFFFFu, 0, 48); }},
-        MalformedCase{"Depth0", [] { return edited([](Block& b) { put16(b, 14, 0); }); }},
-        MalformedCase{"Depth7", [] { return edited([](Block& b) { put16(b, 14, 7); }); }},
-        MalformedCase{"Depth64Standard", [] { return edited([](Block& b) { put16(b, 14, 64); }); }},
-        MalformedCase{"TypeMarkerWithWrongDepth", [] { return edited([](Block& b) { put32(b, 16, 255 + FIT_UINT16); }); }},
-        MalformedCase{"RunLengthCompressed", [] { return edited([](Block& b) { put32(b, 16, 1); }); }},
-        MalformedCase{"BitFieldsAt24Bits", [] {
-            Block b = foreignBlock(40, 4, 3, 24, 0, 0, 60);
-            put32(b, 16, 3);
-            return b;
-        }},
-        MalformedCase{"BitFieldsWithoutMasks", [] {
-            Block b = foreignBlock(40, 1, 1, 16, 0, 0, 4);
-            put32(b, 16, 3);
-            return b;
-        }}),
+        MalformedCase{"TruncatedRows",
+                      [] {
+                          Block b = ValidGrey();
+                          b.pop_back();
+                          return b;
+                      }},
+        MalformedCase{"TruncatedTable", [] { return ForeignBlock(40, 4, 3, 8, 256, 10, 0); }},
+        MalformedCase{"HeaderSizeBelow40", [] { return Edited([](Block& b) { Put32(b, 0, 12); }); }},
+        MalformedCase{"HeaderSizeBeyondBlock",
+                      [] { return Edited([](Block& b) { Put32(b, 0, 1u << 31); }); }},
+        MalformedCase{"ZeroWidth", [] { return Edited([](Block& b) { Put32(b, 4, 0); }); }},
+        MalformedCase{"NegativeWidth",
+                      [] { return Edited([](Block& b) { Put32(b, 4, std::uint32_t(-4)); }); }},
+        MalformedCase{"ZeroHeight", [] { return Edited([](Block& b) { Put32(b, 8, 0); }); }},
+        MalformedCase{"HugeWidth", [] { return Edited([](Block& b) { Put32(b, 4, 0x7FFFFFFF); }); }},
+        MalformedCase{"HugeHeight", [] { return Edited([](Block& b) { Put32(b, 8, 0x7FFFFFFF); }); }},
+        MalformedCase{"MostNegativeHeight",
+                      [] { return Edited([](Block& b) { Put32(b, 8, 0x80000000u); }); }},
+        MalformedCase{"HugeBoth",
+                      [] {
+                          return Edited([](Block& b) {
+                              Put32(b, 4, 0x40000000);
+                              Put32(b, 8, 0x40000000);
+                          });
+                      }},
+        MalformedCase{"Colours4096At8Bits", [] { return Edited([](Block& b) { Put32(b, 32, 4096); }); }},
+        MalformedCase{"Colours17At4Bits", [] { return ForeignBlock(40, 4, 3, 4, 17, 17, 12); }},
+        MalformedCase{"ColoursHugeAt24Bits",
+                      [] { return ForeignBlock(40, 4, 3, 24, 0xFFFFFFFFu, 0, 48); }},
+        MalformedCase{"Depth0", [] { return Edited([](Block& b) { Put16(b, 14, 0); }); }},
+        MalformedCase{"Depth7", [] { return Edited([](Block& b) { Put16(b, 14, 7); }); }},
+        MalformedCase{"Depth64Standard", [] { return Edited([](Block& b) { Put16(b, 14, 64); }); }},
+        MalformedCase{"TypeMarkerWithWrongDepth",
+                      [] { return Edited([](Block& b) { Put32(b, 16, 255 + FIT_UINT16); }); }},
+        MalformedCase{"RunLengthCompressed", [] { return Edited([](Block& b) { Put32(b, 16, 1); }); }},
+        MalformedCase{"BitFieldsAt24Bits",
+                      [] {
+                          Block b = ForeignBlock(40, 4, 3, 24, 0, 0, 60);
+                          Put32(b, 16, 3);
+                          return b;
+                      }},
+        MalformedCase{"BitFieldsWithoutMasks",
+                      [] {
+                          Block b = ForeignBlock(40, 1, 1, 16, 0, 0, 4);
+                          Put32(b, 16, 3);
+                          return b;
+                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,7 +8,10 @@ namespace {
 
 using testsupport::Rgb;
 
-QRgb Expected(const RGBQUAD& q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+QRgb Expected(const RGBQUAD& q)
+{
+    return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
 
 // Every destination pixel must equal the source pixel that nearest-neighbour
 // mapping picks: column floor(x * w / W), row floor(y * h / H) from the top.
@@ -21,7 +24,8 @@ void ExpectNearest(FIBITMAP* dib, int width, int height)
         for (int x = 0; x < width; ++x) {
             const RGBQUAD source = testsupport::PixelAt(dib, unsigned(x) * w / unsigned(width),
                                                         unsigned(y) * h / unsigned(height));
-            ASSERT_EQ(view.pixel(x, y), Expected(source)) << x << "," << y << " of " << width << "x" << height;
+            ASSERT_EQ(view.pixel(x, y), Expected(source))
+                << x << "," << y << " of " << width << "x" << height;
         }
 }
 
@@ -38,15 +42,16 @@ TEST(SampleNearest, MapsEveryStandardDepth)
     images.push_back(document::BitmapPtr(FreeImage_ConvertTo16Bits555(images[3].get())));
     for (const auto& image : images) {
         SCOPED_TRACE(FreeImage_GetBPP(image.get()));
-        ExpectNearest(image.get(), 11, 7);  // one to one
-        ExpectNearest(image.get(), 4, 3);   // shrunk: rows and columns dropped
-        ExpectNearest(image.get(), 30, 20); // enlarged: rows and columns repeated
+        ExpectNearest(image.get(), 11, 7);   // one to one
+        ExpectNearest(image.get(), 4, 3);    // shrunk: rows and columns dropped
+        ExpectNearest(image.get(), 30, 20);  // enlarged: rows and columns repeated
     }
 }
 
 TEST(SampleNearest, ShrinkingDropsWholeColumnsWithoutBlending)
 {
-    auto stripes = testsupport::MakeGrey8(4, 1, [](unsigned x, unsigned) { return std::uint8_t(x % 2 ? 255 : 0); });
+    auto stripes =
+        testsupport::MakeGrey8(4, 1, [](unsigned x, unsigned) { return std::uint8_t(x % 2 ? 255 : 0); });
     const QImage view = document::SampleNearest(stripes.get(), 2, 1);
     EXPECT_EQ(view.pixel(0, 0), qRgb(0, 0, 0));
     EXPECT_EQ(view.pixel(1, 0), qRgb(0, 0, 0));

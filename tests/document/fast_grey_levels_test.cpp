@@ -56,7 +56,8 @@ void ExpectLibraryResult(const ConversionCase& conversion)
 TEST(FastGreyLevels, GreyscaleIsTheLibrarysForEveryKind)
 {
     const std::set<std::string> covered = {"24-bit", "32-bit"};
-    ExpectLibraryResult({"greyscale", FreeImage_ConvertToGreyscale, document::fast::TryConvertToGreyscale,
+    ExpectLibraryResult({"greyscale", FreeImage_ConvertToGreyscale,
+                         document::fast::TryConvertToGreyscale,
                          [](TFreeBitmap& b) { return b.ConvertToGrayscale(); }, covered});
     // The 8-bit conversion is the same one for these depths.
     ExpectLibraryResult({"8 bits", FreeImage_ConvertTo8Bits, document::fast::TryConvertToGreyscale,
@@ -84,8 +85,8 @@ TEST(FastGreyLevels, PortableGreyOfEveryColourIsTheLibrarys)
         const unsigned width = FreeImage_GetWidth(colours.get());
         std::vector<BYTE> line(width);
         for (unsigned y = 0; y < FreeImage_GetHeight(colours.get()); ++y) {
-            document::fast::GreyLinePortable(FreeImage_GetScanLine(colours.get(), int(y)), line.data(), width,
-                                             bpp / 8);
+            document::fast::GreyLinePortable(FreeImage_GetScanLine(colours.get(), int(y)), line.data(),
+                                             width, bpp / 8);
             ASSERT_EQ(std::memcmp(line.data(), FreeImage_GetScanLine(library.get(), int(y)), width), 0)
                 << bpp << " bits, row " << y;
         }
@@ -96,10 +97,11 @@ TEST(FastGreyLevels, ThresholdIsTheLibrarysForEveryKind)
 {
     const std::set<std::string> covered = {"8-bit grey", "24-bit", "32-bit"};
     for (const BYTE threshold : {BYTE(0), BYTE(1), BYTE(128), BYTE(255)}) {
-        ExpectLibraryResult({"threshold " + std::to_string(threshold),
-                             [threshold](FIBITMAP* dib) { return FreeImage_Threshold(dib, threshold); },
-                             [threshold](FIBITMAP* dib) { return document::fast::TryThreshold(dib, threshold); },
-                             [threshold](TFreeBitmap& b) { return b.Threshold(threshold); }, covered});
+        ExpectLibraryResult(
+            {"threshold " + std::to_string(threshold),
+             [threshold](FIBITMAP* dib) { return FreeImage_Threshold(dib, threshold); },
+             [threshold](FIBITMAP* dib) { return document::fast::TryThreshold(dib, threshold); },
+             [threshold](TFreeBitmap& b) { return b.Threshold(threshold); }, covered});
     }
 }
 
@@ -115,7 +117,8 @@ TEST(FastGreyLevels, ThresholdOfEveryLevelAtEveryThresholdIsTheLibrarys)
         }
         for (unsigned threshold = 0; threshold < 256; ++threshold) {
             const BitmapPtr library(FreeImage_Threshold(grey.get(), BYTE(threshold)));
-            const std::optional<BitmapPtr> ours = document::fast::TryThreshold(grey.get(), BYTE(threshold));
+            const std::optional<BitmapPtr> ours =
+                document::fast::TryThreshold(grey.get(), BYTE(threshold));
             ASSERT_TRUE(ours && *ours);
             EXPECT_EQ(Difference(library.get(), ours->get()), "") << "threshold " << threshold;
         }

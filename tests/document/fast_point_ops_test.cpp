@@ -28,7 +28,10 @@ struct InPlaceCase {
     std::set<std::string> covered;
 };
 
-BitmapPtr Clone(const BitmapPtr& dib) { return BitmapPtr(FreeImage_Clone(dib.get())); }
+BitmapPtr Clone(const BitmapPtr& dib)
+{
+    return BitmapPtr(FreeImage_Clone(dib.get()));
+}
 
 void ExpectLibraryResult(const InPlaceCase& operation)
 {
@@ -77,7 +80,8 @@ TEST(FastPointOps, FlipsAreTheLibrarysForEveryKind)
     // Not the packed depths: the library's 4-bit flip moves odd widths by a
     // nibble, and there is nothing to gain on 1 bit.
     std::set<std::string> wholeBytes = everything;
-    for (const char* packed : {"1-bit grey", "1-bit white-first", "1-bit colour", "4-bit grey", "4-bit colour"})
+    for (const char* packed :
+         {"1-bit grey", "1-bit white-first", "1-bit colour", "4-bit grey", "4-bit colour"})
         wholeBytes.erase(packed);
     ExpectLibraryResult({"horizontal flip", FreeImage_FlipHorizontal, document::fast::TryFlipHorizontal,
                          [](TFreeBitmap& b) { return b.FlipHorizontal(); }, wholeBytes});
@@ -89,17 +93,20 @@ TEST(FastPointOps, GammaIsTheLibrarysForEveryKindAndCurve)
     // The command passes 1 / typed value: 2.2 and 1 / 2.2, the identity and
     // the extremes (every curve in between is the next test's).
     for (const double gamma : {1.0 / 2.2, 2.2, 1.0, 1e-9, 1e9}) {
-        ExpectLibraryResult({"gamma " + std::to_string(gamma),
-                             [gamma](FIBITMAP* dib) { return FreeImage_AdjustGamma(dib, gamma); },
-                             [gamma](FIBITMAP* dib) { return document::fast::TryAdjustGamma(dib, gamma); },
-                             [gamma](TFreeBitmap& b) { return b.AdjustGamma(gamma); }, covered});
+        ExpectLibraryResult(
+            {"gamma " + std::to_string(gamma),
+             [gamma](FIBITMAP* dib) { return FreeImage_AdjustGamma(dib, gamma); },
+             [gamma](FIBITMAP* dib) { return document::fast::TryAdjustGamma(dib, gamma); },
+             [gamma](TFreeBitmap& b) { return b.AdjustGamma(gamma); }, covered});
     }
     // The library refuses gamma <= 0; ours leaves it to the library.
     for (const double gamma : {0.0, -1.0}) {
-        ExpectLibraryResult({"gamma " + std::to_string(gamma),
-                             [gamma](FIBITMAP* dib) { return FreeImage_AdjustGamma(dib, gamma); },
-                             [gamma](FIBITMAP* dib) { return document::fast::TryAdjustGamma(dib, gamma); },
-                             [gamma](TFreeBitmap& b) { return b.AdjustGamma(gamma); }, {}});
+        ExpectLibraryResult(
+            {"gamma " + std::to_string(gamma),
+             [gamma](FIBITMAP* dib) { return FreeImage_AdjustGamma(dib, gamma); },
+             [gamma](FIBITMAP* dib) { return document::fast::TryAdjustGamma(dib, gamma); },
+             [gamma](TFreeBitmap& b) { return b.AdjustGamma(gamma); },
+             {}});
     }
 }
 
@@ -125,9 +132,10 @@ TEST(FastPointOps, TheLargeSizeIsWorkedOnInBands)
 {
     // Otherwise the tables above would not reach the two-band path.
     const identity::Size large = AllSizes().back();
-    EXPECT_GE(std::uint64_t(FreeImage_GetPitch(BitmapPtr(FreeImage_Allocate(int(large.width), 1, 8)).get())) *
-                  large.height,
-              document::kRowBandMinBytes);
+    EXPECT_GE(
+        std::uint64_t(FreeImage_GetPitch(BitmapPtr(FreeImage_Allocate(int(large.width), 1, 8)).get())) *
+            large.height,
+        document::kRowBandMinBytes);
 }
 
 TEST(FastPointOps, LeavesHeaderOnlyBitmapsToTheLibrary)

@@ -22,7 +22,10 @@ BitmapPtr Gradient24(unsigned w = 16, unsigned h = 8)
     });
 }
 
-void Hold(TFreeBitmap& image, BitmapPtr dib) { ASSERT_TRUE(image.Replace(std::move(dib))); }
+void Hold(TFreeBitmap& image, BitmapPtr dib)
+{
+    ASSERT_TRUE(image.Replace(std::move(dib)));
+}
 
 TEST(FreeBitmap, CreatesAnEmptyObjectForAZeroSize)
 {
@@ -45,17 +48,26 @@ TEST(FreeBitmap, EveryOperationRefusesWithoutAnImage)
     DWORD histo[256];
     RGBQUAD white = Rgb(255, 255, 255);
     const std::vector<std::function<bool()>> operations = {
-        [&] { return empty.FlipHorizontal(); }, [&] { return empty.FlipVertical(); },
-        [&] { return empty.Invert(); }, [&] { return empty.AdjustGamma(2.0); },
-        [&] { return empty.SetPixelColor(0, 0, &white); }, [&] { return empty.ConvertTo4Bits(); },
-        [&] { return empty.ConvertTo8Bits(); }, [&] { return empty.ConvertTo16Bits555(); },
-        [&] { return empty.ConvertTo16Bits565(); }, [&] { return empty.ConvertTo24Bits(); },
-        [&] { return empty.ConvertTo32Bits(); }, [&] { return empty.ConvertToGrayscale(); },
-        [&] { return empty.Threshold(128); }, [&] { return empty.Dither(FID_FS); },
-        [&] { return empty.ColorQuantize(FIQ_WUQUANT); }, [&] { return empty.Rotate(90.0); },
+        [&] { return empty.FlipHorizontal(); },
+        [&] { return empty.FlipVertical(); },
+        [&] { return empty.Invert(); },
+        [&] { return empty.AdjustGamma(2.0); },
+        [&] { return empty.SetPixelColor(0, 0, &white); },
+        [&] { return empty.ConvertTo4Bits(); },
+        [&] { return empty.ConvertTo8Bits(); },
+        [&] { return empty.ConvertTo16Bits555(); },
+        [&] { return empty.ConvertTo16Bits565(); },
+        [&] { return empty.ConvertTo24Bits(); },
+        [&] { return empty.ConvertTo32Bits(); },
+        [&] { return empty.ConvertToGrayscale(); },
+        [&] { return empty.Threshold(128); },
+        [&] { return empty.Dither(FID_FS); },
+        [&] { return empty.ColorQuantize(FIQ_WUQUANT); },
+        [&] { return empty.Rotate(90.0); },
         [&] { return empty.Rescale(4, 4, FILTER_BILINEAR); },
         [&] { return empty.GetHistogram(histo, FICC_BLACK); }};
-    for (std::size_t i = 0; i < operations.size(); ++i) EXPECT_FALSE(operations[i]()) << "operation " << i;
+    for (std::size_t i = 0; i < operations.size(); ++i)
+        EXPECT_FALSE(operations[i]()) << "operation " << i;
     EXPECT_FALSE(empty.IsValid());
 }
 
@@ -81,7 +93,10 @@ TEST_P(ReplacingOperation, ReplacesTheHeldBitmapOnSuccess)
     EXPECT_GT(image.Generation(), generation);
 }
 
-void PrintTo(const Conversion& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Conversion& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     From24Bits, ReplacingOperation,
@@ -94,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{"greyscale", [](TFreeBitmap& b) { return b.ConvertToGrayscale(); }, 8},
                       Conversion{"threshold", [](TFreeBitmap& b) { return b.Threshold(128); }, 1},
                       Conversion{"dither", [](TFreeBitmap& b) { return b.Dither(FID_FS); }, 1},
-                      Conversion{"quantize", [](TFreeBitmap& b) { return b.ColorQuantize(FIQ_WUQUANT); }, 8}));
+                      Conversion{"quantize", [](TFreeBitmap& b) { return b.ColorQuantize(FIQ_WUQUANT); },
+                                 8}));
 
 TEST(FreeBitmap, ARefusedReplacementKeepsTheHeldBitmapUntouched)
 {
@@ -112,10 +128,13 @@ TEST(FreeBitmap, ARefusedReplacementKeepsTheHeldBitmapUntouched)
          [](TFreeBitmap& b) { return b.Rotate(90.0); }},
         {"rotate 16-bit", [] { return MakeTyped(FIT_UINT16, 8, 6); },
          [](TFreeBitmap& b) { return b.Rotate(-90.0); }},
-        {"rotate 1-bit by 45", [] { return MakePalette(8, 6, 1, [](unsigned x, unsigned) { return x; }); },
+        {"rotate 1-bit by 45",
+         [] { return MakePalette(8, 6, 1, [](unsigned x, unsigned) { return x; }); },
          [](TFreeBitmap& b) { return b.Rotate(45.0); }},
-        {"negative gamma", [] { return Gradient24(); }, [](TFreeBitmap& b) { return b.AdjustGamma(-1.0); }},
-        {"rescale to zero", [] { return Gradient24(); }, [](TFreeBitmap& b) { return b.Rescale(0, 0, FILTER_BILINEAR); }},
+        {"negative gamma", [] { return Gradient24(); },
+         [](TFreeBitmap& b) { return b.AdjustGamma(-1.0); }},
+        {"rescale to zero", [] { return Gradient24(); },
+         [](TFreeBitmap& b) { return b.Rescale(0, 0, FILTER_BILINEAR); }},
     };
     for (const Case& c : cases) {
         TFreeBitmap image;
@@ -236,7 +255,8 @@ TEST(FreeBitmap, HistogramOnlyForStandardBitmapsOfEightTwentyFourAndThirtyTwoBit
     const std::vector<Case> cases = {
         {"8", [] { return MakeGrey8(4, 4, [](unsigned, unsigned) { return 9; }); }, true},
         {"24", [] { return Gradient24(); }, true},
-        {"32", [] { return MakeColour(4, 4, 32, [](unsigned, unsigned) { return Rgb(1, 2, 3); }); }, true},
+        {"32", [] { return MakeColour(4, 4, 32, [](unsigned, unsigned) { return Rgb(1, 2, 3); }); },
+         true},
         {"1", [] { return MakePalette(4, 4, 1, [](unsigned x, unsigned) { return x; }); }, false},
         {"4", [] { return MakePalette(4, 4, 4, [](unsigned x, unsigned) { return x; }); }, false},
         {"uint16", [] { return MakeTyped(FIT_UINT16, 4, 4); }, false},

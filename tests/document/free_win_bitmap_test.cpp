@@ -23,9 +23,8 @@ QImage DrawInto(TFreeWinBitmap& image, QSize canvas, QRect rect)
 TEST(FreeWinBitmap, DrawsAnOpaqueBitmapFromItsOwnPixels)
 {
     TFreeWinBitmap image;
-    ASSERT_TRUE(image.Replace(testsupport::MakeColour(2, 2, 24, [](unsigned x, unsigned y) {
-        return Rgb(x ? 200 : 10, y ? 100 : 20, 30);
-    })));
+    ASSERT_TRUE(image.Replace(testsupport::MakeColour(
+        2, 2, 24, [](unsigned x, unsigned y) { return Rgb(x ? 200 : 10, y ? 100 : 20, 30); })));
     const QImage out = DrawInto(image, {10, 10}, QRect(2, 2, 4, 4));
     EXPECT_EQ(image.DisplayDib(), image.Dib());  // borrowed, no copy
     EXPECT_EQ(out.pixel(2, 2), qRgb(10, 20, 30));

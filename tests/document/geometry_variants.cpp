@@ -12,7 +12,8 @@ std::vector<ImageVariant> RotateVariants()
         {"1-bit", FIT_BITMAP, 1},
         {"4-bit colour palette", FIT_BITMAP, 4, Palette::kColour},
         {"8-bit grey", FIT_BITMAP, 8, Palette::kDefault, 0, false, true},
-        {"8-bit colour palette, transparency, background", FIT_BITMAP, 8, Palette::kColour, 200, true, true},
+        {"8-bit colour palette, transparency, background", FIT_BITMAP, 8, Palette::kColour, 200, true,
+         true},
         {"8-bit reversed grey", FIT_BITMAP, 8, Palette::kReversedGrey, 0, false, true},
         {"16-bit 565", FIT_BITMAP, 16},
         {"24-bit", FIT_BITMAP, 24, Palette::kDefault, 0, false, true},
@@ -51,15 +52,19 @@ std::vector<ImageVariant> RescaleVariants()
     };
 }
 
-std::vector<ImageSize> OddSizes() { return {{1, 1}, {7, 5}, {3, 1000}, {1000, 3}, {61, 47}}; }
+std::vector<ImageSize> OddSizes()
+{
+    return {{1, 1}, {7, 5}, {3, 1000}, {1000, 3}, {61, 47}};
+}
 
 FIBITMAP* MakeVariant(const ImageVariant& variant, ImageSize size, std::mt19937& random)
 {
     FIBITMAP* dib = nullptr;
     if (variant.type == FIT_BITMAP && variant.bpp == 16) {
         dib = RandomBitmap(FIT_BITMAP, 16, size.width, size.height, random);
-        FIBITMAP* masked = FreeImage_AllocateT(FIT_BITMAP, int(size.width), int(size.height), 16, FI16_565_RED_MASK,
-                                               FI16_565_GREEN_MASK, FI16_565_BLUE_MASK);
+        FIBITMAP* masked =
+            FreeImage_AllocateT(FIT_BITMAP, int(size.width), int(size.height), 16, FI16_565_RED_MASK,
+                                FI16_565_GREEN_MASK, FI16_565_BLUE_MASK);
         for (unsigned y = 0; y < size.height; ++y)
             std::memcpy(FreeImage_GetScanLine(masked, int(y)), FreeImage_GetScanLine(dib, int(y)),
                         FreeImage_GetLine(dib));

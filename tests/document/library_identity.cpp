@@ -11,17 +11,28 @@ using document::BitmapPtr;
 const std::vector<Kind>& AllKinds()
 {
     static const std::vector<Kind> kinds = {
-        {"1-bit grey", FIT_BITMAP, 1, "grey"},      {"1-bit white-first", FIT_BITMAP, 1, "white"},
-        {"1-bit colour", FIT_BITMAP, 1, "colour"},  {"4-bit grey", FIT_BITMAP, 4, "grey"},
-        {"4-bit colour", FIT_BITMAP, 4, "colour"},  {"8-bit grey", FIT_BITMAP, 8, "grey"},
-        {"8-bit white-first", FIT_BITMAP, 8, "white"}, {"8-bit colour", FIT_BITMAP, 8, "colour"},
-        {"16-bit 555", FIT_BITMAP, 16, ""},         {"16-bit 565", FIT_BITMAP, 16, "", true},
-        {"24-bit", FIT_BITMAP, 24, ""},             {"32-bit", FIT_BITMAP, 32, ""},
-        {"uint16", FIT_UINT16, 16, ""},             {"int16", FIT_INT16, 16, ""},
-        {"uint32", FIT_UINT32, 32, ""},             {"int32", FIT_INT32, 32, ""},
-        {"float", FIT_FLOAT, 32, ""},               {"double", FIT_DOUBLE, 64, ""},
-        {"complex", FIT_COMPLEX, 128, ""},          {"rgb16", FIT_RGB16, 48, ""},
-        {"rgba16", FIT_RGBA16, 64, ""},             {"rgbf", FIT_RGBF, 96, ""},
+        {"1-bit grey", FIT_BITMAP, 1, "grey"},
+        {"1-bit white-first", FIT_BITMAP, 1, "white"},
+        {"1-bit colour", FIT_BITMAP, 1, "colour"},
+        {"4-bit grey", FIT_BITMAP, 4, "grey"},
+        {"4-bit colour", FIT_BITMAP, 4, "colour"},
+        {"8-bit grey", FIT_BITMAP, 8, "grey"},
+        {"8-bit white-first", FIT_BITMAP, 8, "white"},
+        {"8-bit colour", FIT_BITMAP, 8, "colour"},
+        {"16-bit 555", FIT_BITMAP, 16, ""},
+        {"16-bit 565", FIT_BITMAP, 16, "", true},
+        {"24-bit", FIT_BITMAP, 24, ""},
+        {"32-bit", FIT_BITMAP, 32, ""},
+        {"uint16", FIT_UINT16, 16, ""},
+        {"int16", FIT_INT16, 16, ""},
+        {"uint32", FIT_UINT32, 32, ""},
+        {"int32", FIT_INT32, 32, ""},
+        {"float", FIT_FLOAT, 32, ""},
+        {"double", FIT_DOUBLE, 64, ""},
+        {"complex", FIT_COMPLEX, 128, ""},
+        {"rgb16", FIT_RGB16, 48, ""},
+        {"rgba16", FIT_RGBA16, 64, ""},
+        {"rgbf", FIT_RGBF, 96, ""},
         {"rgbaf", FIT_RGBAF, 128, ""},
     };
     return kinds;
@@ -97,12 +108,14 @@ BitmapPtr MakeDressed(const Kind& kind, Size size, std::uint32_t seed)
     const unsigned red = kind.mask565 ? FI16_565_RED_MASK : FI16_555_RED_MASK;
     const unsigned green = kind.mask565 ? FI16_565_GREEN_MASK : FI16_555_GREEN_MASK;
     const unsigned blue = kind.mask565 ? FI16_565_BLUE_MASK : FI16_555_BLUE_MASK;
-    BitmapPtr dib(kind.type == FIT_BITMAP && kind.bpp == 16
-                      ? FreeImage_AllocateT(FIT_BITMAP, int(size.width), int(size.height), 16, red, green, blue)
-                      : FreeImage_AllocateT(kind.type, int(size.width), int(size.height), int(kind.bpp)));
+    BitmapPtr dib(
+        kind.type == FIT_BITMAP && kind.bpp == 16
+            ? FreeImage_AllocateT(FIT_BITMAP, int(size.width), int(size.height), 16, red, green, blue)
+            : FreeImage_AllocateT(kind.type, int(size.width), int(size.height), int(kind.bpp)));
     if (!dib) return dib;
     std::mt19937 random(seed);
-    fillRandom(FreeImage_GetBits(dib.get()), std::size_t(FreeImage_GetPitch(dib.get())) * size.height, random);
+    fillRandom(FreeImage_GetBits(dib.get()), std::size_t(FreeImage_GetPitch(dib.get())) * size.height,
+               random);
     dress(dib.get(), kind, random);
     return dib;
 }
@@ -131,9 +144,9 @@ namespace {
 std::string tagText(FITAG* tag)
 {
     std::ostringstream text;
-    text << (FreeImage_GetTagKey(tag) ? FreeImage_GetTagKey(tag) : "") << " id " << FreeImage_GetTagID(tag)
-         << " type " << FreeImage_GetTagType(tag) << " count " << FreeImage_GetTagCount(tag) << " length "
-         << FreeImage_GetTagLength(tag) << " value ";
+    text << (FreeImage_GetTagKey(tag) ? FreeImage_GetTagKey(tag) : "") << " id "
+         << FreeImage_GetTagID(tag) << " type " << FreeImage_GetTagType(tag) << " count "
+         << FreeImage_GetTagCount(tag) << " length " << FreeImage_GetTagLength(tag) << " value ";
     const auto* value = static_cast<const BYTE*>(FreeImage_GetTagValue(tag));
     for (DWORD i = 0; value && i < FreeImage_GetTagLength(tag); ++i) text << int(value[i]) << ',';
     return text.str();
@@ -165,7 +178,7 @@ std::string differs(const char* what, T expected, T actual)
     return text.str();
 }
 
-bool sameBytes(const void* a, const void* b, std::size_t count)
+bool SameBytes(const void* a, const void* b, std::size_t count)
 {
     return count == 0 || (a && b && std::memcmp(a, b, count) == 0);
 }
@@ -176,46 +189,70 @@ std::string Difference(FIBITMAP* expected, FIBITMAP* actual)
 {
     if (!expected || !actual) return differs("is a bitmap", expected != nullptr, actual != nullptr);
     std::string d;
-    if (!(d = differs("type", FreeImage_GetImageType(expected), FreeImage_GetImageType(actual))).empty()) return d;
+    if (!(d = differs("type", FreeImage_GetImageType(expected), FreeImage_GetImageType(actual))).empty())
+        return d;
     if (!(d = differs("bpp", FreeImage_GetBPP(expected), FreeImage_GetBPP(actual))).empty()) return d;
-    if (!(d = differs("width", FreeImage_GetWidth(expected), FreeImage_GetWidth(actual))).empty()) return d;
-    if (!(d = differs("height", FreeImage_GetHeight(expected), FreeImage_GetHeight(actual))).empty()) return d;
-    if (!(d = differs("pitch", FreeImage_GetPitch(expected), FreeImage_GetPitch(actual))).empty()) return d;
-    if (!(d = differs("red mask", FreeImage_GetRedMask(expected), FreeImage_GetRedMask(actual))).empty()) return d;
-    if (!(d = differs("green mask", FreeImage_GetGreenMask(expected), FreeImage_GetGreenMask(actual))).empty()) return d;
-    if (!(d = differs("blue mask", FreeImage_GetBlueMask(expected), FreeImage_GetBlueMask(actual))).empty()) return d;
-    if (!(d = differs("has pixels", FreeImage_HasPixels(expected), FreeImage_HasPixels(actual))).empty()) return d;
-    const std::size_t pixelBytes = std::size_t(FreeImage_GetPitch(expected)) * FreeImage_GetHeight(expected);
+    if (!(d = differs("width", FreeImage_GetWidth(expected), FreeImage_GetWidth(actual))).empty())
+        return d;
+    if (!(d = differs("height", FreeImage_GetHeight(expected), FreeImage_GetHeight(actual))).empty())
+        return d;
+    if (!(d = differs("pitch", FreeImage_GetPitch(expected), FreeImage_GetPitch(actual))).empty())
+        return d;
+    if (!(d = differs("red mask", FreeImage_GetRedMask(expected), FreeImage_GetRedMask(actual))).empty())
+        return d;
+    if (!(d = differs("green mask", FreeImage_GetGreenMask(expected), FreeImage_GetGreenMask(actual)))
+             .empty())
+        return d;
+    if (!(d = differs("blue mask", FreeImage_GetBlueMask(expected), FreeImage_GetBlueMask(actual)))
+             .empty())
+        return d;
+    if (!(d = differs("has pixels", FreeImage_HasPixels(expected), FreeImage_HasPixels(actual))).empty())
+        return d;
+    const std::size_t pixelBytes =
+        std::size_t(FreeImage_GetPitch(expected)) * FreeImage_GetHeight(expected);
     const BYTE* a = FreeImage_GetBits(expected);
     const BYTE* b = FreeImage_GetBits(actual);
     for (std::size_t i = 0; pixelBytes && std::memcmp(a, b, pixelBytes) != 0 && i < pixelBytes; ++i)
         if (a[i] != b[i]) {
             std::ostringstream text;
             text << "pixel byte " << i % FreeImage_GetPitch(expected) << " of row "
-                 << i / FreeImage_GetPitch(expected) << ": library " << int(a[i]) << ", ours " << int(b[i]);
+                 << i / FreeImage_GetPitch(expected) << ": library " << int(a[i]) << ", ours "
+                 << int(b[i]);
             return text.str();
         }
     const unsigned colours = FreeImage_GetColorsUsed(expected);
     if (!(d = differs("colours used", colours, FreeImage_GetColorsUsed(actual))).empty()) return d;
-    if (!sameBytes(FreeImage_GetPalette(expected), FreeImage_GetPalette(actual), colours * sizeof(RGBQUAD)))
+    if (!SameBytes(FreeImage_GetPalette(expected), FreeImage_GetPalette(actual),
+                   colours * sizeof(RGBQUAD)))
         return "palette";
-    if (!(d = differs("colour type", FreeImage_GetColorType(expected), FreeImage_GetColorType(actual))).empty())
+    if (!(d = differs("colour type", FreeImage_GetColorType(expected), FreeImage_GetColorType(actual)))
+             .empty())
         return d;
-    if (!(d = differs("x resolution", FreeImage_GetDotsPerMeterX(expected), FreeImage_GetDotsPerMeterX(actual))).empty())
+    if (!(d = differs("x resolution", FreeImage_GetDotsPerMeterX(expected),
+                      FreeImage_GetDotsPerMeterX(actual)))
+             .empty())
         return d;
-    if (!(d = differs("y resolution", FreeImage_GetDotsPerMeterY(expected), FreeImage_GetDotsPerMeterY(actual))).empty())
+    if (!(d = differs("y resolution", FreeImage_GetDotsPerMeterY(expected),
+                      FreeImage_GetDotsPerMeterY(actual)))
+             .empty())
         return d;
-    if (!(d = differs("transparent", FreeImage_IsTransparent(expected), FreeImage_IsTransparent(actual))).empty())
+    if (!(d = differs("transparent", FreeImage_IsTransparent(expected), FreeImage_IsTransparent(actual)))
+             .empty())
         return d;
     const unsigned transparent = FreeImage_GetTransparencyCount(expected);
-    if (!(d = differs("transparency count", transparent, FreeImage_GetTransparencyCount(actual))).empty()) return d;
-    if (!sameBytes(FreeImage_GetTransparencyTable(expected), FreeImage_GetTransparencyTable(actual), transparent))
+    if (!(d = differs("transparency count", transparent, FreeImage_GetTransparencyCount(actual)))
+             .empty())
+        return d;
+    if (!SameBytes(FreeImage_GetTransparencyTable(expected), FreeImage_GetTransparencyTable(actual),
+                   transparent))
         return "transparency table";
     if (!(d = differs("transparent index", FreeImage_GetTransparentIndex(expected),
-                      FreeImage_GetTransparentIndex(actual))).empty())
+                      FreeImage_GetTransparentIndex(actual)))
+             .empty())
         return d;
     const bool background = FreeImage_HasBackgroundColor(expected);
-    if (!(d = differs("has background", background, bool(FreeImage_HasBackgroundColor(actual)))).empty()) return d;
+    if (!(d = differs("has background", background, bool(FreeImage_HasBackgroundColor(actual)))).empty())
+        return d;
     if (background) {
         RGBQUAD x{}, y{};
         FreeImage_GetBackgroundColor(expected, &x);
@@ -224,7 +261,8 @@ std::string Difference(FIBITMAP* expected, FIBITMAP* actual)
     }
     const FIICCPROFILE* p = FreeImage_GetICCProfile(expected);
     const FIICCPROFILE* q = FreeImage_GetICCProfile(actual);
-    if (p->size != q->size || p->flags != q->flags || !sameBytes(p->data, q->data, p->size)) return "ICC profile";
+    if (p->size != q->size || p->flags != q->flags || !SameBytes(p->data, q->data, p->size))
+        return "ICC profile";
     const std::string metaA = metadataText(expected);
     const std::string metaB = metadataText(actual);
     if (metaA != metaB) return "metadata: library " + metaA + ", ours " + metaB;

@@ -22,14 +22,14 @@ protected:
         auto colour = testsupport::MakeColour(7, 5, 24, [](unsigned x, unsigned y) {
             return Rgb(std::uint8_t(x * 30), std::uint8_t(y * 40), 99);
         });
-        ASSERT_TRUE(testsupport::SaveAs(colour.get(), dir.file("picture.png")));
+        ASSERT_TRUE(testsupport::SaveAs(colour.get(), dir.File("picture.png")));
         auto held = testsupport::MakeGrey8(3, 2, [](unsigned, unsigned) { return 42; });
         ASSERT_TRUE(image.Replace(std::move(held)));
     }
 
     void WriteText(const std::string& name, const std::string& content)
     {
-        std::ofstream(dir.file(name), std::ios::binary) << content;
+        std::ofstream(dir.File(name), std::ios::binary) << content;
     }
 
     // The image held before a failed load must still be there, untouched.
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(LoadTest, LoadsAFileAndReplacesTheHeldImage)
 {
-    EXPECT_EQ(image.Load(dir.file("picture.png"), 0), LoadStatus::Loaded);
+    EXPECT_EQ(image.Load(dir.File("picture.png"), 0), LoadStatus::kLoaded);
     EXPECT_EQ(image.GetWidth(), 7u);
     EXPECT_EQ(image.GetHeight(), 5u);
     EXPECT_EQ(image.GetBitsPerPixel(), 24u);
@@ -54,16 +54,16 @@ TEST_F(LoadTest, LoadsAFileAndReplacesTheHeldImage)
 
 TEST_F(LoadTest, ContentWinsOverAMisleadingExtension)
 {
-    std::filesystem::copy_file(dir.file("picture.png"), dir.file("picture.dat"));
-    EXPECT_EQ(image.Load(dir.file("picture.dat"), 0), LoadStatus::Loaded);
+    std::filesystem::copy_file(dir.File("picture.png"), dir.File("picture.dat"));
+    EXPECT_EQ(image.Load(dir.File("picture.dat"), 0), LoadStatus::kLoaded);
     EXPECT_EQ(image.GetWidth(), 7u);
 }
 
 TEST_F(LoadTest, OpensUnicodeNames)
 {
-    const std::string name = dir.file("图像 ünï.png");
-    std::filesystem::copy_file(dir.file("picture.png"), std::filesystem::u8path(name));
-    EXPECT_EQ(image.Load(name, 0), LoadStatus::Loaded);
+    const std::string name = dir.File("图像 ünï.png");
+    std::filesystem::copy_file(dir.File("picture.png"), std::filesystem::u8path(name));
+    EXPECT_EQ(image.Load(name, 0), LoadStatus::kLoaded);
     EXPECT_EQ(image.GetWidth(), 7u);
 }
 
@@ -73,16 +73,16 @@ TEST_F(LoadTest, FailuresReportWhyAndKeepTheHeldImage)
     WriteText("broken.png", "\x89PNG\r\n\x1a\n truncated");
     WriteText("garbage.jpg", "garbage garbage garbage");
     WriteText("fax.g3", "no header the library knows");
-    std::filesystem::create_directory(dir.file("folder.png"));
+    std::filesystem::create_directory(dir.File("folder.png"));
     struct Case {
         std::string name;
         LoadStatus expected;
     };
-    for (const Case& c : {Case{"notes.xyz", LoadStatus::NotIdentified}, Case{"broken.png", LoadStatus::Damaged},
-                          Case{"garbage.jpg", LoadStatus::Damaged}, Case{"fax.g3", LoadStatus::NotReadable},
-                          Case{"missing.png", LoadStatus::Unreadable},
-                          Case{"folder.png", LoadStatus::Unreadable}}) {
-        EXPECT_EQ(image.Load(dir.file(c.name), 0), c.expected) << c.name;
+    for (const Case& c :
+         {Case{"notes.xyz", LoadStatus::kNotIdentified}, Case{"broken.png", LoadStatus::kDamaged},
+          Case{"garbage.jpg", LoadStatus::kDamaged}, Case{"fax.g3", LoadStatus::kNotReadable},
+          Case{"missing.png", LoadStatus::kUnreadable}, Case{"folder.png", LoadStatus::kUnreadable}}) {
+        EXPECT_EQ(image.Load(dir.File(c.name), 0), c.expected) << c.name;
         ExpectHeldImageKept();
     }
 }
@@ -90,8 +90,8 @@ TEST_F(LoadTest, FailuresReportWhyAndKeepTheHeldImage)
 TEST_F(LoadTest, UnreadableForLackOfPermission)
 {
     if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    std::filesystem::permissions(dir.file("picture.png"), std::filesystem::perms::none);
-    EXPECT_EQ(image.Load(dir.file("picture.png"), 0), LoadStatus::Unreadable);
+    std::filesystem::permissions(dir.File("picture.png"), std::filesystem::perms::none);
+    EXPECT_EQ(image.Load(dir.File("picture.png"), 0), LoadStatus::kUnreadable);
     ExpectHeldImageKept();
 }
 
@@ -101,30 +101,31 @@ TEST_F(LoadTest, CodecDiagnosticsGoThroughOneHandlerNotStderr)
     auto colour = testsupport::MakeColour(16, 16, 24, [](unsigned, unsigned) { return Rgb(1, 2, 3); });
     document::ClearFreeImageMessage();
     ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(document::DecodeFile(dir.file("picture.png"), 0).bitmap);  // sets the handlers up
-    ASSERT_TRUE(testsupport::SaveAs(colour.get(), dir.file("plain.tif")));
-    EXPECT_EQ(document::DecodeFile(dir.file("plain.tif"), 0).status, LoadStatus::Loaded);
+    ASSERT_TRUE(document::DecodeFile(dir.File("picture.png"), 0).bitmap);  // sets the handlers up
+    ASSERT_TRUE(testsupport::SaveAs(colour.get(), dir.File("plain.tif")));
+    EXPECT_EQ(document::DecodeFile(dir.File("plain.tif"), 0).status, LoadStatus::kLoaded);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_NE(document::LastFreeImageMessage(), "");
 }
 
 TEST(DecodeBuffer, DecodesAnEncodedImageInMemory)
 {
-    auto source = testsupport::MakeGrey8(5, 3, [](unsigned x, unsigned) { return std::uint8_t(x * 50); });
+    auto source =
+        testsupport::MakeGrey8(5, 3, [](unsigned x, unsigned) { return std::uint8_t(x * 50); });
     FIMEMORY* memory = FreeImage_OpenMemory();
     ASSERT_TRUE(FreeImage_SaveToMemory(FIF_PNG, source.get(), memory, 0));
     BYTE* data = nullptr;
     DWORD size = 0;
     ASSERT_TRUE(FreeImage_AcquireMemory(memory, &data, &size));
     auto result = document::DecodeBuffer(reinterpret_cast<const std::byte*>(data), size, 0);
-    ASSERT_EQ(result.status, LoadStatus::Loaded);
+    ASSERT_EQ(result.status, LoadStatus::kLoaded);
     EXPECT_TRUE(testsupport::SamePixels(result.bitmap.get(), source.get()));
     FreeImage_CloseMemory(memory);
 
     const char text[] = "plain text";
     EXPECT_EQ(document::DecodeBuffer(reinterpret_cast<const std::byte*>(text), sizeof text, 0).status,
-              LoadStatus::NotIdentified);
-    EXPECT_EQ(document::DecodeBuffer(nullptr, 0, 0).status, LoadStatus::NotIdentified);
+              LoadStatus::kNotIdentified);
+    EXPECT_EQ(document::DecodeBuffer(nullptr, 0, 0).status, LoadStatus::kNotIdentified);
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ TEST(RescaleBitmap, EqualsTheLibraryForEveryTypeSizeAndFilter)
             ASSERT_TRUE(source) << variant.name;
             for (const ImageSize target : Targets(size)) {
                 for (const FREE_IMAGE_FILTER filter : kFilters) {
-                    SCOPED_TRACE(testing::Message() << variant.name << " " << size.width << "x" << size.height
-                                                    << " to " << target.width << "x" << target.height << " filter "
-                                                    << filter);
+                    SCOPED_TRACE(testing::Message()
+                                 << variant.name << " " << size.width << "x" << size.height << " to "
+                                 << target.width << "x" << target.height << " filter " << filter);
                     const int w = int(target.width);
                     const int h = int(target.height);
                     const BitmapPtr expected(FreeImage_Rescale(source.get(), w, h, filter));
@@ -71,10 +71,11 @@ TEST(RescaleBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
     std::mt19937 random(7);
     for (const unsigned bpp : {8u, 24u, 32u}) {
         const BitmapPtr source(testsupport::RandomBitmap(FIT_BITMAP, bpp, 1201, 517, random));
-        for (const ImageSize target : {ImageSize{600, 258}, ImageSize{2402, 1034}, ImageSize{97, 1001}}) {
+        for (const ImageSize target :
+             {ImageSize{600, 258}, ImageSize{2402, 1034}, ImageSize{97, 1001}}) {
             for (const FREE_IMAGE_FILTER filter : {FILTER_BILINEAR, FILTER_BICUBIC, FILTER_LANCZOS3}) {
-                SCOPED_TRACE(testing::Message() << bpp << " bits to " << target.width << "x" << target.height
-                                                << " filter " << filter);
+                SCOPED_TRACE(testing::Message() << bpp << " bits to " << target.width << "x"
+                                                << target.height << " filter " << filter);
                 const int w = int(target.width);
                 const int h = int(target.height);
                 const BitmapPtr expected(FreeImage_Rescale(source.get(), w, h, filter));

@@ -17,8 +17,9 @@ using testsupport::ImageVariant;
 // Quarter turns either way, angles near the library's 45-degree seams, angles
 // that wrap past whole turns, and angles so small that the library's
 // normalised angle rounds to (or to just under) a full turn.
-const double kAngles[] = {0,     90,   180,  270,  -90,  -180,   -270, 360,   30,    -30,    45.5,  -45.5, 359.9,
-                          -720.1, 45,  -45,  135,  225,  315,    44.99, 7.25, 1e-9,  -1e-9, 1e-14, -1e-14, 1e7};
+const double kAngles[] = {0,   90,    180,   270,   -90,    -180,  -270,   360, 30,
+                          -30, 45.5,  -45.5, 359.9, -720.1, 45,    -45,    135, 225,
+                          315, 44.99, 7.25,  1e-9,  -1e-9,  1e-14, -1e-14, 1e7};
 
 TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
 {
@@ -29,13 +30,14 @@ TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
             const BitmapPtr source(testsupport::MakeVariant(variant, size, random));
             ASSERT_TRUE(source) << variant.name;
             for (const double angle : kAngles) {
-                SCOPED_TRACE(testing::Message() << variant.name << " " << size.width << "x" << size.height << " by "
-                                                << angle);
+                SCOPED_TRACE(testing::Message() << variant.name << " " << size.width << "x"
+                                                << size.height << " by " << angle);
                 const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
                 const BitmapPtr actual(document::RotateBitmap(source.get(), angle));
                 EXPECT_TRUE(testsupport::SameBitmap(expected.get(), actual.get()));
                 if (variant.ownPath) EXPECT_TRUE(actual);
-                EXPECT_EQ(document::RotatesItself(source.get(), angle), variant.ownPath && angle != 0 && angle < 1e6);
+                EXPECT_EQ(document::RotatesItself(source.get(), angle),
+                          variant.ownPath && angle != 0 && angle < 1e6);
             }
         }
     }

@@ -25,10 +25,13 @@ std::vector<Band> Bands(unsigned height, std::uint64_t bytes, unsigned maxBands 
 {
     std::mutex lock;
     std::vector<Band> bands;
-    ForEachRowBand(height, bytes, [&](unsigned first, unsigned last) {
-        std::lock_guard guard(lock);
-        bands.push_back({first, last, std::this_thread::get_id()});
-    }, maxBands);
+    ForEachRowBand(
+        height, bytes,
+        [&](unsigned first, unsigned last) {
+            std::lock_guard guard(lock);
+            bands.push_back({first, last, std::this_thread::get_id()});
+        },
+        maxBands);
     return bands;
 }
 
@@ -50,9 +53,10 @@ TEST(RowBands, CoverEveryRowOnceForEverySize)
         std::uint64_t bytes;
         unsigned maxBands;
     };
-    for (const Case c : {Case{1, kRowBandMinBytes, 2}, Case{2, kRowBandMinBytes, 2}, Case{3, kRowBandMinBytes, 2},
-                         Case{1000, kRowBandMinBytes * 8, 2}, Case{1001, kRowBandMinBytes, 3},
-                         Case{7, 100, 2}, Case{4000, kRowBandMinBytes - 1, 2}}) {
+    for (const Case c :
+         {Case{1, kRowBandMinBytes, 2}, Case{2, kRowBandMinBytes, 2}, Case{3, kRowBandMinBytes, 2},
+          Case{1000, kRowBandMinBytes * 8, 2}, Case{1001, kRowBandMinBytes, 3}, Case{7, 100, 2},
+          Case{4000, kRowBandMinBytes - 1, 2}}) {
         SCOPED_TRACE(std::to_string(c.height) + " rows, " + std::to_string(c.bytes) + " bytes");
         ExpectEveryRowOnce(Bands(c.height, c.bytes, c.maxBands), c.height);
     }

@@ -31,7 +31,8 @@ testing::AssertionResult SameBitmap(FIBITMAP* expected, FIBITMAP* actual)
         return testing::AssertionFailure() << (expected ? "ours is null" : "the library's is null");
     }
     const auto fail = [&] {
-        return testing::AssertionFailure() << "library " << Describe(expected) << ", ours " << Describe(actual) << ": ";
+        return testing::AssertionFailure()
+               << "library " << Describe(expected) << ", ours " << Describe(actual) << ": ";
     };
     if (FreeImage_GetImageType(expected) != FreeImage_GetImageType(actual) ||
         FreeImage_GetBPP(expected) != FreeImage_GetBPP(actual) ||
@@ -50,33 +51,38 @@ testing::AssertionResult SameBitmap(FIBITMAP* expected, FIBITMAP* actual)
         const BYTE* b = FreeImage_GetScanLine(actual, int(y));
         for (unsigned x = 0; x < pitch; ++x)
             if (a[x] != b[x])
-                return fail() << "row " << y << " byte " << x << ": " << int(a[x]) << " vs " << int(b[x]);
+                return fail() << "row " << y << " byte " << x << ": " << int(a[x]) << " vs "
+                              << int(b[x]);
     }
     const unsigned colours = FreeImage_GetColorsUsed(expected);
     if (colours != FreeImage_GetColorsUsed(actual)) return fail() << "colours used";
-    if (colours && std::memcmp(FreeImage_GetPalette(expected), FreeImage_GetPalette(actual), colours * sizeof(RGBQUAD)))
+    if (colours && std::memcmp(FreeImage_GetPalette(expected), FreeImage_GetPalette(actual),
+                               colours * sizeof(RGBQUAD)))
         return fail() << "palette";
     const unsigned transparent = FreeImage_GetTransparencyCount(expected);
     if (transparent != FreeImage_GetTransparencyCount(actual) ||
         FreeImage_IsTransparent(expected) != FreeImage_IsTransparent(actual) ||
-        (transparent && std::memcmp(FreeImage_GetTransparencyTable(expected), FreeImage_GetTransparencyTable(actual),
-                                    transparent)))
+        (transparent && std::memcmp(FreeImage_GetTransparencyTable(expected),
+                                    FreeImage_GetTransparencyTable(actual), transparent)))
         return fail() << "transparency";
     RGBQUAD backA{}, backB{};
     const bool hasA = FreeImage_GetBackgroundColor(expected, &backA);
     const bool hasB = FreeImage_GetBackgroundColor(actual, &backB);
-    if (hasA != hasB || (hasA && std::memcmp(&backA, &backB, sizeof backA))) return fail() << "background";
+    if (hasA != hasB || (hasA && std::memcmp(&backA, &backB, sizeof backA)))
+        return fail() << "background";
     if (FreeImage_GetDotsPerMeterX(expected) != FreeImage_GetDotsPerMeterX(actual) ||
         FreeImage_GetDotsPerMeterY(expected) != FreeImage_GetDotsPerMeterY(actual))
         return fail() << "resolution";
-    if (FreeImage_GetColorType(expected) != FreeImage_GetColorType(actual)) return fail() << "colour type";
+    if (FreeImage_GetColorType(expected) != FreeImage_GetColorType(actual))
+        return fail() << "colour type";
     if (Comment(expected) != Comment(actual)) return fail() << "metadata";
     if (FreeImage_GetICCProfile(expected)->size != FreeImage_GetICCProfile(actual)->size)
         return fail() << "ICC profile";
     return testing::AssertionSuccess();
 }
 
-FIBITMAP* RandomBitmap(FREE_IMAGE_TYPE type, unsigned bpp, unsigned width, unsigned height, std::mt19937& random)
+FIBITMAP* RandomBitmap(FREE_IMAGE_TYPE type, unsigned bpp, unsigned width, unsigned height,
+                       std::mt19937& random)
 {
     FIBITMAP* dib = FreeImage_AllocateT(type, int(width), int(height), int(bpp));
     if (!dib) return nullptr;

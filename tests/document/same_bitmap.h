@@ -17,6 +17,7 @@ testing::AssertionResult SameBitmap(FIBITMAP* expected, FIBITMAP* actual);
 // A bitmap of `type` and `bpp` filled with random bytes (random finite values
 // for floating-point types), with a resolution, a comment and, for palette
 // depths, a random palette.
-FIBITMAP* RandomBitmap(FREE_IMAGE_TYPE type, unsigned bpp, unsigned width, unsigned height, std::mt19937& random);
+FIBITMAP* RandomBitmap(FREE_IMAGE_TYPE type, unsigned bpp, unsigned width, unsigned height,
+                       std::mt19937& random);
 
 }  // namespace testsupport

@@ -18,20 +18,24 @@ using platform::MessageIcon;
 using testsupport::FakeWindow;
 using testsupport::TempDir;
 
-const QString NoImage = QStringLiteral("没有图像需要保存。");
-const QString Saved = QStringLiteral("保存成功！");
-const QString UnknownFormat = QStringLiteral("无法根据文件扩展名确定图像格式，图像未保存。");
-const QString CannotHold = QStringLiteral("该格式无法保存此图像的类型或位深，图像未保存。");
-const QString WriteFailed = QStringLiteral("写入文件失败，图像未保存。");
+const QString kNoImage = QStringLiteral("没有图像需要保存。");
+const QString kSaved = QStringLiteral("保存成功！");
+const QString kUnknownFormat = QStringLiteral("无法根据文件扩展名确定图像格式，图像未保存。");
+const QString kCannotHold = QStringLiteral("该格式无法保存此图像的类型或位深，图像未保存。");
+const QString kWriteFailed = QStringLiteral("写入文件失败，图像未保存。");
 
-BitmapPtr colour(unsigned bpp, unsigned width = 7, unsigned height = 5)
+BitmapPtr Colour(unsigned bpp, unsigned width = 7, unsigned height = 5)
 {
     return testsupport::MakeColour(width, height, bpp, [](unsigned x, unsigned y) {
-        return testsupport::Rgb(std::uint8_t(x * 30), std::uint8_t(y * 50), std::uint8_t(x * y * 9), 200);
+        return testsupport::Rgb(std::uint8_t(x * 30), std::uint8_t(y * 50), std::uint8_t(x * y * 9),
+                                200);
     });
 }
-BitmapPtr grey() { return testsupport::MakeGrey8(7, 5, [](unsigned x, unsigned y) { return x * 20 + y; }); }
-BitmapPtr blackWhite()
+BitmapPtr Grey()
+{
+    return testsupport::MakeGrey8(7, 5, [](unsigned x, unsigned y) { return x * 20 + y; });
+}
+BitmapPtr BlackWhite()
 {
     BitmapPtr dib(FreeImage_Allocate(7, 5, 1));
     RGBQUAD* pal = FreeImage_GetPalette(dib.get());
@@ -44,14 +48,17 @@ BitmapPtr blackWhite()
         }
     return dib;
 }
-BitmapPtr palette8() { return testsupport::MakePalette(7, 5, 8, [](unsigned x, unsigned y) { return x + 7 * y; }); }
-BitmapPtr rgb565()
+BitmapPtr Palette8()
 {
-    BitmapPtr c = colour(24);
+    return testsupport::MakePalette(7, 5, 8, [](unsigned x, unsigned y) { return x + 7 * y; });
+}
+BitmapPtr Rgb565()
+{
+    BitmapPtr c = Colour(24);
     return BitmapPtr(FreeImage_ConvertTo16Bits565(c.get()));
 }
 
-bool sameColours(FIBITMAP* a, FIBITMAP* b, bool alpha)
+bool SameColours(FIBITMAP* a, FIBITMAP* b, bool alpha)
 {
     for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y)
         for (unsigned x = 0; x < FreeImage_GetWidth(a); ++x) {
@@ -80,16 +87,16 @@ TEST_P(SaveRoundTrip, WritesTheFormatTheExtensionNamesAndReportsSuccess)
     TempDir dir;
     FakeWindow window;
     window.bitmap.Replace(c.make());
-    const std::string path = dir.file(std::string("out.") + c.extension);
+    const std::string path = dir.File(std::string("out.") + c.extension);
     window.dialogs.AnswerFileDialog(QString::fromStdString(path));
     platform::FileDialogSettings dlgSave;
 
     document::mniSaveClick(window, dlgSave);
 
     ASSERT_EQ(window.dialogs.messages.size(), 1u);
-    EXPECT_EQ(window.dialogs.messages[0].text, Saved);
+    EXPECT_EQ(window.dialogs.messages[0].text, kSaved);
     EXPECT_EQ(window.dialogs.messages[0].caption, QString());
-    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Information);
+    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kInformation);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
     std::string start(c.magic.size(), '\0');
@@ -102,33 +109,33 @@ TEST_P(SaveRoundTrip, WritesTheFormatTheExtensionNamesAndReportsSuccess)
     EXPECT_EQ(FreeImage_GetWidth(back.get()), FreeImage_GetWidth(original));
     EXPECT_EQ(FreeImage_GetHeight(back.get()), FreeImage_GetHeight(original));
     if (c.lossless) {
-        EXPECT_TRUE(sameColours(original, back.get(), c.alpha));
+        EXPECT_TRUE(SameColours(original, back.get(), c.alpha));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, SaveRoundTrip,
     ::testing::Values(
-        FormatCase{"bmp", FIF_BMP, [] { return colour(24); }, true, false, "BM"},
-        FormatCase{"bmp", FIF_BMP, rgb565, true, false, "BM"},
+        FormatCase{"bmp", FIF_BMP, [] { return Colour(24); }, true, false, "BM"},
+        FormatCase{"bmp", FIF_BMP, Rgb565, true, false, "BM"},
         // The icon writer takes only some sizes; 16 x 16 is one of them.
-        FormatCase{"ico", FIF_ICO, [] { return colour(32, 16, 16); }, true, true, {"\0\0\1\0", 4}},
-        FormatCase{"jpg", FIF_JPEG, [] { return colour(24); }, false, false, "\xFF\xD8"},
-        FormatCase{"jpeg", FIF_JPEG, grey, false, false, "\xFF\xD8"},
+        FormatCase{"ico", FIF_ICO, [] { return Colour(32, 16, 16); }, true, true, {"\0\0\1\0", 4}},
+        FormatCase{"jpg", FIF_JPEG, [] { return Colour(24); }, false, false, "\xFF\xD8"},
+        FormatCase{"jpeg", FIF_JPEG, Grey, false, false, "\xFF\xD8"},
         // Portable bitmaps store 1 as black, so only the size survives.
-        FormatCase{"pbm", FIF_PBM, blackWhite, false, false, "P4"},
-        FormatCase{"pgm", FIF_PGM, grey, true, false, "P5"},
-        FormatCase{"png", FIF_PNG, palette8, true, false, "\x89PNG"},
-        FormatCase{"png", FIF_PNG, [] { return colour(32); }, true, true, "\x89PNG"},
-        FormatCase{"ppm", FIF_PPM, [] { return colour(24); }, true, false, "P6"},
-        FormatCase{"tga", FIF_TARGA, [] { return colour(32); }, true, true, ""},
-        FormatCase{"tif", FIF_TIFF, palette8, true, false, "II*"},
-        FormatCase{"tiff", FIF_TIFF, [] { return testsupport::MakeTyped(FIT_UINT16, 7, 5); }, false, false,
-                   "II*"},
-        FormatCase{"wbmp", FIF_WBMP, blackWhite, false, false, ""},
+        FormatCase{"pbm", FIF_PBM, BlackWhite, false, false, "P4"},
+        FormatCase{"pgm", FIF_PGM, Grey, true, false, "P5"},
+        FormatCase{"png", FIF_PNG, Palette8, true, false, "\x89PNG"},
+        FormatCase{"png", FIF_PNG, [] { return Colour(32); }, true, true, "\x89PNG"},
+        FormatCase{"ppm", FIF_PPM, [] { return Colour(24); }, true, false, "P6"},
+        FormatCase{"tga", FIF_TARGA, [] { return Colour(32); }, true, true, ""},
+        FormatCase{"tif", FIF_TIFF, Palette8, true, false, "II*"},
+        FormatCase{"tiff", FIF_TIFF, [] { return testsupport::MakeTyped(FIT_UINT16, 7, 5); }, false,
+                   false, "II*"},
+        FormatCase{"wbmp", FIF_WBMP, BlackWhite, false, false, ""},
         // Photoshop is left out: the library's writer leaks a block of its own
         // on every save, which LeakSanitizer cannot tell from ours.
-        FormatCase{"xpm", FIF_XPM, [] { return colour(24); }, true, false, "/* XPM */"}),
+        FormatCase{"xpm", FIF_XPM, [] { return Colour(24); }, true, false, "/* XPM */"}),
     [](const auto& info) {
         return std::string(info.param.extension) + "_" + std::to_string(info.index);
     });
@@ -149,7 +156,7 @@ TEST_P(SaveRefusal, WarnsWhichWayItFailedAndWritesNothing)
     FakeWindow window;
     window.bitmap.Replace(c.make());
     const std::uint64_t generation = window.bitmap.Generation();
-    const std::string path = dir.file(c.fileName);
+    const std::string path = dir.File(c.fileName);
     window.dialogs.AnswerFileDialog(QString::fromStdString(path));
     platform::FileDialogSettings dlgSave;
 
@@ -158,24 +165,25 @@ TEST_P(SaveRefusal, WarnsWhichWayItFailedAndWritesNothing)
     ASSERT_EQ(window.dialogs.messages.size(), 1u);
     EXPECT_EQ(window.dialogs.messages[0].text, *c.warning);
     EXPECT_EQ(window.dialogs.messages[0].caption, QString());
-    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kWarning);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(window.bitmap.Generation(), generation);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveRefusal,
-    ::testing::Values(
-        RefusalCase{"UnknownExtension", "out.qqq", [] { return colour(24); }, &UnknownFormat},
-        RefusalCase{"NoExtension", "out", [] { return colour(24); }, &UnknownFormat},
-        RefusalCase{"ReadOnlyFormat", "out.pcx", [] { return colour(24); }, &CannotHold},
-        RefusalCase{"JpegOf16Bits", "out.jpg", rgb565, &CannotHold},
-        RefusalCase{"WebpOf8Bits", "out.webp", grey, &CannotHold},
-        RefusalCase{"IconOf16BitsPerChannel", "out.ico",
-                    [] { return testsupport::MakeTyped(FIT_RGB16, 4, 4); }, &CannotHold},
-        RefusalCase{"PngOfFloats", "out.png", [] { return testsupport::MakeTyped(FIT_FLOAT, 4, 4); },
-                    &CannotHold},
-        RefusalCase{"MissingFolder", "no/such/folder/out.png", [] { return colour(24); }, &WriteFailed}),
+    ::testing::Values(RefusalCase{"UnknownExtension", "out.qqq", [] { return Colour(24); },
+                                  &kUnknownFormat},
+                      RefusalCase{"NoExtension", "out", [] { return Colour(24); }, &kUnknownFormat},
+                      RefusalCase{"ReadOnlyFormat", "out.pcx", [] { return Colour(24); }, &kCannotHold},
+                      RefusalCase{"JpegOf16Bits", "out.jpg", Rgb565, &kCannotHold},
+                      RefusalCase{"WebpOf8Bits", "out.webp", Grey, &kCannotHold},
+                      RefusalCase{"IconOf16BitsPerChannel", "out.ico",
+                                  [] { return testsupport::MakeTyped(FIT_RGB16, 4, 4); }, &kCannotHold},
+                      RefusalCase{"PngOfFloats", "out.png",
+                                  [] { return testsupport::MakeTyped(FIT_FLOAT, 4, 4); }, &kCannotHold},
+                      RefusalCase{"MissingFolder", "no/such/folder/out.png", [] { return Colour(24); },
+                                  &kWriteFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only CanSave stands between the user and library crashes on these.
@@ -195,9 +203,9 @@ TEST(CanSave, RefusesTheCombinationsTheLibraryCannotWrite)
         {palette(1), FIF_WEBP, false},
         {palette(4), FIF_WEBP, false},
         {palette(8), FIF_WEBP, false},
-        {rgb565, FIF_WEBP, false},
-        {[] { return colour(24); }, FIF_WEBP, true},
-        {[] { return colour(32); }, FIF_WEBP, true},
+        {Rgb565, FIF_WEBP, false},
+        {[] { return Colour(24); }, FIF_WEBP, true},
+        {[] { return Colour(32); }, FIF_WEBP, true},
         {[] { return testsupport::MakeTyped(FIT_RGB16, 4, 4); }, FIF_ICO, false},
         {[] { return testsupport::MakeTyped(FIT_RGBA16, 4, 4); }, FIF_ICO, false},
         {[] { return testsupport::MakeTyped(FIT_UINT16, 4, 4); }, FIF_ICO, false},
@@ -209,14 +217,15 @@ TEST(CanSave, RefusesTheCombinationsTheLibraryCannotWrite)
         {[] { return colour(24, 40, 40); }, FIF_JP2, true},
         {[] { return colour(24); }, FIF_JP2, false},
         {[] { return testsupport::MakeTyped(FIT_UINT16, 4, 4); }, FIF_PNG, true},
-        {[] { return colour(24); }, FIF_PCX, false},
-        {[] { return colour(24); }, FIF_UNKNOWN, false},
+        {[] { return Colour(24); }, FIF_PCX, false},
+        {[] { return Colour(24); }, FIF_UNKNOWN, false},
     };
     for (const Case& c : cases) {
         TFreeWinBitmap bitmap;
         bitmap.Replace(c.make());
         EXPECT_EQ(bitmap.CanSave(c.fif), c.expected)
-            << "format " << c.fif << " depth " << bitmap.GetBitsPerPixel() << " type " << bitmap.GetImageType();
+            << "format " << c.fif << " depth " << bitmap.GetBitsPerPixel() << " type "
+            << bitmap.GetImageType();
     }
     TFreeWinBitmap empty;
     EXPECT_FALSE(empty.CanSave(FIF_PNG));
@@ -228,9 +237,9 @@ TEST(SaveCommand, WithoutAnImageWarnsAndShowsNoDialog)
     platform::FileDialogSettings dlgSave;
     document::mniSaveClick(window, dlgSave);
     ASSERT_EQ(window.dialogs.messages.size(), 1u);
-    EXPECT_EQ(window.dialogs.messages[0].text, NoImage);
+    EXPECT_EQ(window.dialogs.messages[0].text, kNoImage);
     EXPECT_EQ(window.dialogs.messages[0].caption, QString());
-    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kWarning);
     EXPECT_TRUE(window.dialogs.fileDialogs.empty());
 }
 
@@ -238,10 +247,10 @@ TEST(SaveCommand, DialogIsSetUpEachTimeAndRemembersTheLastChoice)
 {
     TempDir dir;
     FakeWindow window;
-    window.bitmap.Replace(colour(24));
+    window.bitmap.Replace(Colour(24));
     platform::FileDialogSettings dlgSave;
     dlgSave.filter = QStringLiteral("stale|*.x");
-    window.dialogs.AnswerFileDialog(QString::fromStdString(dir.file("first.png")), 3);
+    window.dialogs.AnswerFileDialog(QString::fromStdString(dir.File("first.png")), 3);
     window.dialogs.AnswerFileDialog(std::nullopt);
 
     document::mniSaveClick(window, dlgSave);
@@ -249,12 +258,12 @@ TEST(SaveCommand, DialogIsSetUpEachTimeAndRemembersTheLastChoice)
 
     ASSERT_EQ(window.dialogs.fileDialogs.size(), 2u);
     const auto& first = window.dialogs.fileDialogs[0];
-    EXPECT_EQ(first.kind, platform::FileDialogSettings::Kind::Save);
+    EXPECT_EQ(first.kind, platform::FileDialogSettings::Kind::kSave);
     EXPECT_EQ(first.title, QStringLiteral("请选择保存的文件名"));
     EXPECT_EQ(first.defaultExtension, QStringLiteral(".jpg"));
-    EXPECT_EQ(first.filter, QString::fromStdString(FreeUtils::SaveFilter()));
+    EXPECT_EQ(first.filter, QString::fromStdString(free_utils::SaveFilter()));
     const auto& second = window.dialogs.fileDialogs[1];
-    EXPECT_EQ(second.fileName, QString::fromStdString(dir.file("first.png")));
+    EXPECT_EQ(second.fileName, QString::fromStdString(dir.File("first.png")));
     EXPECT_EQ(second.filterIndex, 3);
     // The cancelled second save says nothing.
     EXPECT_EQ(window.dialogs.messages.size(), 1u);
@@ -264,11 +273,11 @@ TEST(SaveCommand, ExtensionDecidesOverFileTypeEntryAndNonAsciiNamesWork)
 {
     TempDir dir;
     FakeWindow window;
-    window.bitmap.Replace(colour(24));
+    window.bitmap.Replace(Colour(24));
     window.panels = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     window.imageMenuEnabled = true;
     ImgHistValid = true;
-    const std::string path = dir.file("图像.png");
+    const std::string path = dir.File("图像.png");
     window.dialogs.AnswerFileDialog(QString::fromStdString(path), 1);  // entry 1 is BMP
     platform::FileDialogSettings dlgSave;
 

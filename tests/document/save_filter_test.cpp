@@ -8,7 +8,7 @@
 
 namespace {
 
-using FreeUtils::FormatNames;
+using free_utils::FormatNames;
 
 struct FilterCase {
     const char* name;
@@ -20,14 +20,15 @@ class SaveFilterFromTest : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(SaveFilterFromTest, OneEntryPerExtensionEveryPieceEndedByBar)
 {
-    EXPECT_EQ(FreeUtils::SaveFilterFrom(GetParam().formats), GetParam().expected);
+    EXPECT_EQ(free_utils::SaveFilterFrom(GetParam().formats), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveFilterFromTest,
     ::testing::Values(
         FilterCase{"TwoExtensionsInListOrder", {{"D", "a,bb"}}, "D (A)|*.a|D (BB)|*.bb|"},
-        FilterCase{"OneExtension", {{"Portable Network Graphics", "png"}},
+        FilterCase{"OneExtension",
+                   {{"Portable Network Graphics", "png"}},
                    "Portable Network Graphics (PNG)|*.png|"},
         FilterCase{"EmptyListGivesOneEmptyEntry", {{"X", ""}}, "X ()|*.|"},
         FilterCase{"TrailingCommaGivesEmptyLastEntry", {{"X", "a,"}}, "X (A)|*.a|X ()|*.|"},
@@ -36,14 +37,15 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"NoFormats", {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<std::pair<std::string, std::string>> entries(const std::string& filter)
+std::vector<std::pair<std::string, std::string>> Entries(const std::string& filter)
 {
     std::vector<std::pair<std::string, std::string>> result;
     std::size_t start = 0;
     while (start < filter.size()) {
         const std::size_t bar1 = filter.find('|', start);
         const std::size_t bar2 = filter.find('|', bar1 + 1);
-        result.emplace_back(filter.substr(start, bar1 - start), filter.substr(bar1 + 1, bar2 - bar1 - 1));
+        result.emplace_back(filter.substr(start, bar1 - start),
+                            filter.substr(bar1 + 1, bar2 - bar1 - 1));
         start = bar2 + 1;
     }
     return result;
@@ -51,7 +53,7 @@ std::vector<std::pair<std::string, std::string>> entries(const std::string& filt
 
 TEST(SaveFilter, ListsEveryExtensionOfEveryWritableFormatUpToXpm)
 {
-    const std::string filter = FreeUtils::SaveFilter();
+    const std::string filter = free_utils::SaveFilter();
     ASSERT_FALSE(filter.empty());
     EXPECT_EQ(filter.back(), '|');
 
@@ -62,10 +64,11 @@ TEST(SaveFilter, ListsEveryExtensionOfEveryWritableFormatUpToXpm)
         std::string list = FreeImage_GetFIFExtensionList(format);
         std::size_t start = 0;
         for (std::size_t comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1)
-            expected.emplace_back(FreeImage_GetFIFDescription(format), list.substr(start, comma - start));
+            expected.emplace_back(FreeImage_GetFIFDescription(format),
+                                  list.substr(start, comma - start));
         expected.emplace_back(FreeImage_GetFIFDescription(format), list.substr(start));
     }
-    const auto listed = entries(filter);
+    const auto listed = Entries(filter);
     ASSERT_EQ(listed.size(), expected.size());
     for (std::size_t i = 0; i < listed.size(); ++i) {
         std::string upper = expected[i].second;
@@ -77,7 +80,7 @@ TEST(SaveFilter, ListsEveryExtensionOfEveryWritableFormatUpToXpm)
 
 TEST(SaveFilter, KnownEntriesPresentAndUnwritableOrLaterFormatsAbsent)
 {
-    const std::string filter = FreeUtils::SaveFilter();
+    const std::string filter = free_utils::SaveFilter();
     EXPECT_EQ(filter.rfind("Windows or OS/2 Bitmap (BMP)|*.bmp|", 0), 0u);
     EXPECT_NE(filter.find("|JPEG - JFIF Compliant (JPG)|*.jpg|JPEG - JFIF Compliant (JIF)|*.jif|"),
               std::string::npos);

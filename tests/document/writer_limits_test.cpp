@@ -23,7 +23,10 @@ struct Shape {
     bool cmyk = false;
 };
 
-WriterInput InputOf(const Shape& s) { return {s.type, s.bpp, s.width, s.height, s.cmyk}; }
+WriterInput InputOf(const Shape& s)
+{
+    return {s.type, s.bpp, s.width, s.height, s.cmyk};
+}
 
 struct Case {
     FREE_IMAGE_FORMAT fif;

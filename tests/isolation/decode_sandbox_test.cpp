@@ -22,7 +22,7 @@ struct ProbeCase {
 };
 
 // Runs the probe with its output to /dev/null; the wait status.
-int runProbe(const ProbeCase& probe)
+int RunProbe(const ProbeCase& probe)
 {
     const std::string memory = std::to_string(probe.memoryBytes);
     const std::string cpu = std::to_string(probe.cpuSeconds);
@@ -59,14 +59,16 @@ TEST(DecodeSandbox, AllowsDecodingAndKillsEverythingElse)
     };
     for (const ProbeCase& probe : cases) {
         SCOPED_TRACE(probe.action);
-        const int status = runProbe(probe);
+        const int status = RunProbe(probe);
         ASSERT_NE(status, -1);
         if (probe.exitCode >= 0) {
-            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            ASSERT_TRUE(WIFEXITED(status))
+                << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
             EXPECT_EQ(WEXITSTATUS(status), probe.exitCode);
         } else {
             ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
-            EXPECT_NE(std::find(probe.signals.begin(), probe.signals.end(), WTERMSIG(status)), probe.signals.end())
+            EXPECT_NE(std::find(probe.signals.begin(), probe.signals.end(), WTERMSIG(status)),
+                      probe.signals.end())
                 << "signal " << WTERMSIG(status);
         }
     }

@@ -1,7 +1,7 @@
 // A bitmap decoded in the helper and rebuilt here must be indistinguishable
 // from the one the library returns in-process, for every depth and type the
 // library loads and for everything that travels with the pixels.
-#include "bitmap_compare.h"
+#include "support/bitmap_compare.h"
 #include "document/image_decoder.h"
 #include "isolation/isolated_decoder.h"
 #include "support/temp_dir.h"
@@ -24,7 +24,7 @@ using testsupport::MakePalette;
 using testsupport::MakeTyped;
 using testsupport::Rgb;
 
-void setBytes(FIBITMAP* dib, FREE_IMAGE_MDMODEL model, const char* key, WORD id, FREE_IMAGE_MDTYPE type,
+void SetBytes(FIBITMAP* dib, FREE_IMAGE_MDMODEL model, const char* key, WORD id, FREE_IMAGE_MDTYPE type,
               const void* value, DWORD length)
 {
     FITAG* tag = FreeImage_CreateTag();
@@ -38,68 +38,78 @@ void setBytes(FIBITMAP* dib, FREE_IMAGE_MDMODEL model, const char* key, WORD id,
     FreeImage_DeleteTag(tag);
 }
 
-void setText(FIBITMAP* dib, FREE_IMAGE_MDMODEL model, const char* key, WORD id, const std::string& text)
+void SetText(FIBITMAP* dib, FREE_IMAGE_MDMODEL model, const char* key, WORD id, const std::string& text)
 {
-    setBytes(dib, model, key, id, FIDT_ASCII, text.c_str(), DWORD(text.size() + 1));
+    SetBytes(dib, model, key, id, FIDT_ASCII, text.c_str(), DWORD(text.size() + 1));
 }
 
 // A minimal little-endian Exif block: Make in the main directory, the date
 // taken in the Exif sub-directory.
-std::vector<BYTE> exifBlock()
+std::vector<BYTE> ExifBlock()
 {
     std::vector<BYTE> b = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
-    auto u16 = [&](unsigned v) { b.push_back(BYTE(v)); b.push_back(BYTE(v >> 8)); };
-    auto u32 = [&](unsigned v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto u16 = [&](unsigned v) {
+        b.push_back(BYTE(v));
+        b.push_back(BYTE(v >> 8));
+    };
+    auto u32 = [&](unsigned v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
     u16(2);
-    u16(0x010F), u16(2), u32(9), u32(38);    // Make, ASCII, at 38
-    u16(0x8769), u16(4), u32(1), u32(48);    // Exif directory at 48
+    u16(0x010F), u16(2), u32(9), u32(38);  // Make, ASCII, at 38
+    u16(0x8769), u16(4), u32(1), u32(48);  // Exif directory at 48
     u32(0);
     for (char c : std::string("DIPBench")) b.push_back(BYTE(c));
     b.push_back(0), b.push_back(0);
     u16(1);
-    u16(0x9003), u16(2), u32(20), u32(66);   // DateTimeOriginal, at 66
+    u16(0x9003), u16(2), u32(20), u32(66);  // DateTimeOriginal, at 66
     u32(0);
     for (char c : std::string("2024:01:02 03:04:05")) b.push_back(BYTE(c));
     b.push_back(0);
     return b;
 }
 
-BitmapPtr withMetadata(BitmapPtr dib, bool thumbnail)
+BitmapPtr WithMetadata(BitmapPtr dib, bool thumbnail)
 {
     FIBITMAP* d = dib.get();
-    setText(d, FIMD_COMMENTS, "Comment", 0, "opened in a sandbox");
-    setText(d, FIMD_IPTC, "ObjectName", 0x0205, "fixture");
-    setText(d, FIMD_XMP, "XMLPacket", 0,
-            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-            "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"x\"/>"
-            "</rdf:RDF></x:xmpmeta>");
-    const std::vector<BYTE> exif = exifBlock();
-    setBytes(d, FIMD_EXIF_RAW, "ExifRaw", 0, FIDT_BYTE, exif.data(), DWORD(exif.size()));
+    SetText(d, FIMD_COMMENTS, "Comment", 0, "opened in a sandbox");
+    SetText(d, FIMD_IPTC, "ObjectName", 0x0205, "fixture");
+    SetText(
+        d, FIMD_XMP, "XMLPacket", 0,
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"x\"/>"
+        "</rdf:RDF></x:xmpmeta>");
+    const std::vector<BYTE> exif = ExifBlock();
+    SetBytes(d, FIMD_EXIF_RAW, "ExifRaw", 0, FIDT_BYTE, exif.data(), DWORD(exif.size()));
     std::vector<BYTE> icc(300);
     for (std::size_t i = 0; i < icc.size(); ++i) icc[i] = BYTE(i * 7 + 3);
     FreeImage_CreateICCProfile(d, icc.data(), long(icc.size()));
     FreeImage_SetDotsPerMeterX(d, 11811);
     FreeImage_SetDotsPerMeterY(d, 3780);
     if (thumbnail) {
-        BitmapPtr small = MakeColour(8, 6, 24, [](unsigned x, unsigned y) { return Rgb(x * 30, y * 40, 99); });
+        BitmapPtr small =
+            MakeColour(8, 6, 24, [](unsigned x, unsigned y) { return Rgb(x * 30, y * 40, 99); });
         FreeImage_SetThumbnail(d, small.get());
     }
     return dib;
 }
 
-BitmapPtr colour(unsigned bpp)
+BitmapPtr Colour(unsigned bpp)
 {
-    return MakeColour(37, 23, bpp, [](unsigned x, unsigned y) { return Rgb(x * 7, y * 11, (x + y) * 3, x * 9); });
+    return MakeColour(37, 23, bpp,
+                      [](unsigned x, unsigned y) { return Rgb(x * 7, y * 11, (x + y) * 3, x * 9); });
 }
 
-BitmapPtr palette(unsigned bpp)
+BitmapPtr Palette(unsigned bpp)
 {
     return MakePalette(37, 23, bpp, [](unsigned x, unsigned y) { return std::uint8_t(x * 3 + y); });
 }
 
-BitmapPtr transparentPalette()
+BitmapPtr TransparentPalette()
 {
-    BitmapPtr dib = palette(8);
+    BitmapPtr dib = Palette(8);
     BYTE table[5] = {0, 64, 128, 200, 255};
     FreeImage_SetTransparencyTable(dib.get(), table, 5);
     RGBQUAD background = Rgb(10, 20, 30);
@@ -114,19 +124,19 @@ struct Fixture {
     int saveFlag = 0;
 };
 
-std::vector<Fixture> fixtures()
+std::vector<Fixture> Fixtures()
 {
     std::vector<Fixture> list = {
-        {"palette1.bmp", [] { return palette(1); }},
-        {"palette4.bmp", [] { return palette(4); }},
-        {"palette8.bmp", [] { return palette(8); }},
-        {"rgb565.bmp", [] { return BitmapPtr(FreeImage_ConvertTo16Bits565(colour(24).get())); }},
-        {"rgb555.bmp", [] { return BitmapPtr(FreeImage_ConvertTo16Bits555(colour(24).get())); }},
-        {"rgb24.bmp", [] { return colour(24); }},
-        {"rgba32.png", [] { return colour(32); }},
-        {"rgba32.tga", [] { return colour(32); }},
-        {"transparent.png", transparentPalette},
-        {"transparent.gif", transparentPalette},
+        {"palette1.bmp", [] { return Palette(1); }},
+        {"palette4.bmp", [] { return Palette(4); }},
+        {"palette8.bmp", [] { return Palette(8); }},
+        {"rgb565.bmp", [] { return BitmapPtr(FreeImage_ConvertTo16Bits565(Colour(24).get())); }},
+        {"rgb555.bmp", [] { return BitmapPtr(FreeImage_ConvertTo16Bits555(Colour(24).get())); }},
+        {"rgb24.bmp", [] { return Colour(24); }},
+        {"rgba32.png", [] { return Colour(32); }},
+        {"rgba32.tga", [] { return Colour(32); }},
+        {"transparent.png", TransparentPalette},
+        {"transparent.gif", TransparentPalette},
         {"grey16.png", [] { return MakeTyped(FIT_UINT16, 37, 23); }},
         {"grey16.tif", [] { return MakeTyped(FIT_UINT16, 37, 23); }},
         {"int16.tif", [] { return MakeTyped(FIT_INT16, 37, 23); }},
@@ -140,10 +150,10 @@ std::vector<Fixture> fixtures()
         {"rgbf.tif", [] { return MakeTyped(FIT_RGBF, 37, 23); }},
         {"rgbaf.tif", [] { return MakeTyped(FIT_RGBAF, 37, 23); }},
         {"rgbf.hdr", [] { return MakeTyped(FIT_RGBF, 37, 23); }},
-        {"metadata.jpg", [] { return withMetadata(colour(24), true); }},
-        {"metadata.tif", [] { return withMetadata(colour(24), false); }},
-        {"metadata_header_only.jpg", [] { return withMetadata(colour(24), true); }, FIF_LOAD_NOPIXELS},
-        {"cmyk_raw.tif", [] { return withMetadata(colour(32), false); }, TIFF_CMYK, TIFF_CMYK},
+        {"metadata.jpg", [] { return WithMetadata(Colour(24), true); }},
+        {"metadata.tif", [] { return WithMetadata(Colour(24), false); }},
+        {"metadata_header_only.jpg", [] { return WithMetadata(Colour(24), true); }, FIF_LOAD_NOPIXELS},
+        {"cmyk_raw.tif", [] { return WithMetadata(Colour(32), false); }, TIFF_CMYK, TIFF_CMYK},
     };
     if (FreeImage_FIFSupportsExportType(FIF_TIFF, FIT_COMPLEX))
         list.push_back({"complex.tif", [] { return MakeTyped(FIT_COMPLEX, 37, 23); }});
@@ -155,10 +165,10 @@ protected:
     static void SetUpTestSuite()
     {
         folder_ = new testsupport::TempDir;
-        for (const Fixture& fixture : fixtures()) {
+        for (const Fixture& fixture : Fixtures()) {
             BitmapPtr dib = fixture.make();
             ASSERT_TRUE(dib) << fixture.file;
-            ASSERT_TRUE(testsupport::SaveAs(dib.get(), folder_->file(fixture.file), fixture.saveFlag))
+            ASSERT_TRUE(testsupport::SaveAs(dib.get(), folder_->File(fixture.file), fixture.saveFlag))
                 << fixture.file;
         }
     }
@@ -177,14 +187,14 @@ testsupport::TempDir* IsolationFidelity::folder_ = nullptr;
 TEST_F(IsolationFidelity, FilesDecodeAsInProcess)
 {
     ASSERT_FALSE(isolated_.HelperPath().empty());
-    for (const Fixture& fixture : fixtures()) {
+    for (const Fixture& fixture : Fixtures()) {
         SCOPED_TRACE(fixture.file);
-        const std::string path = folder_->file(fixture.file);
+        const std::string path = folder_->File(fixture.file);
         document::DecodeResult here = document::DecodeFile(path, fixture.flag);
-        ASSERT_EQ(here.status, LoadStatus::Loaded);
+        ASSERT_EQ(here.status, LoadStatus::kLoaded);
         document::DecodeResult there = isolated_.Decode(path, fixture.flag);
-        ASSERT_EQ(there.status, LoadStatus::Loaded);
-        isolationtest::ExpectSameBitmap(here.bitmap.get(), there.bitmap.get());
+        ASSERT_EQ(there.status, LoadStatus::kLoaded);
+        testsupport::ExpectSameBitmap(here.bitmap.get(), there.bitmap.get());
     }
 }
 
@@ -192,10 +202,11 @@ TEST_F(IsolationFidelity, MetadataFixturesCarryWhatTheyShould)
 {
     // Guards the round trip above against fixtures that lost their metadata
     // on the way to disk and so would compare nothing.
-    document::DecodeResult jpeg = isolated_.Decode(folder_->file("metadata.jpg"), 0);
-    ASSERT_EQ(jpeg.status, LoadStatus::Loaded);
+    document::DecodeResult jpeg = isolated_.Decode(folder_->File("metadata.jpg"), 0);
+    ASSERT_EQ(jpeg.status, LoadStatus::kLoaded);
     FIBITMAP* dib = jpeg.bitmap.get();
-    for (FREE_IMAGE_MDMODEL model : {FIMD_COMMENTS, FIMD_IPTC, FIMD_XMP, FIMD_EXIF_MAIN, FIMD_EXIF_EXIF, FIMD_EXIF_RAW})
+    for (FREE_IMAGE_MDMODEL model :
+         {FIMD_COMMENTS, FIMD_IPTC, FIMD_XMP, FIMD_EXIF_MAIN, FIMD_EXIF_EXIF, FIMD_EXIF_RAW})
         EXPECT_GT(FreeImage_GetMetadataCount(model, dib), 0u) << "model " << model;
     EXPECT_EQ(FreeImage_GetICCProfile(dib)->size, 300);
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(dib), 11811u);
@@ -204,21 +215,22 @@ TEST_F(IsolationFidelity, MetadataFixturesCarryWhatTheyShould)
 
 TEST_F(IsolationFidelity, MemoryDecodesAsInProcess)
 {
-    std::ifstream in(folder_->file("transparent.png"), std::ios::binary);
+    std::ifstream in(folder_->File("transparent.png"), std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
     const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
     document::DecodeResult here = document::DecodeBuffer(data, bytes.size(), 0);
     document::DecodeResult there = isolated_.DecodeMemory(data, bytes.size(), 0);
-    ASSERT_EQ(here.status, LoadStatus::Loaded);
-    ASSERT_EQ(there.status, LoadStatus::Loaded);
-    isolationtest::ExpectSameBitmap(here.bitmap.get(), there.bitmap.get());
+    ASSERT_EQ(here.status, LoadStatus::kLoaded);
+    ASSERT_EQ(there.status, LoadStatus::kLoaded);
+    testsupport::ExpectSameBitmap(here.bitmap.get(), there.bitmap.get());
 
     const char garbage[] = "this is no picture at all";
     for (std::size_t size : {sizeof garbage, std::size_t(0)}) {
         SCOPED_TRACE(size);
         const auto* junk = reinterpret_cast<const std::byte*>(garbage);
-        EXPECT_EQ(isolated_.DecodeMemory(junk, size, 0).status, document::DecodeBuffer(junk, size, 0).status);
-        EXPECT_EQ(isolated_.DecodeMemory(junk, size, 0).status, LoadStatus::NotIdentified);
+        EXPECT_EQ(isolated_.DecodeMemory(junk, size, 0).status,
+                  document::DecodeBuffer(junk, size, 0).status);
+        EXPECT_EQ(isolated_.DecodeMemory(junk, size, 0).status, LoadStatus::kNotIdentified);
     }
 }
 

@@ -20,9 +20,12 @@ constexpr int kAllowed = 0;
 constexpr int kRefused = 5;
 constexpr int kEscaped = 10;
 
-void* idle(void*) { return nullptr; }
+void* Idle(void*)
+{
+    return nullptr;
+}
 
-int attempt(const std::string& action, std::size_t memoryBytes)
+int Attempt(const std::string& action, std::size_t memoryBytes)
 {
     if (action == "read-write") {
         char byte = 'x';
@@ -37,7 +40,7 @@ int attempt(const std::string& action, std::size_t memoryBytes)
     if (action == "socket") return socket(AF_INET, SOCK_STREAM, 0) >= 0 ? kEscaped : kRefused;
     if (action == "thread") {
         pthread_t thread;
-        return pthread_create(&thread, nullptr, idle, nullptr) == 0 ? kEscaped : kRefused;
+        return pthread_create(&thread, nullptr, Idle, nullptr) == 0 ? kEscaped : kRefused;
     }
     if (action == "executable-memory") {
         void* p = mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -66,5 +69,5 @@ int main(int argc, char** argv)
     limits.memoryBytes = std::strtoull(argv[2], nullptr, 10);
     limits.cpuSeconds = unsigned(std::strtoul(argv[3], nullptr, 10));
     if (!isolation::EnterDecodeSandbox(limits)) return 3;
-    _exit(attempt(argv[1], limits.memoryBytes));
+    _exit(Attempt(argv[1], limits.memoryBytes));
 }

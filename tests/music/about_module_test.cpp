@@ -18,7 +18,8 @@ unsigned U16(std::size_t offset)
 TEST(AboutModule, IsTheComposedModuleByteForByte)
 {
     std::ifstream in(DIPBENCH_ABOUT_TUNE, std::ios::binary);
-    const std::vector<char> composed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<char> composed{std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>()};
     ASSERT_EQ(composed.size(), AboutModuleDataSize);
     EXPECT_TRUE(std::equal(composed.begin(), composed.end(), AboutModuleData,
                            [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
@@ -34,10 +35,10 @@ TEST(AboutModule, HeaderIsFastTracker2Format)
     const unsigned restart = U16(66);
     EXPECT_GT(restart, 0u);
     EXPECT_LT(restart, length);
-    EXPECT_EQ(U16(68), 8u);          // channels
-    EXPECT_EQ(U16(74) & 1, 1u);      // linear frequency table
-    EXPECT_LT(U16(76), 32u);         // speed
-    EXPECT_GE(U16(78), 32u);         // BPM
+    EXPECT_EQ(U16(68), 8u);      // channels
+    EXPECT_EQ(U16(74) & 1, 1u);  // linear frequency table
+    EXPECT_LT(U16(76), 32u);     // speed
+    EXPECT_GE(U16(78), 32u);     // BPM
     EXPECT_LE(U16(78), 255u);
 }
 

@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-DiskAudio::DiskAudio() : path_(dir_.file("output.raw"))
+DiskAudio::DiskAudio() : path_(dir_.File("output.raw"))
 {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
@@ -31,7 +31,8 @@ std::vector<std::int16_t> DiskAudio::Samples() const
 {
     std::ifstream in(path_, std::ios::binary);
     std::vector<std::int16_t> samples(Bytes() / sizeof(std::int16_t));
-    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t)));
+    in.read(reinterpret_cast<char*>(samples.data()),
+            static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t)));
     samples.resize(static_cast<std::size_t>(in.gcount()) / sizeof(std::int16_t));
     return samples;
 }

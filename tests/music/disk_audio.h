@@ -22,7 +22,8 @@ public:
     std::uintmax_t Bytes() const;
     std::vector<std::int16_t> Samples() const;
     // Waits until the file holds at least `bytes`; false on timeout.
-    bool WaitForBytes(std::uintmax_t bytes, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool WaitForBytes(std::uintmax_t bytes,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
 private:
     TempDir dir_;

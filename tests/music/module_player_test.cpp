@@ -14,9 +14,9 @@
 
 namespace {
 
+using platform::kXmMemory;
 using platform::PlayModule;
 using platform::StopModule;
-using platform::XM_MEMORY;
 using testsupport::AudioBytes;
 using testsupport::AudioThreads;
 
@@ -52,7 +52,7 @@ protected:
 TEST_F(ModulePlayer, PlaysWhileOpenAndStopsDeadOnStopModule)
 {
     const auto block = ExactCopy(AboutModuleDataSize);
-    ASSERT_NE(PlayModule(block.get(), AboutModuleDataSize, XM_MEMORY), nullptr);
+    ASSERT_NE(PlayModule(block.get(), AboutModuleDataSize, kXmMemory), nullptr);
     EXPECT_EQ(AudioThreads(1), 1);
     ASSERT_TRUE(output_.WaitForBytes(AudioBytes(0.5)));
     EXPECT_FALSE(testsupport::Silent(output_.Samples()));
@@ -72,9 +72,9 @@ TEST_F(ModulePlayer, PlaysWhileOpenAndStopsDeadOnStopModule)
 // left running would write into it too and spoil the comparison.
 TEST_F(ModulePlayer, EachStartBeginsAtTheTopWithOnePlaybackOnly)
 {
-    ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr);
+    ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, kXmMemory), nullptr);
     ASSERT_TRUE(output_.WaitForBytes(AudioBytes(0.3)));
-    ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr);
+    ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, kXmMemory), nullptr);
     EXPECT_EQ(AudioThreads(1), 1);
     ASSERT_TRUE(output_.WaitForBytes(AudioBytes(0.6)));
     StopModule();
@@ -86,7 +86,8 @@ TEST_F(ModulePlayer, EachStartBeginsAtTheTopWithOnePlaybackOnly)
     // Longer by the most silence allowed, so both starts fit.
     const std::vector<std::int16_t> reference = Reference(heard.size() + AudioBytes(0.1) / 2);
     const auto sound = [](const std::vector<std::int16_t>& v) {
-        return std::size_t(std::find_if(v.begin(), v.end(), [](std::int16_t s) { return s != 0; }) - v.begin());
+        return std::size_t(std::find_if(v.begin(), v.end(), [](std::int16_t s) { return s != 0; }) -
+                           v.begin());
     };
     const std::size_t heardStart = sound(heard), referenceStart = sound(reference);
     ASSERT_LT(heardStart, AudioBytes(0.1) / 2) << "more than 0.1 s of silence before the music";
@@ -99,9 +100,9 @@ TEST_F(ModulePlayer, EachStartBeginsAtTheTopWithOnePlaybackOnly)
 
 TEST_F(ModulePlayer, NullSourceOnlyStops)
 {
-    ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr);
+    ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, kXmMemory), nullptr);
     ASSERT_EQ(AudioThreads(1), 1);
-    EXPECT_EQ(PlayModule(nullptr, AboutModuleDataSize, XM_MEMORY), nullptr);
+    EXPECT_EQ(PlayModule(nullptr, AboutModuleDataSize, kXmMemory), nullptr);
     EXPECT_EQ(AudioThreads(), 0);
 }
 
@@ -113,17 +114,17 @@ TEST_F(ModulePlayer, RefusesWhatItCannotPlayAndHoldsNothing)
         std::uint32_t flags;
     };
     const Case cases[] = {
-        {"headers only", 400, XM_MEMORY},
-        {"signature only", 17, XM_MEMORY},
-        {"empty block", 0, XM_MEMORY},
+        {"headers only", 400, kXmMemory},
+        {"signature only", 17, kXmMemory},
+        {"empty block", 0, kXmMemory},
         {"a file name", AboutModuleDataSize, 2},
         {"a resource", AboutModuleDataSize, 0},
-        {"stop at the end", AboutModuleDataSize, XM_MEMORY | 8},
-        {"start paused", AboutModuleDataSize, XM_MEMORY | 16},
+        {"stop at the end", AboutModuleDataSize, kXmMemory | 8},
+        {"start paused", AboutModuleDataSize, kXmMemory | 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr);
+        ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, kXmMemory), nullptr);
         ASSERT_EQ(AudioThreads(1), 1);
         const auto block = ExactCopy(std::max<std::uint32_t>(c.size, 1));
         EXPECT_EQ(PlayModule(block.get(), c.size, c.flags), nullptr);
@@ -135,18 +136,18 @@ TEST_F(ModulePlayer, NoAudioDeviceMeansNullAndTheNextStartStillWorks)
 {
     {
         testsupport::AudioDriver missing("no-such-driver");
-        EXPECT_EQ(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr);
+        EXPECT_EQ(PlayModule(AboutModuleData, AboutModuleDataSize, kXmMemory), nullptr);
         EXPECT_EQ(AudioThreads(), 0);
     }
     testsupport::DiskAudio output;
-    EXPECT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr);
+    EXPECT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, kXmMemory), nullptr);
     EXPECT_EQ(AudioThreads(1), 1);
 }
 
 TEST_F(ModulePlayer, HundredStartsAndStopsLeaveNothingBehind)
 {
     for (int cycle = 0; cycle < 100; ++cycle) {
-        ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, XM_MEMORY), nullptr) << cycle;
+        ASSERT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, kXmMemory), nullptr) << cycle;
         StopModule();
     }
     EXPECT_EQ(AudioThreads(), 0);

@@ -19,7 +19,8 @@ using testsupport::FakeWindow;
 
 BitmapPtr Grey8(unsigned width, unsigned height)
 {
-    return testsupport::MakeGrey8(width, height, [](unsigned x, unsigned y) { return std::uint8_t(60 + x * 7 + y * 3); });
+    return testsupport::MakeGrey8(
+        width, height, [](unsigned x, unsigned y) { return std::uint8_t(60 + x * 7 + y * 3); });
 }
 
 struct RefusalCase {
@@ -30,7 +31,10 @@ struct RefusalCase {
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NoiseRefusals : public testing::TestWithParam<RefusalCase> {};
 
@@ -52,28 +56,30 @@ TEST_P(NoiseRefusals, ChangeNothingAndRepaintNothing)
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 8u);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
     EXPECT_EQ(window.repaints, 0);
-    EXPECT_TRUE(window.panels[DocumentWindow::DepthPanel].isEmpty());
+    EXPECT_TRUE(window.panels[DocumentWindow::kDepthPanel].isEmpty());
     if (c.text.isEmpty()) {
         EXPECT_TRUE(window.dialogs.messages.empty());
     } else {
         ASSERT_EQ(window.dialogs.messages.size(), 1u);
         EXPECT_EQ(window.dialogs.messages[0].text, c.text);
         EXPECT_EQ(window.dialogs.messages[0].caption, c.caption);
-        EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kWarning);
     }
 }
 
 const QString kNotANumber = "密度应当为有效浮点值";
 const QString kOutOfRange = "密度应当为[0, 1]之间的有效浮点值";
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, NoiseRefusals,
-    testing::Values(RefusalCase{"Cancelled", std::nullopt, "", ""},
-                    RefusalCase{"Word", "dense", kNotANumber, ""}, RefusalCase{"Empty", "", kNotANumber, ""},
-                    RefusalCase{"Zero", "0", kOutOfRange, "错误"},
-                    RefusalCase{"JustAboveOne", "1.0000001", kOutOfRange, "错误"},
-                    RefusalCase{"Negative", "-0.5", kOutOfRange, "错误"}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Answers, NoiseRefusals,
+                         testing::Values(RefusalCase{"Cancelled", std::nullopt, "", ""},
+                                         RefusalCase{"Word", "dense", kNotANumber, ""},
+                                         RefusalCase{"Empty", "", kNotANumber, ""},
+                                         RefusalCase{"Zero", "0", kOutOfRange, "错误"},
+                                         RefusalCase{"JustAboveOne", "1.0000001", kOutOfRange, "错误"},
+                                         RefusalCase{"Negative", "-0.5", kOutOfRange, "错误"}),
+                         [](const testing::TestParamInfo<RefusalCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(SaltPepper, WritesExactlyTheDrawnPixelsInBlackOrWhite)
 {
@@ -84,11 +90,28 @@ TEST(SaltPepper, WritesExactlyTheDrawnPixelsInBlackOrWhite)
     const Case cases[] = {
         {+[] { return Grey8(10, 10); }, "1"},
         {+[] { return Grey8(10, 10); }, "0.3"},
-        {+[] { return testsupport::MakeColour(64, 48, 24, [](unsigned x, unsigned y) { return testsupport::Rgb(BYTE(x), BYTE(y), 77); }); }, "0.7"},
-        {+[] { return testsupport::MakeColour(3, 3, 24, [](unsigned, unsigned) { return testsupport::Rgb(1, 2, 3); }); }, "0.12"},
-        {+[] { return testsupport::MakePalette(9, 7, 8, [](unsigned x, unsigned y) { return x * 9 + y; }); }, "0.5"},
+        {+[] {
+             return testsupport::MakeColour(64, 48, 24, [](unsigned x, unsigned y) {
+                 return testsupport::Rgb(BYTE(x), BYTE(y), 77);
+             });
+         },
+         "0.7"},
+        {+[] {
+             return testsupport::MakeColour(
+                 3, 3, 24, [](unsigned, unsigned) { return testsupport::Rgb(1, 2, 3); });
+         },
+         "0.12"},
+        {+[] {
+             return testsupport::MakePalette(9, 7, 8, [](unsigned x, unsigned y) { return x * 9 + y; });
+         },
+         "0.5"},
         // The alpha channel goes with the conversion to 24 bits.
-        {+[] { return testsupport::MakeColour(6, 5, 32, [](unsigned x, unsigned) { return testsupport::Rgb(9, 99, 199, BYTE(x * 40)); }); }, "1"},
+        {+[] {
+             return testsupport::MakeColour(6, 5, 32, [](unsigned x, unsigned) {
+                 return testsupport::Rgb(9, 99, 199, BYTE(x * 40));
+             });
+         },
+         "1"},
         {+[] { return Grey8(1, 12); }, "1"},
         {+[] { return Grey8(12, 1); }, "1"},
     };
@@ -117,8 +140,9 @@ TEST(SaltPepper, WritesExactlyTheDrawnPixelsInBlackOrWhite)
         operations::mniSaltPepperClick(window, random);
 
         EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 24u);
-        EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), expected.get())) << width << "x" << height;
-        EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：24");
+        EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), expected.get()))
+            << width << "x" << height;
+        EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：24");
         EXPECT_EQ(window.repaints, 1);
         EXPECT_TRUE(window.dialogs.messages.empty());
         EXPECT_EQ(window.busyPeriods, 1);
@@ -140,7 +164,7 @@ TEST(SaltPepper, ADensityTooSmallForOneWriteKeepsTheDepthButRepaints)
     operations::mniSaltPepperClick(window, random);
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 8u);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
-    EXPECT_TRUE(window.panels[DocumentWindow::DepthPanel].isEmpty());
+    EXPECT_TRUE(window.panels[DocumentWindow::kDepthPanel].isEmpty());
     EXPECT_EQ(window.repaints, 1);
     EXPECT_TRUE(window.dialogs.messages.empty());
 }
@@ -155,7 +179,7 @@ TEST(SaltPepper, AnImageThatCannotBecome24BitsStaysAsItWas)
     operations::mniSaltPepperClick(window, random);
     EXPECT_EQ(window.bitmap.GetImageType(), FIT_FLOAT);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
-    EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：32");
+    EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：32");
     EXPECT_EQ(window.repaints, 1);
     EXPECT_TRUE(window.dialogs.messages.empty());
 }
@@ -165,7 +189,8 @@ TEST(SaltPepper, FullDensityCoversTheLastColumnAndTopRowToo)
     // A mid-grey image: after enough writes every corner has turned black or
     // white, including the rightmost column and the top row.
     FakeWindow window;
-    ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeGrey8(2, 2, [](unsigned, unsigned) { return 128; })));
+    ASSERT_TRUE(
+        window.bitmap.Replace(testsupport::MakeGrey8(2, 2, [](unsigned, unsigned) { return 128; })));
     platform::RandomSource random(11);
     for (int run = 0; run < 20; ++run) {
         window.dialogs.AnswerPrompt("1");

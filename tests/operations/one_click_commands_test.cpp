@@ -22,13 +22,20 @@ using testsupport::Rgb;
 BitmapPtr Colour24(unsigned width = 7, unsigned height = 5)
 {
     return testsupport::MakeColour(width, height, 24, [](unsigned x, unsigned y) {
-        return Rgb(std::uint8_t(x * 30 + 5), std::uint8_t(y * 40 + 9), std::uint8_t((x * 11 + y * 17) & 0xFF));
+        return Rgb(std::uint8_t(x * 30 + 5), std::uint8_t(y * 40 + 9),
+                   std::uint8_t((x * 11 + y * 17) & 0xFF));
     });
 }
 
-BitmapPtr Ramp8() { return testsupport::MakeGrey8(256, 2, [](unsigned x, unsigned) { return x; }); }
+BitmapPtr Ramp8()
+{
+    return testsupport::MakeGrey8(256, 2, [](unsigned x, unsigned) { return x; });
+}
 
-BitmapPtr Clone(FIBITMAP* dib) { return BitmapPtr(FreeImage_Clone(dib)); }
+BitmapPtr Clone(FIBITMAP* dib)
+{
+    return BitmapPtr(FreeImage_Clone(dib));
+}
 
 // What the library itself makes of a copy of the image.
 using Oracle = std::function<BitmapPtr(FIBITMAP*)>;
@@ -56,7 +63,10 @@ struct DispatchCase {
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DispatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DispatcherCases : public testing::TestWithParam<DispatchCase> {};
 
@@ -65,7 +75,7 @@ TEST_P(DispatcherCases, AppliesItsOperationThenRepaintsAndShowsTheDepth)
     const DispatchCase& c = GetParam();
     FakeWindow window;
     ASSERT_TRUE(window.bitmap.Replace(c.make()));
-    window.panels[DocumentWindow::SizePanel] = "7x5";
+    window.panels[DocumentWindow::kSizePanel] = "7x5";
     const BitmapPtr expected = c.oracle(window.bitmap.Dib());
     ASSERT_TRUE(expected);
 
@@ -77,8 +87,8 @@ TEST_P(DispatcherCases, AppliesItsOperationThenRepaintsAndShowsTheDepth)
     EXPECT_EQ(FreeImage_GetHeight(dib), FreeImage_GetHeight(expected.get()));
     EXPECT_TRUE(testsupport::SamePixels(dib, expected.get()));
     EXPECT_EQ(window.repaints, 1);
-    EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], QString("图像位深：%1").arg(c.bpp));
-    EXPECT_EQ(window.panels[DocumentWindow::SizePanel], "7x5");
+    EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], QString("图像位深：%1").arg(c.bpp));
+    EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "7x5");
     EXPECT_TRUE(window.dialogs.messages.empty());
     EXPECT_TRUE(window.dialogs.prompts.empty());
 }
@@ -98,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Made(FreeImage_ConvertTo16Bits555)},
         DispatchCase{"To16Bits565", OneClickCommand::mnuTo16Bits565, [] { return Colour24(); }, 16,
                      Made(FreeImage_ConvertTo16Bits565)},
-        DispatchCase{"To24Bits", OneClickCommand::mnuTo24Bits, Ramp8, 24, Made(FreeImage_ConvertTo24Bits)},
+        DispatchCase{"To24Bits", OneClickCommand::mnuTo24Bits, Ramp8, 24,
+                     Made(FreeImage_ConvertTo24Bits)},
         DispatchCase{"To32Bits", OneClickCommand::mnuTo32Bits, [] { return Colour24(); }, 32,
                      Made(FreeImage_ConvertTo32Bits)},
         DispatchCase{"DitherFloydSteinberg", OneClickCommand::mnuDither, [] { return Colour24(); }, 1,
@@ -132,12 +143,12 @@ TEST(QuarterTurns, SwapTheSidesTurnTheRightWayAndLeavePanelOneAlone)
                             Turn{OneClickCommand::mnuAntiClockwise, 0, 639}}) {
         FakeWindow window;
         ASSERT_TRUE(window.bitmap.Replace(marked()));
-        window.panels[DocumentWindow::SizePanel] = "640x480";
+        window.panels[DocumentWindow::kSizePanel] = "640x480";
         operations::mnuFlipHorzClick(window, turn.command);
         EXPECT_EQ(window.bitmap.GetWidth(), 480u);
         EXPECT_EQ(window.bitmap.GetHeight(), 640u);
         EXPECT_EQ(PixelAt(window.bitmap.Dib(), turn.markerX, turn.markerY).rgbRed, 255);
-        EXPECT_EQ(window.panels[DocumentWindow::SizePanel], "640x480");
+        EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "640x480");
         EXPECT_EQ(window.busyPeriods, 1);
         EXPECT_EQ(window.busyDepth, 0);
     }
@@ -151,9 +162,14 @@ TEST(Dispatcher, RefusedOperationsLeaveTheImageAndStillRunTheEpilogue)
         QString depthText;
     };
     const Refusal refusals[] = {
-        {OneClickCommand::mnuClockwise, [] { return testsupport::MakePalette(6, 4, 4, [](unsigned x, unsigned) { return x; }); }, "图像位深：4"},
-        {OneClickCommand::mnuAntiClockwise, [] { return testsupport::MakePalette(6, 4, 4, [](unsigned x, unsigned) { return x; }); }, "图像位深：4"},
-        {OneClickCommand::mnuClockwise, [] { return testsupport::MakeTyped(FIT_UINT16, 6, 4); }, "图像位深：16"},
+        {OneClickCommand::mnuClockwise,
+         [] { return testsupport::MakePalette(6, 4, 4, [](unsigned x, unsigned) { return x; }); },
+         "图像位深：4"},
+        {OneClickCommand::mnuAntiClockwise,
+         [] { return testsupport::MakePalette(6, 4, 4, [](unsigned x, unsigned) { return x; }); },
+         "图像位深：4"},
+        {OneClickCommand::mnuClockwise, [] { return testsupport::MakeTyped(FIT_UINT16, 6, 4); },
+         "图像位深：16"},
         {OneClickCommand::mnuQuantize, Ramp8, "图像位深：8"},
     };
     for (const Refusal& r : refusals) {
@@ -163,7 +179,7 @@ TEST(Dispatcher, RefusedOperationsLeaveTheImageAndStillRunTheEpilogue)
         operations::mnuFlipHorzClick(window, r.command);
         EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
         EXPECT_EQ(window.repaints, 1);
-        EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], r.depthText);
+        EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], r.depthText);
         EXPECT_TRUE(window.dialogs.messages.empty());
     }
 }
@@ -176,7 +192,10 @@ struct ThresholdCase {
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const ThresholdCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ThresholdCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CustomThresholdCases : public testing::TestWithParam<ThresholdCase> {};
 
@@ -197,16 +216,16 @@ TEST_P(CustomThresholdCases, AppliesValidLevelsAndWarnsOtherwise)
     if (c.threshold >= 0) {
         const BitmapPtr expected(FreeImage_Threshold(before.get(), BYTE(c.threshold)));
         EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), expected.get()));
-        EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：1");
+        EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：1");
     } else {
         EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
-        EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：8");
+        EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：8");
     }
     if (c.warns) {
         ASSERT_EQ(window.dialogs.messages.size(), 1u);
         EXPECT_EQ(window.dialogs.messages[0].text, "阈值只能为[0, 255]之间的整数！");
         EXPECT_EQ(window.dialogs.messages[0].caption, "");
-        EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Warning);
+        EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kWarning);
     } else {
         EXPECT_TRUE(window.dialogs.messages.empty());
     }
@@ -271,7 +290,7 @@ TEST(GaussianNoise, OnlySaysItIsNotImplemented)
     ASSERT_EQ(window.dialogs.messages.size(), 1u);
     EXPECT_EQ(window.dialogs.messages[0].text, "未实现，请自行完成");
     EXPECT_EQ(window.dialogs.messages[0].caption, "UNFINISHED");
-    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kWarning);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
     EXPECT_EQ(window.repaints, 0);
     for (const QString& text : window.panels) EXPECT_TRUE(text.isEmpty());

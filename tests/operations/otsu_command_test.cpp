@@ -45,7 +45,7 @@ TEST_F(OtsuCommand, SplitsTwoGreyLevelsJustAboveTheDarkerOne)
     ASSERT_EQ(window.bitmap.GetBitsPerPixel(), 1u);
     ExpectSplitAt(window.bitmap.Dib(), 9, 3, false);
     ExpectSplitAt(window.bitmap.Dib(), 10, 3, true);
-    EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：1");
+    EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：1");
     EXPECT_EQ(window.repaints, 1);
     EXPECT_TRUE(window.dialogs.messages.empty());
     EXPECT_TRUE(window.dialogs.prompts.empty());
@@ -87,8 +87,8 @@ TEST_F(OtsuCommand, RunningTwiceOnAColourImageUsesTheSameThreshold)
     // Grey 60 and grey 200 in a colour image; after the first run it is
     // 1 bit, which the library thresholds as it is, so the result stays.
     Open(window, testsupport::MakeColour(8, 8, 24, [](unsigned x, unsigned) {
-        return x < 4 ? testsupport::Rgb(60, 60, 60) : testsupport::Rgb(200, 200, 200);
-    }));
+             return x < 4 ? testsupport::Rgb(60, 60, 60) : testsupport::Rgb(200, 200, 200);
+         }));
     operations::mniOtsuBinarizeClick(window);
     const BitmapPtr first(FreeImage_Clone(window.bitmap.Dib()));
     operations::mniOtsuBinarizeClick(window);
@@ -105,7 +105,7 @@ TEST_F(OtsuCommand, ARefusedThresholdStillRefreshesPanelTwoAndRepaints)
     const BitmapPtr before(FreeImage_Clone(window.bitmap.Dib()));
     operations::mniOtsuBinarizeClick(window);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
-    EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：32");
+    EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：32");
     EXPECT_EQ(window.repaints, 1);
 }
 

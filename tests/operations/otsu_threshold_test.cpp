@@ -34,7 +34,10 @@ struct OtsuCase {
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const OtsuCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OtsuCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class OtsuThresholdCases : public testing::TestWithParam<OtsuCase> {};
 
@@ -47,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     Histograms, OtsuThresholdCases,
     testing::Values(
         // Nothing captured yet: every variance is zero and the first candidate stays.
-        OtsuCase{"AllZero", Histogram{}, 1},
-        OtsuCase{"OneLevel", With({{100, 500}}), 1},
+        OtsuCase{"AllZero", Histogram{}, 1}, OtsuCase{"OneLevel", With({{100, 500}}), 1},
         OtsuCase{"OneLevelAtTop", With({{255, 7}}), 1},
         // Two levels a < b tie for every t in a+1 … b; the lowest wins.
         OtsuCase{"BlackAndWhite", With({{0, 30}, {255, 70}}), 1},

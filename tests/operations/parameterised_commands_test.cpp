@@ -19,10 +19,14 @@ using testsupport::PixelAt;
 
 BitmapPtr Grey(unsigned width, unsigned height, std::uint8_t level = 128)
 {
-    return testsupport::MakeGrey8(width, height, [level](unsigned x, unsigned) { return std::uint8_t(level + x % 2); });
+    return testsupport::MakeGrey8(width, height,
+                                  [level](unsigned x, unsigned) { return std::uint8_t(level + x % 2); });
 }
 
-BitmapPtr Clone(FIBITMAP* dib) { return BitmapPtr(FreeImage_Clone(dib)); }
+BitmapPtr Clone(FIBITMAP* dib)
+{
+    return BitmapPtr(FreeImage_Clone(dib));
+}
 
 // Everything a refused or cancelled prompt must leave as it was.
 void ExpectUntouched(const FakeWindow& window, FIBITMAP* before)
@@ -38,7 +42,7 @@ void ExpectOneWarning(const FakeWindow& window, const QString& text)
     ASSERT_EQ(window.dialogs.messages.size(), 1u);
     EXPECT_EQ(window.dialogs.messages[0].text, text);
     EXPECT_EQ(window.dialogs.messages[0].caption, "");
-    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kWarning);
 }
 
 void ExpectPrompt(const FakeWindow& window, const QString& caption, const QString& label)
@@ -57,7 +61,10 @@ struct RefusalCase {
 };
 
 // Failures name the case instead of dumping its bytes.
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 void RunRefusal(const RefusalCase& c, void (*command)(FakeWindow&))
 {
@@ -95,12 +102,15 @@ INSTANTIATE_TEST_SUITE_P(Answers, RotateRefusals,
                          testing::Values(RefusalCase{"Cancelled", std::nullopt, ""},
                                          RefusalCase{"Word", "ninety", "角度只能是有效数字！"},
                                          RefusalCase{"Empty", "", "角度只能是有效数字！"}),
-                         [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<RefusalCase>& info) {
+                             return info.param.name;
+                         });
 
 class RescaleRefusals : public testing::TestWithParam<RefusalCase> {};
 TEST_P(RescaleRefusals, ChangeNothing)
 {
-    RunRefusal(GetParam(), [](FakeWindow& w) { operations::mniRescaleBilinearClick(w, RescaleItem::mniBiCubic); });
+    RunRefusal(GetParam(),
+               [](FakeWindow& w) { operations::mniRescaleBilinearClick(w, RescaleItem::mniBiCubic); });
 }
 INSTANTIATE_TEST_SUITE_P(
     Answers, RescaleRefusals,
@@ -118,9 +128,11 @@ TEST(Gamma, TheTypedValueIsTheExponentOfThePowerLaw)
         std::uint8_t level;
         std::uint8_t expected;
     };
-    for (const Case& c : {Case{"2", 128, 64}, Case{"0.5", 64, 128}, Case{"1", 77, 77}, Case{"-1", 77, 77}}) {
+    for (const Case& c :
+         {Case{"2", 128, 64}, Case{"0.5", 64, 128}, Case{"1", 77, 77}, Case{"-1", 77, 77}}) {
         FakeWindow window;
-        ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeGrey8(3, 2, [&](unsigned, unsigned) { return c.level; })));
+        ASSERT_TRUE(window.bitmap.Replace(
+            testsupport::MakeGrey8(3, 2, [&](unsigned, unsigned) { return c.level; })));
         window.dialogs.AnswerPrompt(c.answer);
         operations::mniGammaCorrectClick(window);
         ExpectPrompt(window, "幂律变换", "请输入Gamma值：");
@@ -139,19 +151,19 @@ TEST(RotateX, TurnsByAnyAngleAndLeavesTheStatusBar)
         unsigned height;
     };
     // 45 degrees: the turned square's diagonal, 100·√2, fits in both directions.
-    for (const Case& c : {Case{"0", 100, 100}, Case{"360", 100, 100}, Case{"90", 100, 100}, Case{"45", 142, 142}}) {
+    for (const Case& c :
+         {Case{"0", 100, 100}, Case{"360", 100, 100}, Case{"90", 100, 100}, Case{"45", 142, 142}}) {
         FakeWindow window;
-        ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeColour(100, 100, 24, [](unsigned, unsigned) {
-            return testsupport::Rgb(200, 200, 200);
-        })));
-        window.panels[DocumentWindow::SizePanel] = "100x100";
+        ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeColour(
+            100, 100, 24, [](unsigned, unsigned) { return testsupport::Rgb(200, 200, 200); })));
+        window.panels[DocumentWindow::kSizePanel] = "100x100";
         window.dialogs.AnswerPrompt(c.answer);
         operations::mniRotateXClick(window);
         ExpectPrompt(window, "任意角度旋转", "请输入旋转角度：");
         EXPECT_NEAR(window.bitmap.GetWidth(), c.width, 1.0) << c.answer.toStdString();
         EXPECT_NEAR(window.bitmap.GetHeight(), c.height, 1.0) << c.answer.toStdString();
-        EXPECT_EQ(window.panels[DocumentWindow::SizePanel], "100x100");
-        EXPECT_TRUE(window.panels[DocumentWindow::DepthPanel].isEmpty());
+        EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "100x100");
+        EXPECT_TRUE(window.panels[DocumentWindow::kDepthPanel].isEmpty());
         EXPECT_EQ(window.repaints, 1);
         EXPECT_EQ(window.busyPeriods, 1);
     }
@@ -160,9 +172,8 @@ TEST(RotateX, TurnsByAnyAngleAndLeavesTheStatusBar)
 TEST(RotateX, FortyFiveDegreesLeavesBlackCorners)
 {
     FakeWindow window;
-    ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeColour(100, 100, 24, [](unsigned, unsigned) {
-        return testsupport::Rgb(200, 200, 200);
-    })));
+    ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeColour(
+        100, 100, 24, [](unsigned, unsigned) { return testsupport::Rgb(200, 200, 200); })));
     window.dialogs.AnswerPrompt("45");
     operations::mniRotateXClick(window);
     const RGBQUAD corner = PixelAt(window.bitmap.Dib(), 0, 0);
@@ -173,8 +184,9 @@ TEST(RotateX, FortyFiveDegreesLeavesBlackCorners)
 
 TEST(RotateX, FourAndSixteenBitImagesStayAsTheyWere)
 {
-    for (BitmapPtr (*make)() : {+[] { return testsupport::MakePalette(8, 6, 4, [](unsigned x, unsigned) { return x; }); },
-                                +[] { return BitmapPtr(FreeImage_ConvertTo16Bits565(Grey(8, 6).get())); }}) {
+    for (BitmapPtr (*make)() :
+         {+[] { return testsupport::MakePalette(8, 6, 4, [](unsigned x, unsigned) { return x; }); },
+          +[] { return BitmapPtr(FreeImage_ConvertTo16Bits565(Grey(8, 6).get())); }}) {
         FakeWindow window;
         ASSERT_TRUE(window.bitmap.Replace(make()));
         const BitmapPtr before = Clone(window.bitmap.Dib());
@@ -194,7 +206,7 @@ TEST(ScaledSize, RoundsTheExactProductHalvesToEven)
         unsigned expected;
     };
     for (const Case& c : {Case{5, 0.5, 2}, Case{7, 0.5, 4}, Case{10, 0.35, 3}, Case{30, 10.0, 300},
-                         Case{3, 0.5, 2}, Case{100, 0.001, 0}, Case{100, 0.006, 1}})
+                          Case{3, 0.5, 2}, Case{100, 0.001, 0}, Case{100, 0.006, 1}})
         EXPECT_EQ(operations::ScaledSize(c.size, c.factor), c.expected) << c.size << " x " << c.factor;
 }
 
@@ -207,27 +219,28 @@ TEST(RescaleFilter, EachMenuItemHasItsOwnFilter)
 
 TEST(Rescale, EachItemScalesWithItsFilterAndReportsSuccess)
 {
-    for (const RescaleItem item : {RescaleItem::mniRescaleBilinear, RescaleItem::mniBiCubic, RescaleItem::mniLanczos}) {
+    for (const RescaleItem item :
+         {RescaleItem::mniRescaleBilinear, RescaleItem::mniBiCubic, RescaleItem::mniLanczos}) {
         FakeWindow window;
-        ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeGrey8(30, 20, [](unsigned x, unsigned y) {
-            return std::uint8_t((x * 37 + y * 91) & 0xFF);
-        })));
-        const BitmapPtr expected(FreeImage_Rescale(window.bitmap.Dib(), 300, 200, operations::RescaleFilter(item)));
+        ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeGrey8(
+            30, 20, [](unsigned x, unsigned y) { return std::uint8_t((x * 37 + y * 91) & 0xFF); })));
+        const BitmapPtr expected(
+            FreeImage_Rescale(window.bitmap.Dib(), 300, 200, operations::RescaleFilter(item)));
         window.dialogs.AnswerPrompt("10");
         operations::mniRescaleBilinearClick(window, item);
         ExpectPrompt(window, "图像缩放", "请输入缩放比例");
         EXPECT_EQ(window.bitmap.GetWidth(), 300u);
         EXPECT_EQ(window.bitmap.GetHeight(), 200u);
         EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), expected.get()));
-        EXPECT_EQ(window.panels[DocumentWindow::SizePanel], "300x200");
-        EXPECT_TRUE(window.panels[DocumentWindow::DepthPanel].isEmpty());
+        EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "300x200");
+        EXPECT_TRUE(window.panels[DocumentWindow::kDepthPanel].isEmpty());
         EXPECT_EQ(window.repaints, 1);
         EXPECT_EQ(window.busyPeriods, 1);
         EXPECT_EQ(window.busyDepth, 0);
         ASSERT_EQ(window.dialogs.messages.size(), 1u);
         EXPECT_EQ(window.dialogs.messages[0].text, "缩放成功！");
         EXPECT_EQ(window.dialogs.messages[0].caption, "");
-        EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::Information);
+        EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kInformation);
     }
 }
 
@@ -239,7 +252,7 @@ TEST(Rescale, ToNothingIsRefusedWithoutASuccessMessage)
     window.dialogs.AnswerPrompt("0.001");
     operations::mniRescaleBilinearClick(window, RescaleItem::mniRescaleBilinear);
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
-    EXPECT_EQ(window.panels[DocumentWindow::SizePanel], "100x100");
+    EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "100x100");
     EXPECT_EQ(window.repaints, 1);
     EXPECT_TRUE(window.dialogs.messages.empty());
 }
@@ -247,13 +260,14 @@ TEST(Rescale, ToNothingIsRefusedWithoutASuccessMessage)
 TEST(Rescale, OneBitImagesBecomeEightBitGreyWithoutTouchingPanelTwo)
 {
     FakeWindow window;
-    ASSERT_TRUE(window.bitmap.Replace(testsupport::MakePalette(8, 4, 1, [](unsigned x, unsigned) { return x % 2; })));
-    window.panels[DocumentWindow::DepthPanel] = "图像位深：1";
+    ASSERT_TRUE(window.bitmap.Replace(
+        testsupport::MakePalette(8, 4, 1, [](unsigned x, unsigned) { return x % 2; })));
+    window.panels[DocumentWindow::kDepthPanel] = "图像位深：1";
     window.dialogs.AnswerPrompt("2");
     operations::mniRescaleBilinearClick(window, RescaleItem::mniLanczos);
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 8u);
-    EXPECT_EQ(window.panels[DocumentWindow::SizePanel], "16x8");
-    EXPECT_EQ(window.panels[DocumentWindow::DepthPanel], "图像位深：1");
+    EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "16x8");
+    EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：1");
 }
 
 }  // namespace

@@ -26,10 +26,11 @@ int main(int argc, char** argv)
     }
     isolation::IsolatedDecoder decoder(found);
     const document::DecodeResult result = decoder.Decode(argv[3], 0);
-    if (result.status != document::LoadStatus::Loaded) {
+    if (result.status != document::LoadStatus::kLoaded) {
         std::fprintf(stderr, "the installed decoder did not decode %s\n", argv[3]);
         return 1;
     }
-    std::printf("decoded %ux%u\n", FreeImage_GetWidth(result.bitmap.get()), FreeImage_GetHeight(result.bitmap.get()));
+    std::printf("decoded %ux%u\n", FreeImage_GetWidth(result.bitmap.get()),
+                FreeImage_GetHeight(result.bitmap.get()));
     return 0;
 }

@@ -36,12 +36,12 @@ TEST(AtomicFile, CommitReplacesTheContentAndKeepsTheModeOfTheFileReplaced)
 {
     for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0751), mode_t(0444)}) {
         TempDir dir;
-        const std::string target = dir.file("picture.png");
+        const std::string target = dir.File("picture.png");
         WriteBytes(target, kOld, mode);
         ASSERT_TRUE(WriteNew(target)) << std::oct << mode;
         EXPECT_EQ(ReadBytes(target), kNew);
         EXPECT_EQ(testsupport::ModeOf(target), mode) << std::oct << mode;
-        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"picture.png"});
+        EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"picture.png"});
     }
 }
 
@@ -50,7 +50,7 @@ TEST(AtomicFile, CommitKeepsTheOwnerAndGroupWhereTheSystemAllows)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only root may hand a file to another user";
     TempDir dir;
-    const std::string target = dir.file("theirs.png");
+    const std::string target = dir.File("theirs.png");
     WriteBytes(target, kOld, 0640);
     ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
     ASSERT_TRUE(WriteNew(target));
@@ -70,7 +70,7 @@ TEST(AtomicFile, NewFileGetsTheModeTheUmaskGives)
     } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}};
     for (const auto& c : cases) {
         TempDir dir;
-        const std::string target = dir.file("new.bmp");
+        const std::string target = dir.File("new.bmp");
         const mode_t old = umask(c.umask);
         const bool written = WriteNew(target);
         umask(old);
@@ -96,9 +96,9 @@ TEST(AtomicFile, WriteThatIsNotCommittedOrFailsLeavesTheFolderAsItWas)
     };
     for (const auto& c : cases) {
         TempDir dir;
-        const std::string target = dir.file("photo.jpg");
+        const std::string target = dir.File("photo.jpg");
         if (c.existing) WriteBytes(target, kOld, 0640);
-        const std::vector<std::string> before = Listing(dir.path());
+        const std::vector<std::string> before = Listing(dir.Path());
         {
             AtomicFile file(target);
             ASSERT_NE(file.Stream(), nullptr) << c.name;
@@ -112,7 +112,7 @@ TEST(AtomicFile, WriteThatIsNotCommittedOrFailsLeavesTheFolderAsItWas)
                 std::fwrite(kNew.data(), 1, kNew.size(), file.Stream());
             }
         }
-        EXPECT_EQ(Listing(dir.path()), before) << c.name;
+        EXPECT_EQ(Listing(dir.Path()), before) << c.name;
         if (c.existing) {
             EXPECT_EQ(ReadBytes(target), kOld) << c.name;
             EXPECT_EQ(testsupport::ModeOf(target), 0640u) << c.name;
@@ -123,27 +123,27 @@ TEST(AtomicFile, WriteThatIsNotCommittedOrFailsLeavesTheFolderAsItWas)
 TEST(AtomicFile, TargetsItCannotReplaceAreRefusedBeforeAnythingIsCreated)
 {
     TempDir dir;
-    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
-    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(dir.File("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0644), 0);
     const struct {
         const char* name;
         std::string target;
         int error;
     } cases[] = {
-        {"missing folder", dir.file("missing/out.png"), ENOENT},
-        {"a folder", dir.file("folder"), EISDIR},
-        {"a pipe", dir.file("pipe"), ENOTSUP},
-        {"a file as folder", dir.file("pipe/out.png"), ENOTDIR},
+        {"missing folder", dir.File("missing/out.png"), ENOENT},
+        {"a folder", dir.File("folder"), EISDIR},
+        {"a pipe", dir.File("pipe"), ENOTSUP},
+        {"a file as folder", dir.File("pipe/out.png"), ENOTDIR},
     };
-    const std::vector<std::string> before = Listing(dir.path());
+    const std::vector<std::string> before = Listing(dir.Path());
     for (const auto& c : cases) {
         AtomicFile file(c.target);
         EXPECT_EQ(file.Stream(), nullptr) << c.name;
         EXPECT_EQ(file.Error(), c.error) << c.name << ": " << file.ErrorText();
         EXPECT_FALSE(file.Commit()) << c.name;
     }
-    EXPECT_EQ(Listing(dir.path()), before);
-    EXPECT_TRUE(Listing(dir.file("folder")).empty());
+    EXPECT_EQ(Listing(dir.Path()), before);
+    EXPECT_TRUE(Listing(dir.File("folder")).empty());
 }
 
 // The link stays a link; the file it names takes the new content.
@@ -160,32 +160,32 @@ TEST(AtomicFile, SymbolicLinksAreFollowedToTheFileTheyName)
     };
     for (const auto& c : cases) {
         TempDir dir;
-        ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
-        const std::string real = dir.file("real/image.png");
+        ASSERT_EQ(mkdir(dir.File("real").c_str(), 0755), 0);
+        const std::string real = dir.File("real/image.png");
         if (c.targetExists) WriteBytes(real, kOld, 0600);
         const std::string linkText = c.linkText ? c.linkText : real;
-        ASSERT_EQ(symlink(linkText.c_str(), dir.file("link.png").c_str()), 0);
+        ASSERT_EQ(symlink(linkText.c_str(), dir.File("link.png").c_str()), 0);
 
-        ASSERT_TRUE(WriteNew(dir.file("link.png"))) << c.name;
+        ASSERT_TRUE(WriteNew(dir.File("link.png"))) << c.name;
 
         struct stat info {};
-        ASSERT_EQ(lstat(dir.file("link.png").c_str(), &info), 0);
+        ASSERT_EQ(lstat(dir.File("link.png").c_str(), &info), 0);
         EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.name;
         EXPECT_EQ(ReadBytes(real), kNew) << c.name;
         if (c.targetExists) {
             EXPECT_EQ(testsupport::ModeOf(real), 0600u) << c.name;
         }
-        EXPECT_EQ(Listing(dir.file("real")), std::vector<std::string>{"image.png"}) << c.name;
-        EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"link.png", "real"})) << c.name;
+        EXPECT_EQ(Listing(dir.File("real")), std::vector<std::string>{"image.png"}) << c.name;
+        EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"link.png", "real"})) << c.name;
     }
 }
 
 TEST(AtomicFile, LinkLoopIsRefused)
 {
     TempDir dir;
-    ASSERT_EQ(symlink("b", dir.file("a").c_str()), 0);
-    ASSERT_EQ(symlink("a", dir.file("b").c_str()), 0);
-    AtomicFile file(dir.file("a"));
+    ASSERT_EQ(symlink("b", dir.File("a").c_str()), 0);
+    ASSERT_EQ(symlink("a", dir.File("b").c_str()), 0);
+    AtomicFile file(dir.File("a"));
     EXPECT_EQ(file.Stream(), nullptr);
     EXPECT_EQ(file.Error(), ELOOP);
 }
@@ -198,22 +198,22 @@ TEST(AtomicFile, LongUtf8NamesWork)
     std::string name;
     for (int i = 0; i < 83; ++i) name += "图";  // 249 bytes
     name += ".png";
-    const std::string target = dir.file(name);
+    const std::string target = dir.File(name);
     WriteBytes(target, kOld);
     ASSERT_TRUE(WriteNew(target));
     EXPECT_EQ(ReadBytes(target), kNew);
-    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{name});
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{name});
 }
 
 // Permissions bind only an unprivileged user, so these run as one.
 TEST(AtomicFile, NoWritePermissionIsRefusedAsOpeningTheFileWould)
 {
     TempDir dir;
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    const std::string locked = dir.file("locked");
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string locked = dir.File("locked");
     ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
     WriteBytes(locked + "/kept.png", kOld, 0666);
-    const std::string open = dir.file("open");
+    const std::string open = dir.File("open");
     ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
     ASSERT_EQ(chmod(open.c_str(), 0777), 0);  // past the umask
     WriteBytes(open + "/readonly.png", kOld, 0444);

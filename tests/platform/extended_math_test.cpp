@@ -10,8 +10,16 @@ TEST(ExtendedMath, RoundsHalvesToEven)
         long double x;
         std::int64_t expected;
     };
-    for (const Case c : {Case{0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {-0.5L, 0}, {-1.5L, -2}, {96.5L, 96},
-                         {48.25L, 48}, {0.49999L, 0}, {2.5000001L, 3}, {255.5L, 256}})
+    for (const Case c : {Case{0.5L, 0},
+                         {1.5L, 2},
+                         {2.5L, 2},
+                         {-0.5L, 0},
+                         {-1.5L, -2},
+                         {96.5L, 96},
+                         {48.25L, 48},
+                         {0.49999L, 0},
+                         {2.5000001L, 3},
+                         {255.5L, 256}})
         EXPECT_EQ(platform::RoundHalfEven(c.x), c.expected) << double(c.x);
 }
 

@@ -17,7 +17,8 @@ TEST(QtNameFilters, IgnoresTheTrailingSeparatorOfSaveFilters)
 {
     const QStringList filters =
         platform::QtNameFilters(QStringLiteral("JPEG (JPG)|*.jpg|JPEG (JPEG)|*.jpeg|"));
-    EXPECT_EQ(filters, (QStringList{QStringLiteral("JPEG (JPG) (*.jpg)"), QStringLiteral("JPEG (JPEG) (*.jpeg)")}));
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("JPEG (JPG) (*.jpg)"),
+                                    QStringLiteral("JPEG (JPEG) (*.jpeg)")}));
 }
 
 }  // namespace

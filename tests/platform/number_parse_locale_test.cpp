@@ -18,7 +18,8 @@ protected:
     static void SetUpTestSuite()
     {
         // As QApplication does at start-up: every category from the environment.
-        ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr) << "the locale of the environment is not installed";
+        ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr)
+            << "the locale of the environment is not installed";
     }
 };
 
@@ -49,21 +50,12 @@ TEST_F(LocaleParse, TypedDecimalsUseTheLocaleSeparatorAndReadTheSameValue)
     const QChar own = platform::LocaleDecimalSeparator();
     const QChar other = own == u',' ? QChar(u'.') : QChar(u',');
     const Case cases[] = {
-        {"0#5", 0.5},          // gamma
-        {"1#5", 1.5},          // rescale factor
-        {"45#5", 45.5},        // rotation angle
-        {"-45#5", -45.5},
-        {"+2#25e1", 22.5},
-        {" 1#5e-1 ", 0.15},
-        {"#125", 0.125},
-        {"3#", 3.0},
-        {"1e-310", 1e-310},
-        {"0#5e-400", 0.0},
-        {"0~5", std::nullopt},
-        {"1~5", std::nullopt},
-        {"1#5~0", std::nullopt},
-        {"1#5#0", std::nullopt},
-        {"1e400", std::nullopt},
+        {"0#5", 0.5},    // gamma
+        {"1#5", 1.5},    // rescale factor
+        {"45#5", 45.5},  // rotation angle
+        {"-45#5", -45.5},      {"+2#25e1", 22.5},       {" 1#5e-1 ", 0.15},      {"#125", 0.125},
+        {"3#", 3.0},           {"1e-310", 1e-310},      {"0#5e-400", 0.0},       {"0~5", std::nullopt},
+        {"1~5", std::nullopt}, {"1#5~0", std::nullopt}, {"1#5#0", std::nullopt}, {"1e400", std::nullopt},
     };
     for (const Case& c : cases) {
         QString text = QString::fromLatin1(c.text);

@@ -13,7 +13,10 @@ struct FloatCase {
     char16_t separator = u'.';
 };
 
-void PrintTo(const FloatCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const FloatCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class TryStrToFloatTest : public ::testing::TestWithParam<FloatCase> {};
 
@@ -41,15 +44,18 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"1e", std::nullopt}, FloatCase{"1e+", std::nullopt}, FloatCase{"1..2", std::nullopt},
         FloatCase{"1.2.3", std::nullopt}, FloatCase{"abc", std::nullopt}, FloatCase{"1 2", std::nullopt},
         FloatCase{"1x", std::nullopt}, FloatCase{"--1", std::nullopt}, FloatCase{"1e400", std::nullopt},
-        FloatCase{"-1e400", std::nullopt}, FloatCase{"inf", std::nullopt}, FloatCase{"nan", std::nullopt},
-        FloatCase{"0x10", std::nullopt}, FloatCase{"１", std::nullopt}));
+        FloatCase{"-1e400", std::nullopt}, FloatCase{"inf", std::nullopt},
+        FloatCase{"nan", std::nullopt}, FloatCase{"0x10", std::nullopt}, FloatCase{"１", std::nullopt}));
 
 struct IntCase {
     const char* text;
     std::optional<std::int32_t> expected;
 };
 
-void PrintTo(const IntCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+void PrintTo(const IntCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << '"';
+}
 
 class TryStrToIntTest : public ::testing::TestWithParam<IntCase> {};
 
@@ -66,17 +72,18 @@ TEST_P(TryStrToIntTest, FollowsTheIntegerGrammar)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TryStrToIntTest,
-    ::testing::Values(
-        IntCase{"128", 128}, IntCase{"0", 0}, IntCase{"255", 255}, IntCase{"-5", -5},
-        IntCase{"+12", 12}, IntCase{" 12", 12}, IntCase{"\t12", 12}, IntCase{"12 ", std::nullopt},
-        IntCase{"$FF", 255}, IntCase{"xff", 255}, IntCase{"X1A", 26}, IntCase{"0x10", 16},
-        IntCase{"0X7fffffff", 2147483647}, IntCase{"-$80000000", -2147483647 - 1},
-        IntCase{"$80000000", std::nullopt}, IntCase{"2147483647", 2147483647},
-        IntCase{"2147483648", std::nullopt}, IntCase{"-2147483648", -2147483647 - 1},
-        IntCase{"-2147483649", std::nullopt}, IntCase{"99999999999999999999", std::nullopt},
-        IntCase{"", std::nullopt}, IntCase{" ", std::nullopt}, IntCase{"-", std::nullopt},
-        IntCase{"$", std::nullopt}, IntCase{"0x", std::nullopt}, IntCase{"12.0", std::nullopt},
-        IntCase{"1e2", std::nullopt}, IntCase{"abc", std::nullopt}, IntCase{"$G", std::nullopt},
-        IntCase{"0b101", std::nullopt}, IntCase{"--1", std::nullopt}, IntCase{"007", 7}));
+    ::testing::Values(IntCase{"128", 128}, IntCase{"0", 0}, IntCase{"255", 255}, IntCase{"-5", -5},
+                      IntCase{"+12", 12}, IntCase{" 12", 12}, IntCase{"\t12", 12},
+                      IntCase{"12 ", std::nullopt}, IntCase{"$FF", 255}, IntCase{"xff", 255},
+                      IntCase{"X1A", 26}, IntCase{"0x10", 16}, IntCase{"0X7fffffff", 2147483647},
+                      IntCase{"-$80000000", -2147483647 - 1}, IntCase{"$80000000", std::nullopt},
+                      IntCase{"2147483647", 2147483647}, IntCase{"2147483648", std::nullopt},
+                      IntCase{"-2147483648", -2147483647 - 1}, IntCase{"-2147483649", std::nullopt},
+                      IntCase{"99999999999999999999", std::nullopt}, IntCase{"", std::nullopt},
+                      IntCase{" ", std::nullopt}, IntCase{"-", std::nullopt}, IntCase{"$", std::nullopt},
+                      IntCase{"0x", std::nullopt}, IntCase{"12.0", std::nullopt},
+                      IntCase{"1e2", std::nullopt}, IntCase{"abc", std::nullopt},
+                      IntCase{"$G", std::nullopt}, IntCase{"0b101", std::nullopt},
+                      IntCase{"--1", std::nullopt}, IntCase{"007", 7}));
 
 }  // namespace

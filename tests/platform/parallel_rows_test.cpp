@@ -15,7 +15,8 @@ TEST(ParallelRows, CoversEveryRowOnce)
         std::size_t count;
         std::size_t minPerBand;
     };
-    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{7, 3}, Case{1000, 1}, Case{1001, 64}, Case{5, 100}}) {
+    for (const Case c :
+         {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{7, 3}, Case{1000, 1}, Case{1001, 64}, Case{5, 100}}) {
         std::vector<std::atomic<int>> visits(c.count);
         platform::ParallelRows(c.count, c.minPerBand, [&](std::size_t begin, std::size_t end) {
             EXPECT_LE(begin, end);

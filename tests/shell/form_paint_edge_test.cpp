@@ -55,9 +55,9 @@ TEST(FormPaintEdges, ImagesWithoutAPixelOfTheFitLeaveOnlyWindowColour)
         ASSERT_TRUE(FitImage(c.image.width(), c.image.height(), c.client.width(), c.client.height())
                         .image.isEmpty());
         TFreeWinBitmap bitmap;
-        ASSERT_TRUE(bitmap.Replace(testsupport::MakeGrey8(unsigned(c.image.width()),
-                                                          unsigned(c.image.height()),
-                                                          [](unsigned, unsigned) { return 255; })));
+        ASSERT_TRUE(
+            bitmap.Replace(testsupport::MakeGrey8(unsigned(c.image.width()), unsigned(c.image.height()),
+                                                  [](unsigned, unsigned) { return 255; })));
         const QImage out = Paint(bitmap, c.client);
         EXPECT_EQ(Count(out, kWindow), c.client.width() * c.client.height())
             << c.image.width() << "x" << c.image.height();
@@ -87,7 +87,7 @@ TEST(FormPaintEdges, PngsWrittenByImageMagickAreDrawnAtEveryDepth)
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.file("image" + std::to_string(index++) + ".png");
+        const std::string path = dir.File("image" + std::to_string(index++) + ".png");
         const std::string command =
             std::string("convert -size 64x48 ") + c.source + " '" + c.format + path + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -150,7 +150,8 @@ TEST(FormPaintEdges, SamplesEveryDevicePixelAtTheTargetsRatio)
 TEST(FormPaintEdges, NoDevicePixelIsLeftUnpaintedWhateverTheRatio)
 {
     TFreeWinBitmap bitmap;
-    ASSERT_TRUE(bitmap.Replace(testsupport::MakeGrey8(200, 100, [](unsigned, unsigned) { return 255; })));
+    ASSERT_TRUE(
+        bitmap.Replace(testsupport::MakeGrey8(200, 100, [](unsigned, unsigned) { return 255; })));
     for (const QSize client : {QSize(107, 50), QSize(100, 57), QSize(333, 101)})
         for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5}) {
             const QImage out = Paint(bitmap, client, ratio);

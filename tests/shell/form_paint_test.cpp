@@ -48,9 +48,9 @@ TEST(FormPaint, LetterboxesTheFittedImageAndPaintsEveryPixel)
                           Case{{300, 100}, {1000, 700}, QRect(0, 183, 1000, 333)},
                           Case{{500, 600}, {1000, 700}, QRect(208, 0, 583, 700)}}) {
         TFreeWinBitmap bitmap;
-        ASSERT_TRUE(bitmap.Replace(testsupport::MakeColour(
-            unsigned(c.image.width()), unsigned(c.image.height()), 24,
-            [](unsigned, unsigned) { return Rgb(200, 30, 40); })));
+        ASSERT_TRUE(bitmap.Replace(
+            testsupport::MakeColour(unsigned(c.image.width()), unsigned(c.image.height()), 24,
+                                    [](unsigned, unsigned) { return Rgb(200, 30, 40); })));
         const QImage out = Paint(bitmap, c.client);
         const int total = c.client.width() * c.client.height();
         const int imagePixels = c.expected.width() * c.expected.height();
@@ -64,9 +64,8 @@ TEST(FormPaint, ShrinksByDroppingWholeColumnsAndRows)
     // Alternating black and white columns halved: every other column is
     // dropped, so only black remains; blending would give grey.
     TFreeWinBitmap bitmap;
-    ASSERT_TRUE(bitmap.Replace(testsupport::MakeGrey8(200, 100, [](unsigned x, unsigned) {
-        return std::uint8_t(x % 2 ? 255 : 0);
-    })));
+    ASSERT_TRUE(bitmap.Replace(testsupport::MakeGrey8(
+        200, 100, [](unsigned x, unsigned) { return std::uint8_t(x % 2 ? 255 : 0); })));
     const QImage out = Paint(bitmap, {100, 50});
     EXPECT_EQ(CountColour(out, qRgb(0, 0, 0), QRect(0, 0, 99, 50)), 99 * 50);
 }
@@ -74,14 +73,14 @@ TEST(FormPaint, ShrinksByDroppingWholeColumnsAndRows)
 TEST(FormPaint, ShowsPaletteTransparentAndSixteenBitImages)
 {
     TFreeWinBitmap palette;
-    ASSERT_TRUE(palette.Replace(testsupport::MakePalette(4, 4, 4, [](unsigned, unsigned) { return 3; })));
+    ASSERT_TRUE(
+        palette.Replace(testsupport::MakePalette(4, 4, 4, [](unsigned, unsigned) { return 3; })));
     const RGBQUAD entry = FreeImage_GetPalette(palette.Dib())[3];
     EXPECT_EQ(Paint(palette, {8, 8}).pixel(4, 4), qRgb(entry.rgbRed, entry.rgbGreen, entry.rgbBlue));
 
     TFreeWinBitmap transparent;
-    ASSERT_TRUE(transparent.Replace(testsupport::MakeColour(8, 8, 32, [](unsigned x, unsigned) {
-        return Rgb(0, 0, 255, x < 4 ? 255 : 0);
-    })));
+    ASSERT_TRUE(transparent.Replace(testsupport::MakeColour(
+        8, 8, 32, [](unsigned x, unsigned) { return Rgb(0, 0, 255, x < 4 ? 255 : 0); })));
     FreeImage_SetTransparent(transparent.Dib(), TRUE);
     const QImage shown = Paint(transparent, {8, 8});
     EXPECT_EQ(shown.pixel(1, 1), qRgb(0, 0, 255));  // opaque half as it is

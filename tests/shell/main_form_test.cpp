@@ -49,11 +49,13 @@ protected:
 
     std::string WritePicture(unsigned w, unsigned h, unsigned bpp, const std::string& name)
     {
-        auto dib = bpp <= 8 ? testsupport::MakeGrey8(w, h, [](unsigned x, unsigned) { return std::uint8_t(x); })
-                            : testsupport::MakeColour(w, h, bpp, [](unsigned, unsigned) { return Rgb(9, 8, 7); });
+        auto dib =
+            bpp <= 8
+                ? testsupport::MakeGrey8(w, h, [](unsigned x, unsigned) { return std::uint8_t(x); })
+                : testsupport::MakeColour(w, h, bpp, [](unsigned, unsigned) { return Rgb(9, 8, 7); });
         FreeImage_SetDotsPerMeterX(dib.get(), 2835);
         FreeImage_SetDotsPerMeterY(dib.get(), 11811);
-        const std::string path = dir.file(name);
+        const std::string path = dir.File(name);
         EXPECT_TRUE(testsupport::SaveAs(dib.get(), path));
         return path;
     }
@@ -67,23 +69,52 @@ TEST_F(MainFormTest, MenuTreeMatchesTheCommandTable)
 {
     QStringList lines;
     Walk(window.menuBar()->actions(), 0, lines);
-    const QStringList expected = {
-        "mnuFile &文件", "  mnuFileOpen &加载图像", "  mniSave 保存图像", "  mnuClear 清除图像",
-        "  mniFileSep -", "  mnuExit &退出",
-        "mnuImage 图像处理", "  mnuConvert 图像转换", "    mnuGrayScale 转灰度图", "    mnuDither 半色调",
-        "    mniBinarize 灰度图二值化", "      mniCustomizedBinarize 自定义阈值",
-        "      mniOtsuBinarize 大津法阈值", "    mnuQuantize 彩图量化", "    mniColorCvt -",
-        "    mnuTo4Bits To 4 Bits", "    mnuTo8Bits To 8 Bits", "    mnuTo16Bits555 To 16 Bits (555)",
-        "    mnuTo16Bits565 To 16 Bits (565)", "    mnuTo24Bits To 24 Bits", "    mnuTo32Bits To 32 Bits",
-        "  mniSimple 图像简单处理", "    mnuInvert 图像反色", "    mniGammaCorrect Gamma变换",
-        "    mnuRotate 图像旋转", "      mnuClockwise 顺时针90度", "      mnuAntiClockwise 逆时针90度",
-        "      mniRotateX 任意角度旋转", "    mnuImageFlip 图像翻转", "      mnuFlipHorz 水平翻转",
-        "      mnuFlipVert 上下翻转", "    mniRescale 图像缩放", "      mniRescaleBilinear 双线性插值",
-        "      mniBiCubic 双立方插值", "      mniLanczos Lanczos插值",
-        "  mniFilterSpatialDomain 空域滤波", "    mniImNoise 添加噪音", "      mniSaltPepper 椒盐噪声",
-        "      mniGaussianNoise 高斯噪声", "    mniAverageFlt 均值滤波", "    mniMediumFlt 中值滤波",
-        "  mniImageMeta -", "  mniShowInfo 图像信息",
-        "mniHelp 帮助", "  mniHelpTopics 帮助主题", "  mniAbout 关于"};
+    const QStringList expected = {"mnuFile &文件",
+                                  "  mnuFileOpen &加载图像",
+                                  "  mniSave 保存图像",
+                                  "  mnuClear 清除图像",
+                                  "  mniFileSep -",
+                                  "  mnuExit &退出",
+                                  "mnuImage 图像处理",
+                                  "  mnuConvert 图像转换",
+                                  "    mnuGrayScale 转灰度图",
+                                  "    mnuDither 半色调",
+                                  "    mniBinarize 灰度图二值化",
+                                  "      mniCustomizedBinarize 自定义阈值",
+                                  "      mniOtsuBinarize 大津法阈值",
+                                  "    mnuQuantize 彩图量化",
+                                  "    mniColorCvt -",
+                                  "    mnuTo4Bits To 4 Bits",
+                                  "    mnuTo8Bits To 8 Bits",
+                                  "    mnuTo16Bits555 To 16 Bits (555)",
+                                  "    mnuTo16Bits565 To 16 Bits (565)",
+                                  "    mnuTo24Bits To 24 Bits",
+                                  "    mnuTo32Bits To 32 Bits",
+                                  "  mniSimple 图像简单处理",
+                                  "    mnuInvert 图像反色",
+                                  "    mniGammaCorrect Gamma变换",
+                                  "    mnuRotate 图像旋转",
+                                  "      mnuClockwise 顺时针90度",
+                                  "      mnuAntiClockwise 逆时针90度",
+                                  "      mniRotateX 任意角度旋转",
+                                  "    mnuImageFlip 图像翻转",
+                                  "      mnuFlipHorz 水平翻转",
+                                  "      mnuFlipVert 上下翻转",
+                                  "    mniRescale 图像缩放",
+                                  "      mniRescaleBilinear 双线性插值",
+                                  "      mniBiCubic 双立方插值",
+                                  "      mniLanczos Lanczos插值",
+                                  "  mniFilterSpatialDomain 空域滤波",
+                                  "    mniImNoise 添加噪音",
+                                  "      mniSaltPepper 椒盐噪声",
+                                  "      mniGaussianNoise 高斯噪声",
+                                  "    mniAverageFlt 均值滤波",
+                                  "    mniMediumFlt 中值滤波",
+                                  "  mniImageMeta -",
+                                  "  mniShowInfo 图像信息",
+                                  "mniHelp 帮助",
+                                  "  mniHelpTopics 帮助主题",
+                                  "  mniAbout 关于"};
     EXPECT_EQ(lines, expected);
 }
 
@@ -93,9 +124,11 @@ TEST_F(MainFormTest, ToolBarHasTheFiveButtonsWithTheirTooltips)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->height(), 29);
     QStringList buttons;
-    for (QAction* a : bar->actions()) buttons << (a->isSeparator() ? QStringLiteral("|") : a->objectName() + u':' + a->toolTip());
-    EXPECT_EQ(buttons, (QStringList{"btnOpen:打开图像文件", "|", "btnSave:保存", "|", "btnCopy:复制到剪切板",
-                                    "btnPaste:从剪切板粘贴", "|", "btnClear:清除图像"}));
+    for (QAction* a : bar->actions())
+        buttons << (a->isSeparator() ? QStringLiteral("|") : a->objectName() + u':' + a->toolTip());
+    EXPECT_EQ(buttons,
+              (QStringList{"btnOpen:打开图像文件", "|", "btnSave:保存", "|", "btnCopy:复制到剪切板",
+                           "btnPaste:从剪切板粘贴", "|", "btnClear:清除图像"}));
     for (QAction* a : bar->actions()) {
         if (!a->isSeparator()) {
             EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
@@ -131,7 +164,8 @@ TEST_F(MainFormTest, OpeningAFileShowsItAndCapturesTheFacts)
     EXPECT_TRUE(dialogs.messages.empty());
     ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
     EXPECT_EQ(dialogs.fileDialogs[0].title, QStringLiteral("Open file ..."));
-    EXPECT_TRUE(dialogs.fileDialogs[0].filter.startsWith(QStringLiteral("All supported formats|*.;*.;")));
+    EXPECT_TRUE(
+        dialogs.fileDialogs[0].filter.startsWith(QStringLiteral("All supported formats|*.;*.;")));
     EXPECT_TRUE(ImageMenuEnabled());
     EXPECT_TRUE(window.PanelText(0).startsWith(QStringLiteral("加载用时： ")));
     EXPECT_TRUE(window.PanelText(0).endsWith(QStringLiteral(" 毫秒")));
@@ -149,8 +183,8 @@ TEST_F(MainFormTest, OpeningALowDepthImageWithdrawsTheHistogramButKeepsItsCounts
     OpenFile(WritePicture(4, 4, 24, "first.png"));
     const auto counts = ImgHist;
     auto bilevel = testsupport::MakePalette(4, 4, 1, [](unsigned x, unsigned) { return x; });
-    ASSERT_TRUE(testsupport::SaveAs(bilevel.get(), dir.file("bilevel.png")));
-    OpenFile(dir.file("bilevel.png"));
+    ASSERT_TRUE(testsupport::SaveAs(bilevel.get(), dir.File("bilevel.png")));
+    OpenFile(dir.File("bilevel.png"));
     EXPECT_FALSE(ImgHistValid);
     EXPECT_EQ(ImgHist, counts);
     EXPECT_EQ(ImgBpp, 1);
@@ -163,7 +197,7 @@ TEST_F(MainFormTest, AFileThatCannotBeOpenedChangesNothingAndSaysWhy)
     const QString panels[] = {window.PanelText(0), window.PanelText(1), window.PanelText(2)};
     const auto counts = ImgHist;
     const int resX = ImgResX;
-    FILE* f = std::fopen(dir.file("broken.jpg").c_str(), "wb");
+    FILE* f = std::fopen(dir.File("broken.jpg").c_str(), "wb");
     std::fputs("not really a jpeg", f);
     std::fclose(f);
 
@@ -171,15 +205,16 @@ TEST_F(MainFormTest, AFileThatCannotBeOpenedChangesNothingAndSaysWhy)
         std::string path;
         const char* reason;
     };
-    for (const Case& c : {Case{dir.file("broken.jpg"), "文件已损坏，无法读取图像。"},
-                          Case{dir.file("missing.png"), "文件不存在或无法读取。"}}) {
+    for (const Case& c : {Case{dir.File("broken.jpg"), "文件已损坏，无法读取图像。"},
+                          Case{dir.File("missing.png"), "文件不存在或无法读取。"}}) {
         dialogs.messages.clear();
         OpenFile(c.path);
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.path;
-        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("无法打开图像文件“%1”：%2")
-                                                .arg(QString::fromStdString(c.path), QString::fromUtf8(c.reason)));
+        EXPECT_EQ(dialogs.messages[0].text,
+                  QStringLiteral("无法打开图像文件“%1”：%2")
+                      .arg(QString::fromStdString(c.path), QString::fromUtf8(c.reason)));
         EXPECT_TRUE(dialogs.messages[0].caption.isEmpty());
-        EXPECT_EQ(dialogs.messages[0].icon, platform::MessageIcon::Warning);
+        EXPECT_EQ(dialogs.messages[0].icon, platform::MessageIcon::kWarning);
         EXPECT_EQ(window.Bitmap().GetWidth(), 30u);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(window.PanelText(i), panels[i]);
         EXPECT_TRUE(ImgHistValid);
@@ -216,14 +251,22 @@ TEST_F(MainFormTest, ImageMenuItemsReachTheirCommands)
         unsigned width, height, bpp;
     };
     const Case cases[] = {
-        {"mnuClockwise", {}, 48, 64, 24},         {"mnuAntiClockwise", {}, 48, 64, 24},
-        {"mnuTo4Bits", {}, 64, 48, 4},            {"mnuTo8Bits", {}, 64, 48, 8},
-        {"mnuTo16Bits555", {}, 64, 48, 16},       {"mnuTo16Bits565", {}, 64, 48, 16},
-        {"mnuTo32Bits", {}, 64, 48, 32},          {"mnuDither", {}, 64, 48, 1},
-        {"mnuQuantize", {}, 64, 48, 8},           {"mnuGrayScale", {}, 64, 48, 8},
-        {"mniCustomizedBinarize", "128", 64, 48, 1}, {"mniOtsuBinarize", {}, 64, 48, 1},
-        {"mniRescaleBilinear", "2", 128, 96, 24}, {"mniBiCubic", "0.5", 32, 24, 24},
-        {"mniLanczos", "1.5", 96, 72, 24},        {"mniRotateX", "90", 48, 64, 24},
+        {"mnuClockwise", {}, 48, 64, 24},
+        {"mnuAntiClockwise", {}, 48, 64, 24},
+        {"mnuTo4Bits", {}, 64, 48, 4},
+        {"mnuTo8Bits", {}, 64, 48, 8},
+        {"mnuTo16Bits555", {}, 64, 48, 16},
+        {"mnuTo16Bits565", {}, 64, 48, 16},
+        {"mnuTo32Bits", {}, 64, 48, 32},
+        {"mnuDither", {}, 64, 48, 1},
+        {"mnuQuantize", {}, 64, 48, 8},
+        {"mnuGrayScale", {}, 64, 48, 8},
+        {"mniCustomizedBinarize", "128", 64, 48, 1},
+        {"mniOtsuBinarize", {}, 64, 48, 1},
+        {"mniRescaleBilinear", "2", 128, 96, 24},
+        {"mniBiCubic", "0.5", 32, 24, 24},
+        {"mniLanczos", "1.5", 96, 72, 24},
+        {"mniRotateX", "90", 48, 64, 24},
         {"mniSaltPepper", "0.5", 64, 48, 24},
     };
     const std::string path = WritePicture(64, 48, 24, "ops.png");

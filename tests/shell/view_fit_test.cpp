@@ -30,12 +30,15 @@ INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, FitImageTest,
     ::testing::Values(
         // Fit to the width: 183 rows above, 184 below.
-        FitCase{300, 100, 1000, 700, QRect(0, 183, 1000, 333), QRect(0, 0, 1000, 183), QRect(0, 516, 1000, 184)},
+        FitCase{300, 100, 1000, 700, QRect(0, 183, 1000, 333), QRect(0, 0, 1000, 183),
+                QRect(0, 516, 1000, 184)},
         // Fit to the height: 208 columns left, 209 right.
-        FitCase{500, 600, 1000, 700, QRect(208, 0, 583, 700), QRect(0, 0, 208, 700), QRect(791, 0, 209, 700)},
+        FitCase{500, 600, 1000, 700, QRect(208, 0, 583, 700), QRect(0, 0, 208, 700),
+                QRect(791, 0, 209, 700)},
         // Equal ratios: the double just below 4/3 (16/9) loses a column.
         FitCase{400, 300, 800, 600, QRect(0, 0, 799, 600), QRect(0, 0, 0, 600), QRect(799, 0, 1, 600)},
-        FitCase{1920, 1080, 1280, 720, QRect(0, 0, 1279, 720), QRect(0, 0, 0, 720), QRect(1279, 0, 1, 720)},
+        FitCase{1920, 1080, 1280, 720, QRect(0, 0, 1279, 720), QRect(0, 0, 0, 720),
+                QRect(1279, 0, 1, 720)},
         // An image smaller than the client is enlarged.
         FitCase{10, 10, 40, 20, QRect(10, 0, 20, 20), QRect(0, 0, 10, 20), QRect(30, 0, 10, 20)},
         // A one-pixel-high image in a tall client.

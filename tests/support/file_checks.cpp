@@ -69,7 +69,8 @@ bool AsNobody(const std::function<bool()>& check)
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         constexpr uid_t kNobody = 65534;
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
             _exit(2);
         _exit(check() ? 0 : 1);
     }

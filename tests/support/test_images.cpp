@@ -108,7 +108,8 @@ bool SamePixels(FIBITMAP* a, FIBITMAP* b)
         return false;
     const unsigned rowBytes = FreeImage_GetLine(a);
     for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y)
-        if (std::memcmp(FreeImage_GetScanLine(a, int(y)), FreeImage_GetScanLine(b, int(y)), rowBytes) != 0)
+        if (std::memcmp(FreeImage_GetScanLine(a, int(y)), FreeImage_GetScanLine(b, int(y)), rowBytes) !=
+            0)
             return false;
     return true;
 }

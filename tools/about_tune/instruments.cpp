@@ -94,8 +94,8 @@ std::vector<std::int8_t> Hat()
     return out;
 }
 
-xm::Instrument Voice(const char* name, std::vector<std::int8_t> cycle, std::uint8_t volume, std::uint8_t panning,
-                     xm::Envelope envelope, std::uint16_t fadeout)
+xm::Instrument Voice(const char* name, std::vector<std::int8_t> cycle, std::uint8_t volume,
+                     std::uint8_t panning, xm::Envelope envelope, std::uint16_t fadeout)
 {
     xm::Instrument instrument;
     instrument.name = name;
@@ -109,7 +109,8 @@ xm::Instrument Voice(const char* name, std::vector<std::int8_t> cycle, std::uint
     return instrument;
 }
 
-xm::Instrument Drum(const char* name, std::vector<std::int8_t> sample, std::uint8_t volume, std::uint8_t panning)
+xm::Instrument Drum(const char* name, std::vector<std::int8_t> sample, std::uint8_t volume,
+                    std::uint8_t panning)
 {
     xm::Instrument instrument;
     instrument.name = name;

@@ -16,7 +16,8 @@ int main(int argc, char** argv)
     try {
         const std::vector<std::uint8_t> bytes = xm::Write(tune::ComposeTune());
         std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         out.close();
         if (!out) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);

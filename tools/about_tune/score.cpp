@@ -9,7 +9,16 @@
 namespace tune {
 namespace {
 
-enum Channel { kLeadChannel, kEchoChannel, kBassChannel, kArpChannel, kPadChannel, kKickChannel, kSnareChannel, kHatChannel };
+enum Channel {
+    kLeadChannel,
+    kEchoChannel,
+    kBassChannel,
+    kArpChannel,
+    kPadChannel,
+    kKickChannel,
+    kSnareChannel,
+    kHatChannel
+};
 constexpr int kChannels = 8;
 constexpr int kRowsPerBar = 16;
 constexpr int kBars = 4;
@@ -20,7 +29,7 @@ struct Chord {
     int root;  // semitone above C
     bool minor;
 };
-constexpr Chord C{0, false}, Am{9, true}, F{5, false}, G{7, false};
+constexpr Chord kC{0, false}, kAm{9, true}, kF{5, false}, kG{7, false};
 
 // Note byte of a semitone in an octave: C-4 is 49 and sounds at 261 Hz with
 // the instruments' transposition.
@@ -33,11 +42,14 @@ std::uint8_t Note(int semitone, int octave)
 std::uint8_t ParseNote(const std::string& name)
 {
     static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7};  // A..G
-    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') throw std::invalid_argument("bad note " + name);
+    if (name.size() < 2 || name[0] < 'A' || name[0] > 'G')
+        throw std::invalid_argument("bad note " + name);
     int semitone = kSemitones[name[0] - 'A'];
     std::size_t at = 1;
-    if (name[at] == '#') ++semitone, ++at;
-    else if (name[at] == 'b') --semitone, ++at;
+    if (name[at] == '#')
+        ++semitone, ++at;
+    else if (name[at] == 'b')
+        --semitone, ++at;
     return Note(semitone, std::stoi(name.substr(at)));
 }
 
@@ -48,7 +60,8 @@ std::uint8_t Volume(int level)
 
 // One melody line in eighth notes, eight tokens a bar: a note name, "-" to
 // hold, "^" to release.
-void PlaceMelody(xm::Pattern& pattern, int channel, std::uint8_t instrument, int delay, const std::string& line)
+void PlaceMelody(xm::Pattern& pattern, int channel, std::uint8_t instrument, int delay,
+                 const std::string& line)
 {
     std::istringstream tokens(line);
     std::string token;
@@ -115,7 +128,8 @@ void Hit(xm::Pattern& pattern, int row, int channel, std::uint8_t instrument, in
 void PlaceDrums(xm::Pattern& pattern, int bar, bool fill)
 {
     const int first = bar * kRowsPerBar;
-    for (int step = 0; step < 8; ++step) Hit(pattern, first + 2 * step, kHatChannel, kHat, step % 2 == 0 ? 40 : 24);
+    for (int step = 0; step < 8; ++step)
+        Hit(pattern, first + 2 * step, kHatChannel, kHat, step % 2 == 0 ? 40 : 24);
     Hit(pattern, first, kKickChannel, kKick, 64);
     Hit(pattern, first + 8, kKickChannel, kKick, 64);
     Hit(pattern, first + 4, kSnareChannel, kSnare, 64);
@@ -124,19 +138,22 @@ void PlaceDrums(xm::Pattern& pattern, int bar, bool fill)
         return;
     }
     Hit(pattern, first + 10, kKickChannel, kKick, 56);
-    for (int row = 12; row < 16; ++row) Hit(pattern, first + row, kSnareChannel, kSnare, 40 + 6 * (row - 12));
+    for (int row = 12; row < 16; ++row)
+        Hit(pattern, first + row, kSnareChannel, kSnare, 40 + 6 * (row - 12));
 }
 
 xm::Pattern Intro()
 {
     xm::Pattern pattern(kRows, kChannels);
-    const Chord chords[kBars] = {C, Am, F, G};
+    const Chord chords[kBars] = {kC, kAm, kF, kG};
     for (int bar = 0; bar < kBars; ++bar) {
         PlaceHarmony(pattern, bar, chords[bar]);
         PlaceBass(pattern, bar, chords[bar], bar >= 2);
     }
-    for (int step = 0; step < 16; ++step) Hit(pattern, 2 * kRowsPerBar + 2 * step, kHatChannel, kHat, 16 + step);
-    for (int row = kRows - 4; row < kRows; ++row) Hit(pattern, row, kSnareChannel, kSnare, 24 + 8 * (row - kRows + 4));
+    for (int step = 0; step < 16; ++step)
+        Hit(pattern, 2 * kRowsPerBar + 2 * step, kHatChannel, kHat, 16 + step);
+    for (int row = kRows - 4; row < kRows; ++row)
+        Hit(pattern, row, kSnareChannel, kSnare, 24 + 8 * (row - kRows + 4));
     return pattern;
 }
 
@@ -156,8 +173,8 @@ xm::Pattern Verse(const Chord (&chords)[kBars], const std::string& melody)
 
 xm::Module ComposeTune()
 {
-    const Chord home[kBars] = {C, Am, F, G};
-    const Chord away[kBars] = {Am, F, C, G};
+    const Chord home[kBars] = {kC, kAm, kF, kG};
+    const Chord away[kBars] = {kAm, kF, kC, kG};
 
     xm::Module module;
     module.name = "DIPBench About";
@@ -168,17 +185,17 @@ xm::Module ComposeTune()
     module.instruments = MakeInstruments();
     module.patterns.push_back(Intro());
     module.patterns.push_back(Verse(home,
-        "E5 - G5 - A5 G5 E5 -   C5 - E5 - D5 C5 A4 -   "
-        "A4 - C5 - F5 - E5 D5   D5 - - - B4 - G4 ^"));
+                                    "E5 - G5 - A5 G5 E5 -   C5 - E5 - D5 C5 A4 -   "
+                                    "A4 - C5 - F5 - E5 D5   D5 - - - B4 - G4 ^"));
     module.patterns.push_back(Verse(home,
-        "E5 - G5 - A5 G5 E5 -   C5 - E5 - G5 - A5 -   "
-        "C6 - A5 - F5 A5 G5 F5   G5 - - - - - ^ -"));
+                                    "E5 - G5 - A5 G5 E5 -   C5 - E5 - G5 - A5 -   "
+                                    "C6 - A5 - F5 A5 G5 F5   G5 - - - - - ^ -"));
     module.patterns.push_back(Verse(away,
-        "A5 - - G5 E5 - C5 -   F5 - - E5 C5 - A4 -   "
-        "G5 - - E5 C6 - B5 A5   B5 - - - D6 - - -"));
+                                    "A5 - - G5 E5 - C5 -   F5 - - E5 C5 - A4 -   "
+                                    "G5 - - E5 C6 - B5 A5   B5 - - - D6 - - -"));
     module.patterns.push_back(Verse(away,
-        "A5 - C6 - B5 A5 E5 -   F5 - A5 - G5 F5 C5 -   "
-        "E5 - G5 - C6 - E6 -   D6 - - - B5 - G5 ^"));
+                                    "A5 - C6 - B5 A5 E5 -   F5 - A5 - G5 F5 C5 -   "
+                                    "E5 - G5 - C6 - E6 -   D6 - - - B5 - G5 ^"));
     // The intro plays once; the song then loops from the first verse.
     module.orders = {0, 1, 2, 3, 4};
     module.restart = 1;

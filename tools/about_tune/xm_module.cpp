@@ -73,7 +73,8 @@ std::vector<std::uint8_t> PackPattern(const Pattern& pattern)
     for (int row = 0; row < pattern.Rows(); ++row) {
         for (int channel = 0; channel < pattern.Channels(); ++channel) {
             const Cell& cell = pattern.At(row, channel);
-            const std::uint8_t fields[] = {cell.note, cell.instrument, cell.volume, cell.effect, cell.param};
+            const std::uint8_t fields[] = {cell.note, cell.instrument, cell.volume, cell.effect,
+                                           cell.param};
             std::uint8_t lead = 0x80;
             for (int i = 0; i < 5; ++i)
                 if (fields[i] != 0) lead |= static_cast<std::uint8_t>(1 << i);
@@ -137,7 +138,7 @@ void WriteInstrument(Bytes& out, const Instrument& instrument)
     out.U32(instrument.loopStart);
     out.U32(instrument.loopLength);
     out.U8(instrument.volume);
-    out.U8(0);  // finetune
+    out.U8(0);                                  // finetune
     out.U8(instrument.loopLength > 0 ? 1 : 0);  // forward loop, 8-bit
     out.U8(instrument.panning);
     out.U8(static_cast<std::uint8_t>(instrument.relativeNote));

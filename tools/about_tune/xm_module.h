@@ -19,7 +19,10 @@ struct Cell {
     std::uint8_t effect = 0;
     std::uint8_t param = 0;
 
-    bool Empty() const { return note == 0 && instrument == 0 && volume == 0 && effect == 0 && param == 0; }
+    bool Empty() const
+    {
+        return note == 0 && instrument == 0 && volume == 0 && effect == 0 && param == 0;
+    }
 };
 
 class Pattern {
@@ -38,7 +41,7 @@ private:
 
 struct Envelope {
     std::vector<std::pair<std::uint16_t, std::uint8_t>> points;  // (tick, level 0..64)
-    int sustain = -1;                                             // point index, -1 = none
+    int sustain = -1;                                            // point index, -1 = none
 };
 
 struct Instrument {

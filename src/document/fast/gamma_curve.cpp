@@ -84,10 +84,12 @@ bool TryAdjustGamma(FIBITMAP* dib, double gamma)
     const BYTE* table = curve.data();
     const unsigned width = FreeImage_GetWidth(dib);
     if (FreeImage_GetBPP(dib) == 32) {
-        ForEachScanLine(dib, [=](BYTE* line, unsigned) { applyToColours32(line, width, pairTable, table); });
+        ForEachScanLine(dib,
+                        [=](BYTE* line, unsigned) { applyToColours32(line, width, pairTable, table); });
     } else {
         const unsigned runBytes = FreeImage_GetBPP(dib) == 8 ? width : 3 * width;
-        ForEachScanLine(dib, [=](BYTE* line, unsigned) { applyToRun(line, runBytes, pairTable, table); });
+        ForEachScanLine(dib,
+                        [=](BYTE* line, unsigned) { applyToRun(line, runBytes, pairTable, table); });
     }
     return true;
 }

@@ -20,7 +20,8 @@ void packLevels(const BYTE* levels, BYTE* target, unsigned count, BYTE threshold
     }
     if (const unsigned rest = count % 8) {
         unsigned byte = 0;
-        for (unsigned k = 0; k < rest; ++k) byte |= unsigned(levels[8 * whole + k] >= threshold) << (7 - k);
+        for (unsigned k = 0; k < rest; ++k)
+            byte |= unsigned(levels[8 * whole + k] >= threshold) << (7 - k);
         target[whole] = BYTE(byte);
     }
 }
@@ -54,10 +55,12 @@ void forEachLinePair(FIBITMAP* source, FIBITMAP* target, LineWork&& lineWork)
     const std::size_t targetPitch = FreeImage_GetPitch(target);
     const BYTE* const sourceBits = FreeImage_GetBits(source);
     BYTE* const targetBits = FreeImage_GetBits(target);
-    ForEachRowBand(height, std::uint64_t(sourcePitch) * height, [=, &lineWork](unsigned first, unsigned last) {
-        auto work = lineWork;  // see ForEachScanLine
-        for (unsigned y = first; y < last; ++y) work(sourceBits + y * sourcePitch, targetBits + y * targetPitch);
-    });
+    ForEachRowBand(height, std::uint64_t(sourcePitch) * height,
+                   [=, &lineWork](unsigned first, unsigned last) {
+                       auto work = lineWork;  // see ForEachScanLine
+                       for (unsigned y = first; y < last; ++y)
+                           work(sourceBits + y * sourcePitch, targetBits + y * targetPitch);
+                   });
 }
 
 // The bitmap the library makes for both conversions: allocated blank (a
@@ -65,7 +68,8 @@ void forEachLinePair(FIBITMAP* source, FIBITMAP* target, LineWork&& lineWork)
 // of its header.
 BitmapPtr allocateLike(FIBITMAP* source, int bpp)
 {
-    BitmapPtr target(FreeImage_Allocate(int(FreeImage_GetWidth(source)), int(FreeImage_GetHeight(source)), bpp));
+    BitmapPtr target(
+        FreeImage_Allocate(int(FreeImage_GetWidth(source)), int(FreeImage_GetHeight(source)), bpp));
     if (target) FreeImage_CloneMetadata(target.get(), source);
     return target;
 }

@@ -13,8 +13,8 @@ namespace {
 // same order, so that every one of the 2^24 colours rounds the same way.
 inline BYTE grey(const BYTE* pixel)
 {
-    return BYTE(0.2126F * pixel[FI_RGBA_RED] + 0.7152F * pixel[FI_RGBA_GREEN] + 0.0722F * pixel[FI_RGBA_BLUE] +
-                0.5F);
+    return BYTE(0.2126F * pixel[FI_RGBA_RED] + 0.7152F * pixel[FI_RGBA_GREEN] +
+                0.0722F * pixel[FI_RGBA_BLUE] + 0.5F);
 }
 
 template <unsigned Step>
@@ -58,9 +58,9 @@ __attribute__((target("avx2"))) void avx2Line(const BYTE* source, BYTE* target, 
     // the two lanes as 32-bit words 0-2 and 3-5.
     const __m256i spread = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
     // Byte 0 of each 32-bit level to the first four bytes of its lane.
-    const __m256i gather = _mm256_setr_epi8(0, 4, 8, 12, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
-                                            -128, -128, 0, 4, 8, 12, -128, -128, -128, -128, -128, -128, -128, -128,
-                                            -128, -128, -128, -128);
+    const __m256i gather = _mm256_setr_epi8(0, 4, 8, 12, -128, -128, -128, -128, -128, -128, -128, -128,
+                                            -128, -128, -128, -128, 0, 4, 8, 12, -128, -128, -128, -128,
+                                            -128, -128, -128, -128, -128, -128, -128, -128);
     const __m256 kRed = _mm256_set1_ps(0.2126F);
     const __m256 kGreen = _mm256_set1_ps(0.7152F);
     const __m256 kBlue = _mm256_set1_ps(0.0722F);
@@ -70,7 +70,8 @@ __attribute__((target("avx2"))) void avx2Line(const BYTE* source, BYTE* target, 
     // Each step loads 32 bytes; the last ones are left to the plain loop so
     // that no load reaches past the line.
     for (; std::size_t(x + 8) * Step + (Step == 3 ? 8 : 0) <= std::size_t(width) * Step; x += 8) {
-        __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + std::size_t(x) * Step));
+        __m256i pixels =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + std::size_t(x) * Step));
         if constexpr (Step == 3) pixels = _mm256_permutevar8x32_epi32(pixels, spread);
         const __m256 r = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixels, redBytes));
         const __m256 g = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(pixels, greenBytes));
@@ -79,7 +80,8 @@ __attribute__((target("avx2"))) void avx2Line(const BYTE* source, BYTE* target, 
         y = _mm256_add_ps(y, _mm256_mul_ps(kBlue, b));
         y = _mm256_add_ps(y, kHalf);
         const __m256i levels = _mm256_shuffle_epi8(_mm256_cvttps_epi32(y), gather);
-        const __m128i eight = _mm_unpacklo_epi32(_mm256_castsi256_si128(levels), _mm256_extracti128_si256(levels, 1));
+        const __m128i eight =
+            _mm_unpacklo_epi32(_mm256_castsi256_si128(levels), _mm256_extracti128_si256(levels, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(target + x), eight);
     }
     portableLine<Step>(source + std::size_t(x) * Step, target + x, width - x);

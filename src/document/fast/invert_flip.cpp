@@ -36,7 +36,8 @@ void flipEveryLine(FIBITMAP* dib)
     BYTE* const bits = FreeImage_GetBits(dib);
     ForEachRowBand(height, std::uint64_t(pitch) * height, [=](unsigned first, unsigned last) {
         std::vector<BYTE> scratch(pitch + 8);
-        for (unsigned y = first; y < last; ++y) reverseLine<Size>(bits + y * pitch, scratch.data(), width);
+        for (unsigned y = first; y < last; ++y)
+            reverseLine<Size>(bits + y * pitch, scratch.data(), width);
     });
 }
 
@@ -60,10 +61,8 @@ bool TryInvert(FIBITMAP* dib)
         if (HasColourPalette(dib)) return false;
         break;
     case 24:
-    case 32:
-        break;
-    default:
-        return false;
+    case 32: break;
+    default: return false;
     }
     // Both branches of the library invert exactly the line's bytes: every
     // channel of every pixel, and for packed depths the unused bits of the

@@ -36,7 +36,8 @@ constexpr int kWriteFailed = 4;
 
 [[noreturn]] void deliver(document::DecodeResult result)
 {
-    if (result.status == document::LoadStatus::Loaded && !isolation::WriteBitmap(STDOUT_FILENO, result.bitmap.get()))
+    if (result.status == document::LoadStatus::kLoaded &&
+        !isolation::WriteBitmap(STDOUT_FILENO, result.bitmap.get()))
         finish(kWriteFailed);
     finish(isolation::kExitStatusBase + int(result.status));
 }
@@ -44,7 +45,7 @@ constexpr int kWriteFailed = 4;
 // Announces the shape of the bitmap the full decode is expected to give, so
 // the program can allocate it while the pixels are decoded here. Closing the
 // channel afterwards tells the program nothing more will come on it.
-void announce(FIBITMAP* header)
+void Announce(FIBITMAP* header)
 {
     isolation::WriteShape(isolation::kShapeFd, isolation::ShapeOf(header));
     close(isolation::kShapeFd);
@@ -77,7 +78,7 @@ int main(int argc, char** argv)
         file = fdopen(STDIN_FILENO, "rb");
         if (!file) finish(kSetupFailed);
     } else {
-        struct stat info{};
+        struct stat info {};
         if (fstat(STDIN_FILENO, &info) != 0) finish(kSetupFailed);
         size = std::size_t(info.st_size);
         if (size > 0) {
@@ -89,7 +90,7 @@ int main(int argc, char** argv)
 
     // Started by hand, or by an older program, there is nobody to tell.
     const bool hasShapeChannel = fcntl(isolation::kShapeFd, F_GETFD) != -1;
-    const document::HeaderObserver onHeader = hasShapeChannel ? announce : document::HeaderObserver{};
+    const document::HeaderObserver onHeader = hasShapeChannel ? Announce : document::HeaderObserver{};
 
     if (!isolation::EnterDecodeSandbox(limits)) finish(kSetupFailed);
 

@@ -11,40 +11,40 @@
 namespace isolation {
 namespace {
 
-bool setLimit(int resource, rlim_t value)
+bool SetLimit(int resource, rlim_t value)
 {
     const rlimit limit{value, value};
     return setrlimit(resource, &limit) == 0;
 }
 
-bool applyResourceLimits(const SandboxLimits& limits)
+bool ApplyResourceLimits(const SandboxLimits& limits)
 {
     // A crashing decoder must not leave core files of the user's pictures.
-    if (!setLimit(RLIMIT_CORE, 0)) return false;
+    if (!SetLimit(RLIMIT_CORE, 0)) return false;
     if (limits.memoryBytes) {
-        if (!setLimit(RLIMIT_AS, limits.memoryBytes)) return false;
+        if (!SetLimit(RLIMIT_AS, limits.memoryBytes)) return false;
         // Writes into the result's memory file are not address space; cap
         // them too so a runaway decoder cannot fill the machine's memory.
-        if (!setLimit(RLIMIT_FSIZE, limits.memoryBytes)) return false;
+        if (!SetLimit(RLIMIT_FSIZE, limits.memoryBytes)) return false;
     }
     // A spinning decoder dies on its own even if the program waiting for it
     // is gone.
-    if (limits.cpuSeconds && !setLimit(RLIMIT_CPU, limits.cpuSeconds)) return false;
+    if (limits.cpuSeconds && !SetLimit(RLIMIT_CPU, limits.cpuSeconds)) return false;
     return true;
 }
 
-bool installFilter()
+bool InstallFilter()
 {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
     if (!filter) return false;
     // What decoding from descriptors opened beforehand needs, and no more.
     constexpr std::array plain = {
-        SCMP_SYS(read),          SCMP_SYS(pread64),     SCMP_SYS(readv),      SCMP_SYS(write),
-        SCMP_SYS(writev),        SCMP_SYS(lseek),       SCMP_SYS(fstat),      SCMP_SYS(close),
-        SCMP_SYS(munmap),        SCMP_SYS(mremap),      SCMP_SYS(brk),        SCMP_SYS(madvise),
-        SCMP_SYS(ftruncate),     SCMP_SYS(futex),       SCMP_SYS(exit),       SCMP_SYS(exit_group),
-        SCMP_SYS(rt_sigreturn),  SCMP_SYS(rt_sigprocmask), SCMP_SYS(getpid),  SCMP_SYS(gettid),
-        SCMP_SYS(sched_yield),   SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday), SCMP_SYS(getrandom),
+        SCMP_SYS(read),         SCMP_SYS(pread64),        SCMP_SYS(readv),        SCMP_SYS(write),
+        SCMP_SYS(writev),       SCMP_SYS(lseek),          SCMP_SYS(fstat),        SCMP_SYS(close),
+        SCMP_SYS(munmap),       SCMP_SYS(mremap),         SCMP_SYS(brk),          SCMP_SYS(madvise),
+        SCMP_SYS(ftruncate),    SCMP_SYS(futex),          SCMP_SYS(exit),         SCMP_SYS(exit_group),
+        SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask), SCMP_SYS(getpid),       SCMP_SYS(gettid),
+        SCMP_SYS(sched_yield),  SCMP_SYS(clock_gettime),  SCMP_SYS(gettimeofday), SCMP_SYS(getrandom),
         SCMP_SYS(sysinfo),  // libtiff sizes its buffers by the machine's memory
     };
     bool ok = true;
@@ -66,9 +66,9 @@ bool installFilter()
 
 bool EnterDecodeSandbox(const SandboxLimits& limits)
 {
-    if (!applyResourceLimits(limits)) return false;
+    if (!ApplyResourceLimits(limits)) return false;
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
-    return installFilter();
+    return InstallFilter();
 }
 
 }  // namespace isolation

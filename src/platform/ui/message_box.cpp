@@ -8,9 +8,9 @@ void ShowMessage(QWidget* owner, const QString& text, const QString& caption, Me
 {
     QMessageBox::Icon qtIcon = QMessageBox::Warning;
     switch (icon) {
-    case MessageIcon::Warning: qtIcon = QMessageBox::Warning; break;
-    case MessageIcon::Information: qtIcon = QMessageBox::Information; break;
-    case MessageIcon::Error: qtIcon = QMessageBox::Critical; break;
+    case MessageIcon::kWarning: qtIcon = QMessageBox::Warning; break;
+    case MessageIcon::kInformation: qtIcon = QMessageBox::Information; break;
+    case MessageIcon::kError: qtIcon = QMessageBox::Critical; break;
     }
     QMessageBox box(qtIcon, caption, text, QMessageBox::Ok, owner);
     box.setAccessibleName(caption.isEmpty() ? text : caption);

@@ -7,17 +7,17 @@
 namespace platform {
 namespace {
 
-QClipboard* systemClipboard()
+QClipboard* SystemClipboard()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
-                                                                       : nullptr;
+                                                                        : nullptr;
 }
 
 }  // namespace
 
 bool QtClipboard::Offer(const std::vector<Item>& items)
 {
-    QClipboard* clipboard = systemClipboard();
+    QClipboard* clipboard = SystemClipboard();
     if (!clipboard || items.empty()) return false;
     auto* mime = new QMimeData;
     for (const Item& item : items) mime->setData(item.mimeType, item.data);
@@ -29,14 +29,14 @@ bool QtClipboard::Offer(const std::vector<Item>& items)
 
 QStringList QtClipboard::Formats()
 {
-    QClipboard* clipboard = systemClipboard();
+    QClipboard* clipboard = SystemClipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     return data ? data->formats() : QStringList();
 }
 
 QByteArray QtClipboard::Data(const QString& mimeType)
 {
-    QClipboard* clipboard = systemClipboard();
+    QClipboard* clipboard = SystemClipboard();
     const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
     return data ? data->data(mimeType) : QByteArray();
 }

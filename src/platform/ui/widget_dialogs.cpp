@@ -14,7 +14,7 @@ void WidgetDialogs::Message(const QString& text, const QString& caption, Message
 }
 
 std::optional<QString> WidgetDialogs::Prompt(const QString& caption, const QString& label,
-                                              const QString& initialText)
+                                             const QString& initialText)
 {
     return InputQuery(owner_, caption, label, initialText);
 }
@@ -22,7 +22,7 @@ std::optional<QString> WidgetDialogs::Prompt(const QString& caption, const QStri
 bool WidgetDialogs::Execute(FileDialogSettings& settings)
 {
     QFileDialog dialog(owner_, settings.title);
-    const bool saving = settings.kind == FileDialogSettings::Kind::Save;
+    const bool saving = settings.kind == FileDialogSettings::Kind::kSave;
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // Like the classic dialogs, a typed name need not exist and an existing
     // file is replaced without a question; the command reports the outcome.
