@@ -3,6 +3,8 @@
 # configures, builds, and then either starts the program or runs every test.
 #   tools/bootstrap.sh run    build (release with debug info) and start dipbench
 #   tools/bootstrap.sh test   build with AddressSanitizer + UBSan and run CTest
+#   tools/bootstrap.sh debug  build a plain Debug tree with the tests (no
+#                             sanitizers: quicker, for working on a command)
 set -euo pipefail
 
 mode=${1:-}
@@ -57,8 +59,14 @@ case "$mode" in
     cd "$root/build/asan"
     exec ctest --output-on-failure --timeout 600 -j "$(nproc)"
     ;;
+  debug)
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    cmake -S "$root" -B "$root/build/debug" -G Ninja \
+      -DCMAKE_BUILD_TYPE=Debug -DDIPBENCH_BUILD_TESTS=ON "${launcher[@]}"
+    cmake --build "$root/build/debug"
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|debug" >&2
     exit 2
     ;;
 esac

@@ -40,8 +40,4 @@ std::optional<std::int32_t> InputThreshold(platform::UserDialogs& dialogs);
 // "图像反色": inverts the image and repaints; the status bar stays.
 void mnuInvertClick(DocumentWindow& window);
 
-// "高斯噪声", not implemented: says so and does nothing else. "均值滤波" and
-// "中值滤波" reach it by triggering that menu item.
-void mniGaussianNoiseClick(DocumentWindow& window);
-
 }  // namespace operations
