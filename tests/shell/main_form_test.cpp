@@ -1,11 +1,8 @@
-#include "shell/main_form.h"
+#include "shell/main_form_fixture.h"
 
 #include "document/common.h"
 #include "document/free_win_bitmap.h"
 #include "shell/image_view.h"
-#include "support/recording_dialogs.h"
-#include "support/temp_dir.h"
-#include "support/test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +14,6 @@
 #include <optional>
 
 namespace {
-
-using testsupport::Rgb;
 
 // The menu tree as "indent name caption" lines, separators as "-".
 void Walk(const QList<QAction*>& actions, int depth, QStringList& lines)
@@ -33,35 +28,6 @@ void Walk(const QList<QAction*>& actions, int depth, QStringList& lines)
         if (action->menu()) Walk(action->menu()->actions(), depth + 1, lines);
     }
 }
-
-class MainFormTest : public ::testing::Test {
-protected:
-    MainFormTest() : window(&dialogs) {}
-
-    QAction* Action(const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
-    bool ImageMenuEnabled() { return Action("mnuImage")->isEnabled(); }
-
-    void OpenFile(const std::string& path)
-    {
-        dialogs.AnswerFileDialog(QString::fromStdString(path));
-        Action("mnuFileOpen")->trigger();
-    }
-
-    std::string WritePicture(unsigned w, unsigned h, unsigned bpp, const std::string& name)
-    {
-        auto dib = bpp <= 8 ? testsupport::MakeGrey8(w, h, [](unsigned x, unsigned) { return std::uint8_t(x); })
-                            : testsupport::MakeColour(w, h, bpp, [](unsigned, unsigned) { return Rgb(9, 8, 7); });
-        FreeImage_SetDotsPerMeterX(dib.get(), 2835);
-        FreeImage_SetDotsPerMeterY(dib.get(), 11811);
-        const std::string path = dir.file(name);
-        EXPECT_TRUE(testsupport::SaveAs(dib.get(), path));
-        return path;
-    }
-
-    testsupport::RecordingDialogs dialogs;
-    TFrm_Main window;
-    testsupport::TempDir dir;
-};
 
 TEST_F(MainFormTest, MenuTreeMatchesTheCommandTable)
 {
@@ -206,36 +172,6 @@ TEST_F(MainFormTest, TheOpenDialogRemembersTheLastFile)
     Action("btnOpen")->trigger();
     ASSERT_EQ(dialogs.fileDialogs.size(), 2u);
     EXPECT_EQ(dialogs.fileDialogs[1].fileName, QString::fromStdString(path));
-}
-
-TEST_F(MainFormTest, ImageMenuItemsReachTheirCommands)
-{
-    struct Case {
-        const char* item;
-        std::optional<QString> answer;  // for the items that prompt
-        unsigned width, height, bpp;
-    };
-    const Case cases[] = {
-        {"mnuClockwise", {}, 48, 64, 24},         {"mnuAntiClockwise", {}, 48, 64, 24},
-        {"mnuTo4Bits", {}, 64, 48, 4},            {"mnuTo8Bits", {}, 64, 48, 8},
-        {"mnuTo16Bits555", {}, 64, 48, 16},       {"mnuTo16Bits565", {}, 64, 48, 16},
-        {"mnuTo32Bits", {}, 64, 48, 32},          {"mnuDither", {}, 64, 48, 1},
-        {"mnuQuantize", {}, 64, 48, 8},           {"mnuGrayScale", {}, 64, 48, 8},
-        {"mniCustomizedBinarize", "128", 64, 48, 1}, {"mniOtsuBinarize", {}, 64, 48, 1},
-        {"mniRescaleBilinear", "2", 128, 96, 24}, {"mniBiCubic", "0.5", 32, 24, 24},
-        {"mniLanczos", "1.5", 96, 72, 24},        {"mniRotateX", "90", 48, 64, 24},
-        {"mniSaltPepper", "0.5", 64, 48, 24},
-    };
-    const std::string path = WritePicture(64, 48, 24, "ops.png");
-    for (const Case& c : cases) {
-        OpenFile(path);
-        dialogs.messages.clear();
-        if (c.answer) dialogs.AnswerPrompt(*c.answer);
-        Action(c.item)->trigger();
-        EXPECT_EQ(window.Bitmap().GetWidth(), c.width) << c.item;
-        EXPECT_EQ(window.Bitmap().GetHeight(), c.height) << c.item;
-        EXPECT_EQ(window.Bitmap().GetBitsPerPixel(), c.bpp) << c.item;
-    }
 }
 
 TEST_F(MainFormTest, OpeningTheSimpleSubmenuRefreshesTheDepthPanel)
