@@ -2,7 +2,7 @@
 // reported as a ratio to the library's in-process FreeImage_Load of the same
 // file measured in the same run.
 #include "document/image_decoder.h"
-#include "document/isolated_decoder.h"
+#include "isolation/isolated_decoder.h"
 
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
@@ -66,7 +66,7 @@ void inProcess(benchmark::State& state, const Sample& sample)
 void isolated(benchmark::State& state, const Sample& sample)
 {
     const std::string path = pathOf(sample);
-    document::IsolatedDecoder decoder(document::FindDecodeHelper(""));
+    isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
     for (auto _ : state) {
         document::DecodeResult result = decoder.Decode(path, 0);
         if (result.status != document::LoadStatus::Loaded) state.SkipWithError("the helper failed");

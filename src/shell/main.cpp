@@ -1,7 +1,7 @@
 #include "dialogs/about.h"
 #include "dialogs/img_info.h"
 #include "document/image_decoder.h"
-#include "document/isolated_decoder.h"
+#include "isolation/isolated_decoder.h"
 #include "platform/random_source.h"
 #include "shell/main_form.h"
 #include "shell/program_info.h"
@@ -29,8 +29,8 @@ int main(int argc, char** argv)
     // process, so a hostile or damaged file cannot take the program down.
     // While it works, repaints are served but no input reaches a command.
     const std::string helper =
-        document::FindDecodeHelper(QCoreApplication::applicationFilePath().toStdString());
-    document::IsolatedDecoder isolated(helper);
+        isolation::FindDecodeHelper(QCoreApplication::applicationFilePath().toStdString());
+    isolation::IsolatedDecoder isolated(helper);
     isolated.SetWaitHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     document::SetActiveDecoder(&isolated);
 

@@ -3,7 +3,7 @@
 // library loads and for everything that travels with the pixels.
 #include "bitmap_compare.h"
 #include "document/image_decoder.h"
-#include "document/isolated_decoder.h"
+#include "isolation/isolated_decoder.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
@@ -169,7 +169,7 @@ protected:
     }
 
     static testsupport::TempDir* folder_;
-    document::IsolatedDecoder isolated_{document::FindDecodeHelper("")};
+    isolation::IsolatedDecoder isolated_{isolation::FindDecodeHelper("")};
 };
 
 testsupport::TempDir* IsolationFidelity::folder_ = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/early_bitmap.h"
+#include "isolation/early_bitmap.h"
 #include "document/image_decoder.h"
 
 #include <chrono>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace document {
+namespace isolation {
 
 struct IsolationLimits {
     // Room for a 100-megapixel image of four 16-bit channels plus the
@@ -26,7 +26,7 @@ struct IsolationLimits {
 // so does a missing helper. Unreadable files are found here, without a
 // helper. The bitmap is allocated here while the helper decodes, for the
 // shape it announces from the file's header (EarlyBitmap).
-class IsolatedDecoder final : public ImageDecoder {
+class IsolatedDecoder final : public document::ImageDecoder {
 public:
     explicit IsolatedDecoder(std::string helperPath, IsolationLimits limits = {});
 
@@ -34,15 +34,15 @@ public:
     // works, so the caller can serve its event loop (repaints) meanwhile.
     void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
 
-    DecodeResult Decode(const std::string& utf8Path, int flag) override;
-    DecodeResult DecodeMemory(const std::byte* data, std::size_t size, int flag) override;
+    document::DecodeResult Decode(const std::string& utf8Path, int flag) override;
+    document::DecodeResult DecodeMemory(const std::byte* data, std::size_t size, int flag) override;
 
     const std::string& HelperPath() const { return helperPath_; }
     // How the last decode fared with the helper's early announcement.
     const EarlyAllocationStats& LastEarlyAllocation() const { return lastEarly_; }
 
 private:
-    DecodeResult run(int inputFd, std::vector<std::string> arguments);
+    document::DecodeResult run(int inputFd, std::vector<std::string> arguments);
     bool waitForExit(int pid, int& waitStatus, EarlyBitmap& early);
     unsigned cpuSeconds() const;
 
@@ -58,4 +58,4 @@ private:
 // the build tree. Empty when none is there.
 std::string FindDecodeHelper(const std::string& programPath);
 
-}  // namespace document
+}  // namespace isolation

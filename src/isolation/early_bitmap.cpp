@@ -1,11 +1,11 @@
-#include "document/early_bitmap.h"
+#include "isolation/early_bitmap.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace document {
+namespace isolation {
 
 EarlyBitmap::EarlyBitmap(std::uint64_t maxPixelBytes) : maxPixelBytes_(maxPixelBytes)
 {
@@ -59,4 +59,4 @@ void EarlyBitmap::Receive()
     stats_.refused = !stats_.allocated;
 }
 
-}  // namespace document
+}  // namespace isolation

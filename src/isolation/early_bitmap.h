@@ -1,11 +1,11 @@
 #pragma once
 
 #include "document/bitmap_ptr.h"
-#include "document/bitmap_wire.h"
+#include "isolation/bitmap_wire.h"
 
 #include <cstdint>
 
-namespace document {
+namespace isolation {
 
 // What became of the helper's early announcement during one decode.
 struct EarlyAllocationStats {
@@ -41,7 +41,7 @@ public:
     // complete.
     void Receive();
 
-    BitmapPtr Take() { return std::move(bitmap_); }
+    document::BitmapPtr Take() { return std::move(bitmap_); }
     EarlyAllocationStats& Stats() { return stats_; }
 
 private:
@@ -52,8 +52,8 @@ private:
     int writeEnd_ = -1;
     std::byte message_[kShapeMessageSize]{};
     std::size_t received_ = 0;
-    BitmapPtr bitmap_;
+    document::BitmapPtr bitmap_;
     EarlyAllocationStats stats_;
 };
 
-}  // namespace document
+}  // namespace isolation

@@ -2,7 +2,7 @@
 // thing a decoder must not do (or may do), so the tests can see how the
 // sandbox answers. Exit codes: 0 the allowed action worked, 5 the action was
 // refused without killing the process, 10 a forbidden action succeeded.
-#include "document/decode_helper/decode_sandbox.h"
+#include "isolation/helper/decode_sandbox.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -62,9 +62,9 @@ int attempt(const std::string& action, std::size_t memoryBytes)
 int main(int argc, char** argv)
 {
     if (argc < 4) return 2;
-    decodehelper::SandboxLimits limits;
+    isolation::SandboxLimits limits;
     limits.memoryBytes = std::strtoull(argv[2], nullptr, 10);
     limits.cpuSeconds = unsigned(std::strtoul(argv[3], nullptr, 10));
-    if (!decodehelper::EnterDecodeSandbox(limits)) return 3;
+    if (!isolation::EnterDecodeSandbox(limits)) return 3;
     _exit(attempt(argv[1], limits.memoryBytes));
 }

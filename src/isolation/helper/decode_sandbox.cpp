@@ -1,4 +1,4 @@
-#include "document/decode_helper/decode_sandbox.h"
+#include "isolation/helper/decode_sandbox.h"
 
 #include <fcntl.h>
 #include <seccomp.h>
@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace decodehelper {
+namespace isolation {
 namespace {
 
 bool setLimit(int resource, rlim_t value)
@@ -71,4 +71,4 @@ bool EnterDecodeSandbox(const SandboxLimits& limits)
     return installFilter();
 }
 
-}  // namespace decodehelper
+}  // namespace isolation

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace document {
+namespace isolation {
 
 // The form in which the decode helper hands a decoded bitmap back to the
 // program: everything the library keeps with a bitmap (type, size, depth,
@@ -25,7 +25,7 @@ bool WriteBitmap(int fd, FIBITMAP* dib);
 // `preallocated` when it has exactly the shape and row length the stream
 // describes (it is then returned); otherwise it is freed and a bitmap of the
 // right shape allocated.
-BitmapPtr ReadBitmap(int fd, BitmapPtr preallocated = nullptr);
+document::BitmapPtr ReadBitmap(int fd, document::BitmapPtr preallocated = nullptr);
 
 // What a bitmap's pixel buffer looks like, without its contents. The helper
 // announces it as soon as it has read the file's header, so that the program
@@ -47,6 +47,6 @@ std::optional<BitmapShape> ParseShape(const std::byte* message, std::size_t size
 // A bitmap with pixels of `shape`, checked exactly as ReadBitmap checks the
 // shapes it reads; null when the library has no such shape or its pixels
 // would take more than `maxPixelBytes`.
-BitmapPtr AllocateBitmap(const BitmapShape& shape, std::uint64_t maxPixelBytes);
+document::BitmapPtr AllocateBitmap(const BitmapShape& shape, std::uint64_t maxPixelBytes);
 
-}  // namespace document
+}  // namespace isolation

@@ -1,10 +1,10 @@
 // Failures of the helper, whatever their cause, must end as a failed open
 // that leaves the program and the held image untouched.
 #include "bitmap_compare.h"
-#include "document/bitmap_wire.h"
+#include "isolation/bitmap_wire.h"
 #include "document/free_bitmap.h"
 #include "document/image_decoder.h"
-#include "document/isolated_decoder.h"
+#include "isolation/isolated_decoder.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
@@ -25,7 +25,7 @@
 
 namespace {
 
-using document::IsolatedDecoder;
+using isolation::IsolatedDecoder;
 using document::LoadStatus;
 using Clock = std::chrono::steady_clock;
 
@@ -55,7 +55,7 @@ TEST(IsolatedDecoder, HostileFilesFailCleanlyAndKeepTheHeldImage)
         "hostile/psd_abort.psd",     // heap corruption detected by the C library
         "hostile/bmp_billion_rows.bmp",  // claims 2^30 rows: minutes of work over gigabytes
     };
-    IsolatedDecoder isolated(document::FindDecodeHelper(""));
+    IsolatedDecoder isolated(isolation::FindDecodeHelper(""));
     document::SetActiveDecoder(&isolated);
     for (const char* name : hostile) {
         SCOPED_TRACE(name);
@@ -114,7 +114,7 @@ TEST_F(FakeHelpers, EveryMisbehaviourIsAFailedOpen)
         {"does not recognise the file", "exit 22", LoadStatus::NotIdentified},
         {"cannot read the format", "exit 23", LoadStatus::NotReadable},
     };
-    document::IsolationLimits limits;
+    isolation::IsolationLimits limits;
     limits.timeLimit = std::chrono::milliseconds(400);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,11 +150,11 @@ TEST_F(FakeHelpers, ASecondDecodeFromTheWaitHookIsRefused)
 // decoded image, and the program allocates no more than the memory limit.
 TEST_F(FakeHelpers, AnnouncementsThatDoNotFitNeverChangeTheResult)
 {
-    const document::BitmapShape truth = document::ShapeOf(document::DecodeFile(image_, 0).bitmap.get());
-    auto message = [](const document::BitmapShape& shape) {
-        std::string bytes(document::kShapeMessageSize, '\0');
+    const isolation::BitmapShape truth = isolation::ShapeOf(document::DecodeFile(image_, 0).bitmap.get());
+    auto message = [](const isolation::BitmapShape& shape) {
+        std::string bytes(isolation::kShapeMessageSize, '\0');
         const int fd = memfd_create("shape", 0);
-        document::WriteShape(fd, shape);
+        isolation::WriteShape(fd, shape);
         pread(fd, bytes.data(), bytes.size(), 0);
         close(fd);
         return bytes;
@@ -171,12 +171,12 @@ TEST_F(FakeHelpers, AnnouncementsThatDoNotFitNeverChangeTheResult)
         {"absurd sizes", message({FIT_BITMAP, 0x7FFFFFFF, 0x7FFFFFFF, 32, 0, 0, 0}), true, false, false},
         // 1.2 GB of pixels against a limit of 1 GiB.
         {"over the limit", message({FIT_BITMAP, 20000, 20000, 24, 0, 0, 0}), true, false, false},
-        {"garbage", std::string(document::kShapeMessageSize, 'x'), true, false, false},
+        {"garbage", std::string(isolation::kShapeMessageSize, 'x'), true, false, false},
         {"cut short", message(truth).substr(0, 5), false, false, false},
     };
-    document::IsolationLimits limits;
+    isolation::IsolationLimits limits;
     limits.memoryBytes = std::uint64_t(1) << 30;
-    const std::string helper = document::FindDecodeHelper("");
+    const std::string helper = isolation::FindDecodeHelper("");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string sent = folder_.file("message");
@@ -188,7 +188,7 @@ TEST_F(FakeHelpers, AnnouncementsThatDoNotFitNeverChangeTheResult)
         const document::DecodeResult result = decoder.Decode(image_, 0);
         ASSERT_EQ(result.status, LoadStatus::Loaded);
         isolationtest::ExpectSameBitmap(document::DecodeFile(image_, 0).bitmap.get(), result.bitmap.get());
-        const document::EarlyAllocationStats& early = decoder.LastEarlyAllocation();
+        const isolation::EarlyAllocationStats& early = decoder.LastEarlyAllocation();
         EXPECT_EQ(early.announced, c.announced);
         EXPECT_EQ(early.allocated, c.allocated);
         EXPECT_EQ(early.refused, c.announced && !c.allocated);
@@ -222,7 +222,7 @@ TEST(IsolatedDecoder, TheHelperAnnouncesTheShapeWhereTheFormatAllows)
         {"picture.gif", 0, false},  // the library cannot read its header alone
         {"picture.png", FIF_LOAD_NOPIXELS, false},  // the header is all that was asked for
     };
-    IsolatedDecoder decoder(document::FindDecodeHelper(""));
+    IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " flag " + std::to_string(c.flag));
         const std::string path = folder.file(c.file);
@@ -235,7 +235,7 @@ TEST(IsolatedDecoder, TheHelperAnnouncesTheShapeWhereTheFormatAllows)
         const document::DecodeResult result = decoder.Decode(path, c.flag);
         ASSERT_EQ(result.status, LoadStatus::Loaded);
         isolationtest::ExpectSameBitmap(document::DecodeFile(path, c.flag).bitmap.get(), result.bitmap.get());
-        const document::EarlyAllocationStats& early = decoder.LastEarlyAllocation();
+        const isolation::EarlyAllocationStats& early = decoder.LastEarlyAllocation();
         EXPECT_EQ(early.announced, c.announced);
         EXPECT_FALSE(early.refused);
         EXPECT_EQ(early.used, c.announced);
@@ -270,7 +270,7 @@ TEST(IsolatedDecoder, AFileRemovedWhileTheHelperWorksStillLoads)
         testsupport::MakeColour(3000, 2000, 24, [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, 7); })
             .get(),
         path));
-    IsolatedDecoder decoder(document::FindDecodeHelper(""));
+    IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
     bool removed = false;
     decoder.SetWaitHook([&] {
         if (!removed) removed = std::filesystem::remove(path);
@@ -287,9 +287,9 @@ TEST(IsolatedDecoder, FindsTheHelperBesideTheProgramFirst)
     const std::string beside = folder.file("dipbench-decode");
     std::ofstream(beside) << "#!/bin/sh\n";
     chmod(beside.c_str(), 0755);
-    EXPECT_EQ(document::FindDecodeHelper(folder.file("dipbench")), beside);
+    EXPECT_EQ(isolation::FindDecodeHelper(folder.file("dipbench")), beside);
     // Otherwise the build tree's.
-    const std::string built = document::FindDecodeHelper(folder.file("sub/dipbench"));
+    const std::string built = isolation::FindDecodeHelper(folder.file("sub/dipbench"));
     EXPECT_NE(built, beside);
     EXPECT_TRUE(std::filesystem::is_regular_file(built));
 }

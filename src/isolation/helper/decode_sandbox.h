@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace decodehelper {
+namespace isolation {
 
 struct SandboxLimits {
     std::uint64_t memoryBytes = 0;  // address space and output size; 0 leaves them alone
@@ -16,4 +16,4 @@ struct SandboxLimits {
 // kill the process. False when any step fails (the caller must not go on).
 bool EnterDecodeSandbox(const SandboxLimits& limits);
 
-}  // namespace decodehelper
+}  // namespace isolation

@@ -1,4 +1,4 @@
-#include "document/bitmap_wire.h"
+#include "isolation/bitmap_wire.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -18,7 +18,10 @@ extern "C" FIBITMAP* DLL_CALLCONV FreeImage_AllocateHeaderT(BOOL header_only, FR
                                                             int height, int bpp, unsigned red_mask,
                                                             unsigned green_mask, unsigned blue_mask);
 
-namespace document {
+namespace isolation {
+
+using document::BitmapPtr;
+
 namespace {
 
 constexpr std::uint32_t kMagic = 0x57425044;  // "DPBW"
@@ -423,4 +426,4 @@ BitmapPtr ReadBitmap(int fd, BitmapPtr preallocated)
     return dib;
 }
 
-}  // namespace document
+}  // namespace isolation

@@ -1,9 +1,9 @@
 // The decode helper: identifies and decodes one untrusted image inside a
 // sandbox, so that a decoder crashing, hanging or being exploited on a
 // hostile file cannot take the program or the user's data with it.
-#include "document/decode_helper/decode_protocol.h"
-#include "document/decode_helper/decode_sandbox.h"
-#include "document/bitmap_wire.h"
+#include "isolation/decode_protocol.h"
+#include "isolation/helper/decode_sandbox.h"
+#include "isolation/bitmap_wire.h"
 #include "document/freeimage_library.h"
 #include "document/image_decoder.h"
 
@@ -36,9 +36,9 @@ constexpr int kWriteFailed = 4;
 
 [[noreturn]] void deliver(document::DecodeResult result)
 {
-    if (result.status == document::LoadStatus::Loaded && !document::WriteBitmap(STDOUT_FILENO, result.bitmap.get()))
+    if (result.status == document::LoadStatus::Loaded && !isolation::WriteBitmap(STDOUT_FILENO, result.bitmap.get()))
         finish(kWriteFailed);
-    finish(decodehelper::kExitStatusBase + int(result.status));
+    finish(isolation::kExitStatusBase + int(result.status));
 }
 
 // Announces the shape of the bitmap the full decode is expected to give, so
@@ -46,8 +46,8 @@ constexpr int kWriteFailed = 4;
 // channel afterwards tells the program nothing more will come on it.
 void announce(FIBITMAP* header)
 {
-    document::WriteShape(decodehelper::kShapeFd, document::ShapeOf(header));
-    close(decodehelper::kShapeFd);
+    isolation::WriteShape(isolation::kShapeFd, isolation::ShapeOf(header));
+    close(isolation::kShapeFd);
 }
 
 }  // namespace
@@ -58,11 +58,11 @@ int main(int argc, char** argv)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) finish(kSetupFailed);
     if (argc < 5) finish(kUsage);
-    const bool fileMode = std::strcmp(argv[1], decodehelper::kFileMode) == 0;
-    if (!fileMode && std::strcmp(argv[1], decodehelper::kMemoryMode) != 0) finish(kUsage);
+    const bool fileMode = std::strcmp(argv[1], isolation::kFileMode) == 0;
+    if (!fileMode && std::strcmp(argv[1], isolation::kMemoryMode) != 0) finish(kUsage);
     if (fileMode && argc < 6) finish(kUsage);
     const int flag = std::atoi(argv[2]);
-    decodehelper::SandboxLimits limits;
+    isolation::SandboxLimits limits;
     limits.memoryBytes = std::strtoull(argv[3], nullptr, 10);
     limits.cpuSeconds = unsigned(std::strtoul(argv[4], nullptr, 10));
 
@@ -88,10 +88,10 @@ int main(int argc, char** argv)
     }
 
     // Started by hand, or by an older program, there is nobody to tell.
-    const bool hasShapeChannel = fcntl(decodehelper::kShapeFd, F_GETFD) != -1;
+    const bool hasShapeChannel = fcntl(isolation::kShapeFd, F_GETFD) != -1;
     const document::HeaderObserver onHeader = hasShapeChannel ? announce : document::HeaderObserver{};
 
-    if (!decodehelper::EnterDecodeSandbox(limits)) finish(kSetupFailed);
+    if (!isolation::EnterDecodeSandbox(limits)) finish(kSetupFailed);
 
     if (fileMode) deliver(document::DecodeOpenFile(file, argv[5], flag, onHeader));
     deliver(document::DecodeBuffer(memory, size, flag, onHeader));

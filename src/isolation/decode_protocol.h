@@ -13,11 +13,11 @@
 // helper may announce the decoded bitmap's shape (BitmapShape, one
 // kShapeMessageSize message) before it decodes the pixels. The program may
 // allocate the bitmap meanwhile; the result alone decides what it gets.
-namespace decodehelper {
+namespace isolation {
 
 inline constexpr int kShapeFd = 3;
 inline constexpr char kFileMode[] = "file";
 inline constexpr char kMemoryMode[] = "memory";
 inline constexpr int kExitStatusBase = 20;
 
-}  // namespace decodehelper
+}  // namespace isolation

@@ -2,7 +2,7 @@
 // gives the same bitmap; cut short anywhere (in the small fields or in the
 // pixel block copied straight from the file) it is refused.
 #include "bitmap_compare.h"
-#include "document/bitmap_wire.h"
+#include "isolation/bitmap_wire.h"
 #include "support/test_images.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,8 @@ TEST(BitmapWire, ReadsBackWhatWasWritten)
 {
     const document::BitmapPtr original = sample();
     MemoryFile file;
-    ASSERT_TRUE(document::WriteBitmap(file.fd, original.get()));
-    const document::BitmapPtr copy = document::ReadBitmap(file.fd);
+    ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
+    const document::BitmapPtr copy = isolation::ReadBitmap(file.fd);
     ASSERT_TRUE(copy);
     isolationtest::ExpectSameBitmap(original.get(), copy.get());
 }
@@ -46,7 +46,7 @@ TEST(BitmapWire, RefusesTruncatedStreams)
 {
     const document::BitmapPtr original = sample();
     MemoryFile written;
-    ASSERT_TRUE(document::WriteBitmap(written.fd, original.get()));
+    ASSERT_TRUE(isolation::WriteBitmap(written.fd, original.get()));
     const off_t full = written.size();
     const off_t pixels = off_t(FreeImage_GetPitch(original.get()) * FreeImage_GetHeight(original.get()));
     // Inside the header, just before the pixel block, inside it, and one byte short of the end.
@@ -54,9 +54,9 @@ TEST(BitmapWire, RefusesTruncatedStreams)
     for (const off_t cut : cuts) {
         SCOPED_TRACE(cut);
         MemoryFile file;
-        ASSERT_TRUE(document::WriteBitmap(file.fd, original.get()));
+        ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
         ASSERT_EQ(ftruncate(file.fd, cut), 0);
-        EXPECT_FALSE(document::ReadBitmap(file.fd));
+        EXPECT_FALSE(isolation::ReadBitmap(file.fd));
     }
 }
 
@@ -64,7 +64,7 @@ TEST(BitmapWire, RefusesTruncatedStreams)
 
 namespace {
 
-document::BitmapShape shapeOf(unsigned type, unsigned width, unsigned height, unsigned bpp, unsigned red = 0,
+isolation::BitmapShape shapeOf(unsigned type, unsigned width, unsigned height, unsigned bpp, unsigned red = 0,
                               unsigned green = 0, unsigned blue = 0)
 {
     return {type, width, height, bpp, red, green, blue};
@@ -74,10 +74,10 @@ TEST(BitmapWire, PixelsGoIntoAPreallocatedBitmapOnlyIfItFitsExactly)
 {
     // 16-bit 5-6-5 against 5-5-5 differs in the masks alone.
     const document::BitmapPtr original(FreeImage_ConvertTo16Bits565(sample().get()));
-    const document::BitmapShape exact = document::ShapeOf(original.get());
+    const isolation::BitmapShape exact = isolation::ShapeOf(original.get());
     const struct {
         const char* name;
-        document::BitmapShape shape;
+        isolation::BitmapShape shape;
         bool used;
     } cases[] = {
         {"exact", exact, true},
@@ -89,13 +89,13 @@ TEST(BitmapWire, PixelsGoIntoAPreallocatedBitmapOnlyIfItFitsExactly)
         {"other type", shapeOf(FIT_UINT16, 41, 29, 16), false},
     };
     MemoryFile file;
-    ASSERT_TRUE(document::WriteBitmap(file.fd, original.get()));
+    ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        document::BitmapPtr early = document::AllocateBitmap(c.shape, 1 << 20);
+        document::BitmapPtr early = isolation::AllocateBitmap(c.shape, 1 << 20);
         ASSERT_TRUE(early);
         const FIBITMAP* earlyDib = early.get();
-        const document::BitmapPtr copy = document::ReadBitmap(file.fd, std::move(early));
+        const document::BitmapPtr copy = isolation::ReadBitmap(file.fd, std::move(early));
         ASSERT_TRUE(copy);
         EXPECT_EQ(copy.get() == earlyDib, c.used);
         isolationtest::ExpectSameBitmap(original.get(), copy.get());
@@ -108,10 +108,10 @@ TEST(BitmapWire, PixelsGoIntoAPreallocatedBitmapOnlyIfItFitsExactly)
     FreeImage_CloseMemory(png);
     ASSERT_TRUE(header);
     MemoryFile headerFile;
-    ASSERT_TRUE(document::WriteBitmap(headerFile.fd, header.get()));
-    document::BitmapPtr early = document::AllocateBitmap(shapeOf(FIT_BITMAP, 41, 29, 24), 1 << 20);
+    ASSERT_TRUE(isolation::WriteBitmap(headerFile.fd, header.get()));
+    document::BitmapPtr early = isolation::AllocateBitmap(shapeOf(FIT_BITMAP, 41, 29, 24), 1 << 20);
     const FIBITMAP* earlyDib = early.get();
-    const document::BitmapPtr copy = document::ReadBitmap(headerFile.fd, std::move(early));
+    const document::BitmapPtr copy = isolation::ReadBitmap(headerFile.fd, std::move(early));
     ASSERT_TRUE(copy);
     EXPECT_NE(copy.get(), earlyDib);
     EXPECT_FALSE(FreeImage_HasPixels(copy.get()));
@@ -119,21 +119,21 @@ TEST(BitmapWire, PixelsGoIntoAPreallocatedBitmapOnlyIfItFitsExactly)
 
 TEST(BitmapWire, ShapesTravelAsOneMessageAndAreCheckedBeforeAllocating)
 {
-    const document::BitmapShape shape = shapeOf(FIT_BITMAP, 6000, 4000, 32, 0xFF0000, 0xFF00, 0xFF);
+    const isolation::BitmapShape shape = shapeOf(FIT_BITMAP, 6000, 4000, 32, 0xFF0000, 0xFF00, 0xFF);
     MemoryFile file;
-    ASSERT_TRUE(document::WriteShape(file.fd, shape));
-    ASSERT_EQ(file.size(), off_t(document::kShapeMessageSize));
-    std::byte message[document::kShapeMessageSize];
+    ASSERT_TRUE(isolation::WriteShape(file.fd, shape));
+    ASSERT_EQ(file.size(), off_t(isolation::kShapeMessageSize));
+    std::byte message[isolation::kShapeMessageSize];
     ASSERT_EQ(pread(file.fd, message, sizeof message, 0), ssize_t(sizeof message));
-    EXPECT_EQ(document::ParseShape(message, sizeof message), shape);
-    EXPECT_FALSE(document::ParseShape(message, sizeof message - 1));
+    EXPECT_EQ(isolation::ParseShape(message, sizeof message), shape);
+    EXPECT_FALSE(isolation::ParseShape(message, sizeof message - 1));
     message[0] = std::byte{'X'};
-    EXPECT_FALSE(document::ParseShape(message, sizeof message));
+    EXPECT_FALSE(isolation::ParseShape(message, sizeof message));
 
     constexpr std::uint64_t limit = 1 << 20;  // 1 MiB of pixels
     const struct {
         const char* name;
-        document::BitmapShape shape;
+        isolation::BitmapShape shape;
         bool allocated;
     } cases[] = {
         {"fits", shapeOf(FIT_BITMAP, 512, 512, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK), true},
@@ -149,9 +149,9 @@ TEST(BitmapWire, ShapesTravelAsOneMessageAndAreCheckedBeforeAllocating)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const document::BitmapPtr dib = document::AllocateBitmap(c.shape, limit);
+        const document::BitmapPtr dib = isolation::AllocateBitmap(c.shape, limit);
         ASSERT_EQ(dib != nullptr, c.allocated);
-        if (dib) EXPECT_EQ(document::ShapeOf(dib.get()), c.shape);
+        if (dib) EXPECT_EQ(isolation::ShapeOf(dib.get()), c.shape);
     }
 }
 

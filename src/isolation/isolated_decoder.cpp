@@ -1,7 +1,7 @@
-#include "document/isolated_decoder.h"
+#include "isolation/isolated_decoder.h"
 
-#include "document/decode_helper/decode_protocol.h"
-#include "document/bitmap_wire.h"
+#include "isolation/decode_protocol.h"
+#include "isolation/bitmap_wire.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,7 +18,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace document {
+namespace isolation {
+
+using document::BitmapPtr;
+using document::DecodeResult;
+using document::LoadStatus;
+using document::OpenForDecoding;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -71,7 +77,7 @@ DecodeResult IsolatedDecoder::Decode(const std::string& utf8Path, int flag)
     std::FILE* file = OpenForDecoding(utf8Path);
     if (!file) return failed(LoadStatus::Unreadable);
     const std::string name = std::filesystem::u8path(utf8Path).filename().string();
-    DecodeResult result = run(fileno(file), {decodehelper::kFileMode, std::to_string(flag),
+    DecodeResult result = run(fileno(file), {isolation::kFileMode, std::to_string(flag),
                                              std::to_string(limits_.memoryBytes),
                                              std::to_string(cpuSeconds()), name});
     std::fclose(file);
@@ -90,7 +96,7 @@ DecodeResult IsolatedDecoder::DecodeMemory(const std::byte* data, std::size_t si
         p += n;
         left -= std::size_t(n);
     }
-    return run(input.get(), {decodehelper::kMemoryMode, std::to_string(flag),
+    return run(input.get(), {isolation::kMemoryMode, std::to_string(flag),
                              std::to_string(limits_.memoryBytes), std::to_string(cpuSeconds())});
 }
 
@@ -123,10 +129,10 @@ DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> argument
     // Codecs print warnings of their own about damaged files.
     const char* debug = std::getenv("DIPBENCH_DEBUG_FREEIMAGE");
     if (!debug) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    int firstClosed = decodehelper::kShapeFd;
+    int firstClosed = isolation::kShapeFd;
     if (early.HelperEnd() >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, early.HelperEnd(), decodehelper::kShapeFd);
-        firstClosed = decodehelper::kShapeFd + 1;
+        posix_spawn_file_actions_adddup2(&actions, early.HelperEnd(), isolation::kShapeFd);
+        firstClosed = isolation::kShapeFd + 1;
     }
     posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
 
@@ -155,7 +161,7 @@ DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> argument
     const bool exited = waitForExit(pid, waitStatus, early);
     lastEarly_ = early.Stats();
     if (!exited || !WIFEXITED(waitStatus)) return failed();
-    const int code = WEXITSTATUS(waitStatus) - decodehelper::kExitStatusBase;
+    const int code = WEXITSTATUS(waitStatus) - isolation::kExitStatusBase;
     if (code < int(LoadStatus::Loaded) || code > int(LoadStatus::Damaged)) return failed();
     DecodeResult result;
     result.status = LoadStatus(code);
@@ -215,4 +221,4 @@ std::string FindDecodeHelper(const std::string& programPath)
     return {};
 }
 
-}  // namespace document
+}  // namespace isolation
