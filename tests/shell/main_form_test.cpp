@@ -185,14 +185,15 @@ TEST_F(MainFormTest, OpeningTheSimpleSubmenuRefreshesTheDepthPanel)
     EXPECT_EQ(window.Bitmap().GetBitsPerPixel(), 8u);
 }
 
-TEST_F(MainFormTest, TheUnfinishedFiltersAllAnswerLikeGaussianNoise)
+TEST_F(MainFormTest, TheUnfinishedItemsEachShowTheNoticeOnce)
 {
     for (const char* item : {"mniGaussianNoise", "mniAverageFlt", "mniMediumFlt"}) {
         dialogs.messages.clear();
         Action(item)->trigger();
         ASSERT_EQ(dialogs.messages.size(), 1u) << item;
-        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("未实现，请自行完成"));
-        EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("UNFINISHED"));
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("未实现，请自行完成")) << item;
+        EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("UNFINISHED")) << item;
+        EXPECT_EQ(dialogs.messages[0].icon, platform::MessageIcon::Warning) << item;
     }
 }
 

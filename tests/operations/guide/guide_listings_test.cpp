@@ -16,10 +16,11 @@ std::string ReadFile(const std::string& path)
 }
 
 // Every listing of docs/adding-a-command.md sits under a line
-// "<!-- from tests/... -->" naming the file it is cut from, and must appear
-// there verbatim: a change to the sample or its test that the guide does not
-// follow fails here, so the guide cannot drift from code that compiles and
-// passes.
+// "<!-- from path -->" naming the file it is cut from, and must appear there
+// verbatim: a change to the sample, its test or the menu wiring the guide
+// shows that the guide does not follow fails here, so the guide cannot drift
+// from code that compiles and passes. (The exercise's own one-line body is
+// shown without a check: writing the exercise must not break this test.)
 TEST(AddingACommandGuide, ShowsTheSampleAndItsTestAsTheyAre)
 {
     const std::string root = DIPBENCH_SOURCE_DIR;
@@ -45,7 +46,8 @@ TEST(AddingACommandGuide, ShowsTheSampleAndItsTestAsTheyAre)
                                                          << listing;
         sources.insert(source);
     }
-    EXPECT_EQ(sources, (std::set<std::string>{"tests/operations/guide/sample_mean_filter.cpp",
+    EXPECT_EQ(sources, (std::set<std::string>{"src/shell/main_form.cpp",
+                                              "tests/operations/guide/sample_mean_filter.cpp",
                                               "tests/operations/guide/sample_mean_filter_test.cpp"}));
 }
 
