@@ -8,8 +8,8 @@
 
 namespace operations {
 
-// The menu items served by mnuFlipHorzClick, in the order the sender is
-// matched against them.
+// The menu items served by mnuFlipHorzClick; each item carries its own as
+// the menu action's data.
 enum class OneClickCommand {
     mnuFlipHorz,
     mnuFlipVert,
