@@ -1,5 +1,6 @@
 #include "document/free_bitmap.h"
 
+#include "document/fast/point_ops.h"
 #include "document/freeimage_library.h"
 #include "document/image_decoder.h"
 #include "document/rescale_bitmap.h"
@@ -11,6 +12,18 @@
 
 using document::BitmapPtr;
 using document::LoadStatus;
+namespace fast = document::fast;
+
+namespace {
+
+// Our conversion's result where it covers the image, the library's otherwise.
+template <typename Library>
+FIBITMAP* fastOrLibrary(std::optional<BitmapPtr> ours, Library&& library)
+{
+    return ours ? ours->release() : library();
+}
+
+}  // namespace
 
 namespace {
 
@@ -141,13 +154,23 @@ bool TFreeBitmap::changedIf(BOOL ok)
     return ok != FALSE;
 }
 
-bool TFreeBitmap::FlipHorizontal() { return FDib && changedIf(FreeImage_FlipHorizontal(FDib)); }
-bool TFreeBitmap::FlipVertical() { return FDib && changedIf(FreeImage_FlipVertical(FDib)); }
-bool TFreeBitmap::Invert() { return FDib && changedIf(FreeImage_Invert(FDib)); }
+// Where our own loops give the library's exact result they run instead of
+// it (see fast/point_ops.h); everything else is the library's call.
+bool TFreeBitmap::FlipHorizontal()
+{
+    return FDib && changedIf(fast::TryFlipHorizontal(FDib) || FreeImage_FlipHorizontal(FDib));
+}
+
+bool TFreeBitmap::FlipVertical()
+{
+    return FDib && changedIf(fast::TryFlipVertical(FDib) || FreeImage_FlipVertical(FDib));
+}
+
+bool TFreeBitmap::Invert() { return FDib && changedIf(fast::TryInvert(FDib) || FreeImage_Invert(FDib)); }
 
 bool TFreeBitmap::AdjustGamma(double gamma)
 {
-    return FDib && changedIf(FreeImage_AdjustGamma(FDib, gamma));
+    return FDib && changedIf(fast::TryAdjustGamma(FDib, gamma) || FreeImage_AdjustGamma(FDib, gamma));
 }
 
 bool TFreeBitmap::SetPixelColor(unsigned x, unsigned y, RGBQUAD* value)
@@ -163,16 +186,31 @@ bool TFreeBitmap::ConvertTo4Bits()
     return replaceWith(FreeImage_ConvertTo4Bits);
 }
 
-bool TFreeBitmap::ConvertTo8Bits() { return replaceWith(FreeImage_ConvertTo8Bits); }
+bool TFreeBitmap::ConvertTo8Bits()
+{
+    // For 24 and 32 bits the library's 8-bit conversion is its greyscale one.
+    return replaceWith([](FIBITMAP* dib) {
+        return fastOrLibrary(fast::TryConvertToGreyscale(dib), [dib] { return FreeImage_ConvertTo8Bits(dib); });
+    });
+}
+
 bool TFreeBitmap::ConvertTo16Bits555() { return replaceWith(FreeImage_ConvertTo16Bits555); }
 bool TFreeBitmap::ConvertTo16Bits565() { return replaceWith(FreeImage_ConvertTo16Bits565); }
 bool TFreeBitmap::ConvertTo24Bits() { return replaceWith(FreeImage_ConvertTo24Bits); }
 bool TFreeBitmap::ConvertTo32Bits() { return replaceWith(FreeImage_ConvertTo32Bits); }
-bool TFreeBitmap::ConvertToGrayscale() { return replaceWith(FreeImage_ConvertToGreyscale); }
+
+bool TFreeBitmap::ConvertToGrayscale()
+{
+    return replaceWith([](FIBITMAP* dib) {
+        return fastOrLibrary(fast::TryConvertToGreyscale(dib), [dib] { return FreeImage_ConvertToGreyscale(dib); });
+    });
+}
 
 bool TFreeBitmap::Threshold(BYTE t)
 {
-    return replaceWith([t](FIBITMAP* dib) { return FreeImage_Threshold(dib, t); });
+    return replaceWith([t](FIBITMAP* dib) {
+        return fastOrLibrary(fast::TryThreshold(dib, t), [dib, t] { return FreeImage_Threshold(dib, t); });
+    });
 }
 
 bool TFreeBitmap::Dither(FREE_IMAGE_DITHER algorithm)
