@@ -173,7 +173,8 @@ public:
         return true;
     }
     std::size_t left() const { return left_; }
-    static constexpr std::size_t kPiece = std::size_t(16) << 20;
+    // Small beside a photo, so that the copy adds little to the peak.
+    static constexpr std::size_t kPiece = std::size_t(4) << 20;
     bool ok() const { return ok_; }
 
 private:
