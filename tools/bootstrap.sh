@@ -13,11 +13,17 @@ build_packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libfreeimage-dev libxmp-dev libsdl2-dev libseccomp-dev
   xdg-utils
+  # Every text of the program is Chinese; a fresh Debian has no font for it.
+  fonts-noto-cjk
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip x11-utils x11-apps xdotool imagemagick
   clang libclang-rt-14-dev
+  # Typed decimals are tested under a comma locale compiled from these sources.
+  locales
+  # The Debian package is built and checked as a distribution would.
+  dpkg-dev file desktop-file-utils appstream
 )
 
 install_missing() {
