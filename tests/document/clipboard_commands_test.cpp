@@ -277,12 +277,13 @@ TEST(PasteCommand, AnImageTooLargeIsRefusedWithAWarning)
         window.bitmap.Replace(picture(9, 9));
         setUpOpenedState(window);
         const Snapshot snapshot(window);
-        FIBITMAP* before = window.bitmap.Dib();
+        // Counts every replacement: unlike the handle, it cannot be reused.
+        const std::uint64_t generation = window.bitmap.Generation();
 
         document::btnPasteClick(window, clipboard);
         document::SetActiveDecoder(nullptr);
 
-        EXPECT_EQ(window.bitmap.Dib(), before);
+        EXPECT_EQ(window.bitmap.Generation(), generation);
         EXPECT_TRUE(Snapshot(window) == snapshot);
         EXPECT_EQ(window.repaints, 1);
         if (verdict == LoadStatus::TooLarge) {

@@ -95,7 +95,6 @@ TEST(HostileImages, TheWideBitmapIsRefusedOpenedOrPastedWithTheImageKept)
     testsupport::FakeWindow window;
     ASSERT_TRUE(window.bitmap.Replace(
         testsupport::MakeColour(9, 7, 24, [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, 3); })));
-    const FIBITMAP* held = window.bitmap.Dib();
     const std::uint64_t generation = window.bitmap.Generation();
     platform::FileDialogSettings OD;
     document::InitOpenDialog(OD);
@@ -130,7 +129,7 @@ TEST(HostileImages, TheWideBitmapIsRefusedOpenedOrPastedWithTheImageKept)
         ASSERT_EQ(window.dialogs.messages.size(), 1u);
         EXPECT_EQ(window.dialogs.messages[0].text, c.warning);
         EXPECT_EQ(window.dialogs.messages[0].icon, platform::MessageIcon::Warning);
-        EXPECT_EQ(window.bitmap.Dib(), held);
+        // The generation, unlike the handle, cannot be reused by a new image.
         EXPECT_EQ(window.bitmap.Generation(), generation);
         EXPECT_EQ(window.bitmap.GetWidth(), 9u);
         EXPECT_LT(end - start, limits.timeLimit);
