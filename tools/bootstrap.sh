@@ -17,7 +17,7 @@ build_packages=(
   fonts-noto-cjk
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev
   xvfb xauth xclip x11-utils x11-apps xdotool imagemagick
   clang libclang-rt-14-dev
   # Typed decimals are tested under a comma locale compiled from these sources.

@@ -2,9 +2,35 @@
 
 #include "document/freeimage_library.h"
 #include "document/image_decoder.h"
+#include "document/rescale_bitmap.h"
+#include "document/rotate_bitmap.h"
+#include "document/writer_limits.h"
+#include "platform/atomic_file.h"
+
+#include <cstdio>
 
 using document::BitmapPtr;
 using document::LoadStatus;
+
+namespace {
+
+// The library's writers over a stdio stream, as its own file functions do,
+// so that a write goes into an AtomicFile instead of straight to the name.
+unsigned DLL_CALLCONV StreamRead(void* buffer, unsigned size, unsigned count, fi_handle stream)
+{
+    return unsigned(std::fread(buffer, size, count, static_cast<std::FILE*>(stream)));
+}
+unsigned DLL_CALLCONV StreamWrite(void* buffer, unsigned size, unsigned count, fi_handle stream)
+{
+    return unsigned(std::fwrite(buffer, size, count, static_cast<std::FILE*>(stream)));
+}
+int DLL_CALLCONV StreamSeek(fi_handle stream, long offset, int origin)
+{
+    return std::fseek(static_cast<std::FILE*>(stream), offset, origin);
+}
+long DLL_CALLCONV StreamTell(fi_handle stream) { return std::ftell(static_cast<std::FILE*>(stream)); }
+
+}  // namespace
 
 TFreeBitmap::TFreeBitmap(FREE_IMAGE_TYPE imageType, int width, int height, int bpp)
 {
@@ -56,10 +82,14 @@ bool TFreeBitmap::CanSave(FREE_IMAGE_FORMAT fif) const
 {
     if (!FDib || fif == FIF_UNKNOWN) return false;
     const FREE_IMAGE_TYPE type = FreeImage_GetImageType(FDib);
-    if (type == FIT_BITMAP)
-        return FreeImage_FIFSupportsWriting(fif) &&
-               FreeImage_FIFSupportsExportBPP(fif, int(FreeImage_GetBPP(FDib)));
-    return FreeImage_FIFSupportsExportType(fif, type) != FALSE;
+    const unsigned bpp = FreeImage_GetBPP(FDib);
+    const bool listed = type == FIT_BITMAP ? FreeImage_FIFSupportsWriting(fif) &&
+                                                 FreeImage_FIFSupportsExportBPP(fif, int(bpp))
+                                           : FreeImage_FIFSupportsExportType(fif, type) != FALSE;
+    if (!listed) return false;
+    const bool cmyk = (FreeImage_GetICCProfile(FDib)->flags & FIICC_COLOR_IS_CMYK) != 0;
+    return !document::WriterRejects(
+        fif, {type, bpp, FreeImage_GetWidth(FDib), FreeImage_GetHeight(FDib), cmyk});
 }
 
 document::SaveStatus TFreeBitmap::SaveU(const std::string& utf8FileName, int flag)
@@ -69,8 +99,11 @@ document::SaveStatus TFreeBitmap::SaveU(const std::string& utf8FileName, int fla
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(utf8FileName.c_str());
     if (fif == FIF_UNKNOWN) return SaveStatus::UnknownFormat;
     if (!CanSave(fif)) return SaveStatus::CannotHold;
-    return FreeImage_Save(fif, FDib, utf8FileName.c_str(), flag) ? SaveStatus::Saved
-                                                                 : SaveStatus::WriteFailed;
+    platform::AtomicFile file(utf8FileName);
+    if (file.Stream() == nullptr) return SaveStatus::WriteFailed;
+    FreeImageIO io{StreamRead, StreamWrite, StreamSeek, StreamTell};
+    if (!FreeImage_SaveToHandle(fif, FDib, &io, file.Stream(), flag)) return SaveStatus::WriteFailed;
+    return file.Commit() ? SaveStatus::Saved : SaveStatus::WriteFailed;
 }
 
 unsigned TFreeBitmap::GetWidth() const { return FDib ? FreeImage_GetWidth(FDib) : 0; }
@@ -156,7 +189,7 @@ bool TFreeBitmap::Rotate(double angle)
 {
     const unsigned bpp = GetBitsPerPixel();
     if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32) return false;
-    return replaceWith([angle](FIBITMAP* dib) { return FreeImage_Rotate(dib, angle, nullptr); });
+    return replaceWith([angle](FIBITMAP* dib) { return document::RotateBitmap(dib, angle); });
 }
 
 bool TFreeBitmap::Rescale(unsigned newWidth, unsigned newHeight, FREE_IMAGE_FILTER filter,
@@ -177,6 +210,6 @@ bool TFreeBitmap::Rescale(unsigned newWidth, unsigned newHeight, FREE_IMAGE_FILT
     const unsigned bpp = GetBitsPerPixel();
     if (bpp < 8 && !ConvertToGrayscale()) return false;
     if (bpp == 16 && !ConvertTo24Bits()) return false;
-    BitmapPtr scaled(FreeImage_Rescale(FDib, int(newWidth), int(newHeight), filter));
+    BitmapPtr scaled(document::RescaleBitmap(FDib, int(newWidth), int(newHeight), filter));
     return (dest ? *dest : *this).Replace(std::move(scaled));
 }
