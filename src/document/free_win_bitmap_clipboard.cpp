@@ -65,8 +65,9 @@ bool TFreeWinBitmap::CopyToClipBoard(Clipboard& clipboard, platform::UserDialogs
     return true;
 }
 
-bool TFreeWinBitmap::PasteFromClipBoard(Clipboard& clipboard)
+bool TFreeWinBitmap::PasteFromClipBoard(Clipboard& clipboard, bool* tooLarge)
 {
+    if (tooLarge) *tooLarge = false;
     const QStringList offered = clipboard.Formats();
     const QString ours = QString::fromLatin1(document::DibMimeType);
     if (offered.contains(ours)) return CopyFromHandle(bytesOf(clipboard.Data(ours)));
@@ -76,6 +77,7 @@ bool TFreeWinBitmap::PasteFromClipBoard(Clipboard& clipboard)
         document::DecodeResult decoded = document::ActiveDecoder().DecodeMemory(
             reinterpret_cast<const std::byte*>(data.constData()), std::size_t(data.size()), 0);
         if (decoded.status == document::LoadStatus::Loaded) return Replace(std::move(decoded.bitmap));
+        if (decoded.status == document::LoadStatus::TooLarge && tooLarge) *tooLarge = true;
     }
     return false;
 }

@@ -9,6 +9,7 @@ enum class LoadStatus {
     NotIdentified,  // neither the contents nor the extension name a format
     NotReadable,    // the format is known but the library cannot read it
     Damaged,        // identified, but the decoder gave no image
+    TooLarge,       // its pixels would take more memory than the program allows
 };
 
 }  // namespace document

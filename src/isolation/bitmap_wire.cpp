@@ -1,9 +1,14 @@
 #include "isolation/bitmap_wire.h"
 
+#include "isolation/serving_allocation.h"
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -26,7 +31,6 @@ namespace {
 
 constexpr std::uint32_t kMagic = 0x57425044;  // "DPBW"
 constexpr std::uint32_t kVersion = 1;
-constexpr std::uint32_t kShapeMagic = 0x53425044;  // "DPBS"
 constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
 constexpr int kModelCount = FIMD_EXIF_RAW + 1;
 
@@ -140,26 +144,49 @@ public:
         value.assign(reinterpret_cast<const char*>(p ? p : p_), p ? length : 0);
         return ok_;
     }
-    // Copies the next `size` bytes to `destination`.
-    bool copyTo(void* destination, std::uint64_t size)
+    // The stream's bytes from here on, unread.
+    std::span<const std::byte> span(std::uint64_t size)
     {
         const std::byte* start = take(size);
-        if (!start) return false;
-        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-        const auto first = std::uintptr_t(start) & ~(page - 1);
-        if (size == 0 || madvise(reinterpret_cast<void*>(first), std::uintptr_t(start) + size - first,
-                                 MADV_POPULATE_READ) == 0) {
-            std::memcpy(destination, start, std::size_t(size));
-            return true;
+        return start ? std::span<const std::byte>(start, std::size_t(size)) : std::span<const std::byte>();
+    }
+    // Copies `bytes` (a span of this stream) to `destination` piece by
+    // piece, giving the caller its turn between pieces and releasing the
+    // file's pages behind the copy: at no moment does the program hold the
+    // pixels twice over.
+    bool copy(std::span<const std::byte> bytes, std::byte* destination, const CopyProgress& between) const
+    {
+        const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const std::byte* from = bytes.data() + done;
+            const std::size_t piece = std::min(kPiece, bytes.size() - done);
+            const auto first = std::uintptr_t(from) & ~std::uintptr_t(page - 1);
+            if (madvise(reinterpret_cast<void*>(first), std::uintptr_t(from) + piece - first, MADV_POPULATE_READ) == 0)
+                std::memcpy(destination + done, from, piece);
+            else if (!preadAll(fd_, destination + done, piece, off_t(from - base_)))
+                return false;
+            done += piece;
+            release(bytes.data(), bytes.data() + done, page);
+            if (done < bytes.size() && between && !between()) return false;
         }
-        if (preadAll(fd_, destination, std::size_t(size), off_t(start - base_))) return true;
-        ok_ = false;
-        return false;
+        return true;
     }
     std::size_t left() const { return left_; }
+    // Small beside a photo, so that the copy adds little to the peak.
+    static constexpr std::size_t kPiece = std::size_t(4) << 20;
     bool ok() const { return ok_; }
 
 private:
+    // Drops the whole pages between `from` and `to` from the file.
+    void release(const std::byte* from, const std::byte* to, std::size_t page) const
+    {
+        const std::uint64_t begin = (std::uint64_t(from - base_) + page - 1) / page * page;
+        const std::uint64_t end = std::uint64_t(to - base_) / page * page;
+        if (end > begin)
+            fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(begin), off_t(end - begin));
+    }
+
     const std::byte* base_;
     const std::byte* p_;
     std::size_t left_;
@@ -241,163 +268,115 @@ void writeRecord(Writer& out, FIBITMAP* dib, bool isThumbnail)
     if (thumbnail) writeRecord(out, thumbnail, true);
 }
 
-bool readTag(Reader& in, FIBITMAP* dib)
+// Reads one record without allocating anything for its pixels; false when
+// the stream ends too soon.
+bool parseRecord(Reader& in, WireRecord& record)
 {
-    const std::uint32_t model = in.u32();
-    std::string key, description;
-    const bool hasKey = in.text(key);
-    const bool hasDescription = in.text(description);
-    const std::uint32_t id = in.u32();
-    const std::uint32_t type = in.u32();
-    const std::uint32_t count = in.u32();
-    const std::uint32_t length = in.u32();
-    const std::byte* value = in.take(length);
-    if (!in.ok() || model >= kModelCount || !hasKey || id > 0xFFFF || type > FIDT_IFD8) return false;
-
-    FITAG* tag = FreeImage_CreateTag();
-    if (!tag) return false;
-    bool ok = FreeImage_SetTagKey(tag, key.c_str()) && FreeImage_SetTagID(tag, WORD(id))
-              && FreeImage_SetTagType(tag, FREE_IMAGE_MDTYPE(type)) && FreeImage_SetTagCount(tag, count)
-              && FreeImage_SetTagLength(tag, length);
-    if (ok && hasDescription) ok = FreeImage_SetTagDescription(tag, description.c_str());
-    // The library checks that the length agrees with count and type.
-    if (ok && length > 0) ok = FreeImage_SetTagValue(tag, value);
-    if (ok) ok = FreeImage_SetMetadata(FREE_IMAGE_MDMODEL(model), dib, key.c_str(), tag);
-    FreeImage_DeleteTag(tag);
-    return ok;
-}
-
-// The library's row length rounded up to whole 32-bit words.
-std::uint64_t expectedPitch(std::uint32_t width, std::uint32_t bpp)
-{
-    const std::uint64_t line = (std::uint64_t(width) * bpp + 7) / 8;
-    return (line + 3) & ~std::uint64_t(3);
-}
-
-// Allocates (or, header only, describes) a bitmap of `shape` after the
-// checks both the result stream and the helper's early announcement pass.
-BitmapPtr allocate(const BitmapShape& shape, bool headerOnly, std::uint64_t maxPixelBytes)
-{
-    if (shape.type > FIT_RGBAF || shape.width == 0 || shape.height == 0 || shape.width > INT_MAX
-        || shape.height > INT_MAX || shape.bpp == 0 || shape.bpp > 128)
-        return nullptr;
-    if (!headerOnly && expectedPitch(shape.width, shape.bpp) * shape.height > maxPixelBytes) return nullptr;
-    BitmapPtr dib(FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
-                                            int(shape.height), int(shape.bpp), shape.red, shape.green,
-                                            shape.blue));
-    // For types other than FIT_BITMAP the library picks the depth itself.
-    if (!dib || FreeImage_GetBPP(dib.get()) != shape.bpp) return nullptr;
-    return dib;
-}
-
-BitmapPtr readRecord(Reader& in, bool isThumbnail, BitmapPtr preallocated = nullptr)
-{
-    BitmapShape shape;
+    BitmapShape& shape = record.shape;
     shape.type = in.u32();
     shape.width = in.u32();
     shape.height = in.u32();
     shape.bpp = in.u32();
     shape.red = in.u32(), shape.green = in.u32(), shape.blue = in.u32();
-    const bool hasPixels = in.u32() != 0;
-    const std::uint32_t dpmX = in.u32(), dpmY = in.u32();
-    if (!in.ok()) return nullptr;
-
-    BitmapPtr dib;
-    if (hasPixels && preallocated && FreeImage_HasPixels(preallocated.get()) && ShapeOf(preallocated.get()) == shape
-        && FreeImage_GetPitch(preallocated.get()) == expectedPitch(shape.width, shape.bpp)) {
-        dib = std::move(preallocated);
-    } else {
-        // Freed first: the two together could exceed what the program allows.
-        preallocated.reset();
-        // Only allocate what the stream actually carries.
-        dib = allocate(shape, !hasPixels, in.left());
-    }
-    if (!dib) return nullptr;
-    FreeImage_SetDotsPerMeterX(dib.get(), dpmX);
-    FreeImage_SetDotsPerMeterY(dib.get(), dpmY);
-
-    const std::uint32_t colours = in.u32();
-    RGBQUAD* palette = FreeImage_GetPalette(dib.get());
-    if (colours != (palette ? FreeImage_GetColorsUsed(dib.get()) : 0)) return nullptr;
-    if (const std::byte* p = in.take(std::uint64_t(colours) * sizeof(RGBQUAD)); p && colours)
-        std::memcpy(palette, p, colours * sizeof(RGBQUAD));
-
-    const std::uint32_t transparent = in.u32();
-    const std::byte* table = in.take(transparent);
-    const bool isTransparent = in.u32() != 0;
-    if (!in.ok() || transparent > 256) return nullptr;
-    if (transparent)
-        FreeImage_SetTransparencyTable(dib.get(), const_cast<BYTE*>(reinterpret_cast<const BYTE*>(table)),
-                                       int(transparent));
-    FreeImage_SetTransparent(dib.get(), isTransparent);
-
-    const bool hasBackground = in.u32() != 0;
-    RGBQUAD background{};
-    if (const std::byte* p = in.take(sizeof background)) std::memcpy(&background, p, sizeof background);
-    if (hasBackground) FreeImage_SetBackgroundColor(dib.get(), &background);
-
-    const std::uint32_t iccFlags = in.u32();
-    const std::uint32_t iccSize = in.u32();
-    const std::byte* iccData = in.take(iccSize);
-    if (!in.ok() || iccFlags > 0xFFFF) return nullptr;
-    if (iccSize) FreeImage_CreateICCProfile(dib.get(), const_cast<std::byte*>(iccData), long(iccSize));
-    if (FIICCPROFILE* icc = FreeImage_GetICCProfile(dib.get())) icc->flags = WORD(iccFlags);
-
+    record.hasPixels = in.u32();
+    record.dotsPerMeterX = in.u32();
+    record.dotsPerMeterY = in.u32();
+    record.colours = in.u32();
+    record.palette = in.span(std::uint64_t(record.colours) * sizeof(RGBQUAD));
+    record.transparencyCount = in.u32();
+    record.transparencyTable = in.span(record.transparencyCount);
+    record.isTransparent = in.u32();
+    record.hasBackground = in.u32();
+    if (const std::byte* p = in.take(sizeof record.background)) std::memcpy(&record.background, p, sizeof record.background);
+    record.iccFlags = in.u32();
+    record.icc = in.span(in.u32());
     const std::uint32_t tags = in.u32();
-    for (std::uint32_t i = 0; i < tags && in.ok(); ++i)
-        if (!readTag(in, dib.get())) return nullptr;
-
-    if (hasPixels) {
-        const std::uint32_t pitch = in.u32();
-        if (pitch != FreeImage_GetPitch(dib.get())) return nullptr;
-        if (!in.copyTo(FreeImage_GetBits(dib.get()), std::uint64_t(pitch) * shape.height)) return nullptr;
+    for (std::uint32_t i = 0; i < tags && in.ok(); ++i) {
+        WireTag& tag = record.tags.emplace_back();
+        tag.model = in.u32();
+        tag.hasKey = in.text(tag.key);
+        tag.hasDescription = in.text(tag.description);
+        tag.id = in.u32();
+        tag.type = in.u32();
+        tag.count = in.u32();
+        tag.value = in.span(in.u32());
     }
+    if (record.hasPixels) {
+        record.pitch = in.u32();
+        record.pixels = in.span(std::uint64_t(record.pitch) * shape.height);
+    }
+    record.hasThumbnail = in.u32();
+    // Deeper nesting is refused by CheckRecord; parsing stops at one level.
+    if (record.hasThumbnail && in.ok() && !record.thumbnail) {
+        record.thumbnail = std::make_unique<WireRecord>();
+        WireRecord& thumbnail = *record.thumbnail;
+        if (!parseRecord(in, thumbnail)) return false;
+        if (thumbnail.hasThumbnail) return false;
+    }
+    return in.ok();
+}
 
-    const bool hasThumbnail = in.u32() != 0;
-    if (hasThumbnail) {
-        if (isThumbnail) return nullptr;
-        BitmapPtr thumbnail = readRecord(in, true);
+bool addTag(FIBITMAP* dib, const WireTag& wire)
+{
+    FITAG* tag = FreeImage_CreateTag();
+    if (!tag) return false;
+    const auto length = std::uint32_t(wire.value.size());
+    bool ok = FreeImage_SetTagKey(tag, wire.key.c_str()) && FreeImage_SetTagID(tag, WORD(wire.id))
+              && FreeImage_SetTagType(tag, FREE_IMAGE_MDTYPE(wire.type)) && FreeImage_SetTagCount(tag, wire.count)
+              && FreeImage_SetTagLength(tag, length);
+    if (ok && wire.hasDescription) ok = FreeImage_SetTagDescription(tag, wire.description.c_str());
+    // The library checks that the length agrees with count and type.
+    if (ok && length > 0) ok = FreeImage_SetTagValue(tag, wire.value.data());
+    if (ok) ok = FreeImage_SetMetadata(FREE_IMAGE_MDMODEL(wire.model), dib, wire.key.c_str(), tag);
+    FreeImage_DeleteTag(tag);
+    return ok;
+}
+
+// Builds the bitmap of a record that passed CheckRecord.
+BitmapPtr buildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between)
+{
+    const BitmapShape& shape = record.shape;
+    // By value: an abandoned allocation outlives the record.
+    const auto allocate = [shape, headerOnly = !record.hasPixels] {
+        return FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
+                                         int(shape.height), int(shape.bpp), shape.red, shape.green, shape.blue);
+    };
+    // The library zero-fills what it allocates: for a large image that is
+    // seconds of page faults, during which the caller's turns and time limit
+    // must go on.
+    const bool large = record.hasPixels && PixelBytes(shape) > Reader::kPiece;
+    BitmapPtr dib = large && between ? AllocateServing(allocate, between) : BitmapPtr(allocate());
+    if (!dib || ShapeOf(dib.get()) != shape) return nullptr;
+    FreeImage_SetDotsPerMeterX(dib.get(), record.dotsPerMeterX);
+    FreeImage_SetDotsPerMeterY(dib.get(), record.dotsPerMeterY);
+    if (!record.palette.empty()) std::memcpy(FreeImage_GetPalette(dib.get()), record.palette.data(), record.palette.size());
+    if (record.transparencyCount)
+        FreeImage_SetTransparencyTable(dib.get(),
+                                       const_cast<BYTE*>(reinterpret_cast<const BYTE*>(record.transparencyTable.data())),
+                                       int(record.transparencyCount));
+    FreeImage_SetTransparent(dib.get(), record.isTransparent);
+    if (record.hasBackground) {
+        RGBQUAD background = record.background;
+        FreeImage_SetBackgroundColor(dib.get(), &background);
+    }
+    if (!record.icc.empty())
+        FreeImage_CreateICCProfile(dib.get(), const_cast<std::byte*>(record.icc.data()), long(record.icc.size()));
+    if (FIICCPROFILE* icc = FreeImage_GetICCProfile(dib.get())) icc->flags = WORD(record.iccFlags);
+    for (const WireTag& tag : record.tags)
+        if (!addTag(dib.get(), tag)) return nullptr;
+    if (record.hasPixels) {
+        if (FreeImage_GetPitch(dib.get()) != record.pitch) return nullptr;
+        if (!in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
+            return nullptr;
+    }
+    if (record.thumbnail) {
+        const BitmapPtr thumbnail = buildRecord(in, *record.thumbnail, between);
         if (!thumbnail || !FreeImage_SetThumbnail(dib.get(), thumbnail.get())) return nullptr;
     }
-    return in.ok() ? std::move(dib) : nullptr;
+    return dib;
 }
 
 }  // namespace
-
-BitmapShape ShapeOf(FIBITMAP* dib)
-{
-    BitmapShape shape;
-    shape.type = std::uint32_t(FreeImage_GetImageType(dib));
-    shape.width = FreeImage_GetWidth(dib);
-    shape.height = FreeImage_GetHeight(dib);
-    shape.bpp = FreeImage_GetBPP(dib);
-    shape.red = FreeImage_GetRedMask(dib);
-    shape.green = FreeImage_GetGreenMask(dib);
-    shape.blue = FreeImage_GetBlueMask(dib);
-    return shape;
-}
-
-bool WriteShape(int fd, const BitmapShape& shape)
-{
-    const std::uint32_t message[] = {kShapeMagic, shape.type, shape.width, shape.height,
-                                     shape.bpp,   shape.red,  shape.green, shape.blue};
-    static_assert(sizeof message == kShapeMessageSize);
-    return writeAll(fd, message, sizeof message);
-}
-
-std::optional<BitmapShape> ParseShape(const std::byte* message, std::size_t size)
-{
-    std::uint32_t fields[kShapeMessageSize / 4];
-    if (size != sizeof fields) return std::nullopt;
-    std::memcpy(fields, message, sizeof fields);
-    if (fields[0] != kShapeMagic) return std::nullopt;
-    return BitmapShape{fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7]};
-}
-
-BitmapPtr AllocateBitmap(const BitmapShape& shape, std::uint64_t maxPixelBytes)
-{
-    return allocate(shape, false, maxPixelBytes);
-}
 
 bool WriteBitmap(int fd, FIBITMAP* dib)
 {
@@ -409,7 +388,7 @@ bool WriteBitmap(int fd, FIBITMAP* dib)
     return out.finish();
 }
 
-BitmapPtr ReadBitmap(int fd, BitmapPtr preallocated)
+BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between)
 {
     struct stat info{};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
@@ -418,10 +397,12 @@ BitmapPtr ReadBitmap(int fd, BitmapPtr preallocated)
     void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapped == MAP_FAILED) return nullptr;
     Reader in(static_cast<const std::byte*>(mapped), size, fd);
+    WireRecord record;
     BitmapPtr dib;
-    if (in.u32() == kMagic && in.u32() == kVersion) dib = readRecord(in, false, std::move(preallocated));
     // Trailing bytes mean the two sides disagree about the layout.
-    if (!in.ok() || in.left() != 0) dib.reset();
+    if (in.u32() == kMagic && in.u32() == kVersion && parseRecord(in, record) && in.left() == 0
+        && !CheckRecord(record, maxPixelBytes))
+        dib = buildRecord(in, record, between);
     munmap(mapped, size);
     return dib;
 }

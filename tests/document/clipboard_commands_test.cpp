@@ -250,4 +250,50 @@ TEST(PasteCommand, UnreadableBlockOfOursKeepsTheImage)
     EXPECT_EQ(window.repaints, 1);
 }
 
+// Answers every pasted image with one verdict.
+class VerdictDecoder final : public document::ImageDecoder {
+public:
+    explicit VerdictDecoder(document::LoadStatus verdict) : verdict_(verdict) {}
+    document::DecodeResult Decode(const std::string&, int) override { return {verdict_, nullptr}; }
+    document::DecodeResult DecodeMemory(const std::byte*, std::size_t, int) override { return {verdict_, nullptr}; }
+
+private:
+    document::LoadStatus verdict_;
+};
+
+// A pasted image refused for its size is the one failure the user is told
+// of: nothing else explains why a visible image did not arrive. The image
+// and everything the open command set stay.
+TEST(PasteCommand, AnImageTooLargeIsRefusedWithAWarning)
+{
+    using document::LoadStatus;
+    for (const LoadStatus verdict : {LoadStatus::TooLarge, LoadStatus::Damaged, LoadStatus::NotIdentified}) {
+        SCOPED_TRACE(int(verdict));
+        VerdictDecoder decoder(verdict);
+        document::SetActiveDecoder(&decoder);
+        FakeClipboard clipboard;
+        clipboard.Put(QStringLiteral("image/bmp"), QByteArray(783, '\x07'));
+        FakeWindow window;
+        window.bitmap.Replace(picture(9, 9));
+        setUpOpenedState(window);
+        const Snapshot snapshot(window);
+        // Counts every replacement: unlike the handle, it cannot be reused.
+        const std::uint64_t generation = window.bitmap.Generation();
+
+        document::btnPasteClick(window, clipboard);
+        document::SetActiveDecoder(nullptr);
+
+        EXPECT_EQ(window.bitmap.Generation(), generation);
+        EXPECT_TRUE(Snapshot(window) == snapshot);
+        EXPECT_EQ(window.repaints, 1);
+        if (verdict == LoadStatus::TooLarge) {
+            ASSERT_EQ(window.dialogs.messages.size(), 1u);
+            EXPECT_EQ(window.dialogs.messages[0].text, document::PasteTooLargeMessage());
+            EXPECT_EQ(window.dialogs.messages[0].icon, platform::MessageIcon::Warning);
+        } else {
+            EXPECT_TRUE(window.dialogs.messages.empty());
+        }
+    }
+}
+
 }  // namespace

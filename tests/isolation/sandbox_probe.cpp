@@ -63,8 +63,8 @@ int main(int argc, char** argv)
 {
     if (argc < 4) return 2;
     isolation::SandboxLimits limits;
-    limits.memoryBytes = std::strtoull(argv[2], nullptr, 10);
+    limits.addressSpaceBytes = limits.outputBytes = std::strtoull(argv[2], nullptr, 10);
     limits.cpuSeconds = unsigned(std::strtoul(argv[3], nullptr, 10));
     if (!isolation::EnterDecodeSandbox(limits)) return 3;
-    _exit(attempt(argv[1], limits.memoryBytes));
+    _exit(attempt(argv[1], limits.addressSpaceBytes));
 }

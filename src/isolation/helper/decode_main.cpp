@@ -34,20 +34,33 @@ constexpr int kWriteFailed = 4;
     _exit(code);
 }
 
-[[noreturn]] void deliver(document::DecodeResult result)
+[[noreturn]] void refuse(document::LoadStatus status) { finish(isolation::kExitStatusBase + int(status)); }
+
+// The program's bound on pixels, given on the command line.
+std::uint64_t g_pixelBound = 0;
+
+std::uint64_t pixelBytesWithThumbnail(FIBITMAP* dib)
 {
-    if (result.status == document::LoadStatus::Loaded && !isolation::WriteBitmap(STDOUT_FILENO, result.bitmap.get()))
-        finish(kWriteFailed);
-    finish(isolation::kExitStatusBase + int(result.status));
+    std::uint64_t bytes = isolation::PixelBytes(isolation::ShapeOf(dib));
+    if (FIBITMAP* thumbnail = FreeImage_GetThumbnail(dib)) bytes += isolation::PixelBytes(isolation::ShapeOf(thumbnail));
+    return bytes;
 }
 
-// Announces the shape of the bitmap the full decode is expected to give, so
-// the program can allocate it while the pixels are decoded here. Closing the
-// channel afterwards tells the program nothing more will come on it.
-void announce(FIBITMAP* header)
+// The header, loaded alone where the format allows, shows an image too large
+// for the program before the decoder spends time and memory on its pixels.
+void refuseOversizedHeader(FIBITMAP* header)
 {
-    isolation::WriteShape(isolation::kShapeFd, isolation::ShapeOf(header));
-    close(isolation::kShapeFd);
+    if (isolation::PixelBytes(isolation::ShapeOf(header)) > g_pixelBound) refuse(document::LoadStatus::TooLarge);
+}
+
+[[noreturn]] void deliver(document::DecodeResult result)
+{
+    if (result.status == document::LoadStatus::Loaded) {
+        // The program would refuse it; say why instead of sending it.
+        if (pixelBytesWithThumbnail(result.bitmap.get()) > g_pixelBound) refuse(document::LoadStatus::TooLarge);
+        if (!isolation::WriteBitmap(STDOUT_FILENO, result.bitmap.get())) finish(kWriteFailed);
+    }
+    refuse(result.status);
 }
 
 }  // namespace
@@ -62,8 +75,10 @@ int main(int argc, char** argv)
     if (!fileMode && std::strcmp(argv[1], isolation::kMemoryMode) != 0) finish(kUsage);
     if (fileMode && argc < 6) finish(kUsage);
     const int flag = std::atoi(argv[2]);
+    g_pixelBound = std::strtoull(argv[3], nullptr, 10);
     isolation::SandboxLimits limits;
-    limits.memoryBytes = std::strtoull(argv[3], nullptr, 10);
+    limits.addressSpaceBytes = isolation::HelperAddressSpace(g_pixelBound);
+    limits.outputBytes = isolation::HelperOutputLimit(g_pixelBound);
     limits.cpuSeconds = unsigned(std::strtoul(argv[4], nullptr, 10));
 
     // Everything that may open files or start threads happens before the
@@ -87,12 +102,8 @@ int main(int argc, char** argv)
         }
     }
 
-    // Started by hand, or by an older program, there is nobody to tell.
-    const bool hasShapeChannel = fcntl(isolation::kShapeFd, F_GETFD) != -1;
-    const document::HeaderObserver onHeader = hasShapeChannel ? announce : document::HeaderObserver{};
-
     if (!isolation::EnterDecodeSandbox(limits)) finish(kSetupFailed);
 
-    if (fileMode) deliver(document::DecodeOpenFile(file, argv[5], flag, onHeader));
-    deliver(document::DecodeBuffer(memory, size, flag, onHeader));
+    if (fileMode) deliver(document::DecodeOpenFile(file, argv[5], flag, refuseOversizedHeader));
+    deliver(document::DecodeBuffer(memory, size, flag, refuseOversizedHeader));
 }

@@ -21,12 +21,10 @@ bool applyResourceLimits(const SandboxLimits& limits)
 {
     // A crashing decoder must not leave core files of the user's pictures.
     if (!setLimit(RLIMIT_CORE, 0)) return false;
-    if (limits.memoryBytes) {
-        if (!setLimit(RLIMIT_AS, limits.memoryBytes)) return false;
-        // Writes into the result's memory file are not address space; cap
-        // them too so a runaway decoder cannot fill the machine's memory.
-        if (!setLimit(RLIMIT_FSIZE, limits.memoryBytes)) return false;
-    }
+    if (limits.addressSpaceBytes && !setLimit(RLIMIT_AS, limits.addressSpaceBytes)) return false;
+    // Writes into the result's memory file are not address space; cap them
+    // too so a runaway decoder cannot fill the machine's memory.
+    if (limits.outputBytes && !setLimit(RLIMIT_FSIZE, limits.outputBytes)) return false;
     // A spinning decoder dies on its own even if the program waiting for it
     // is gone.
     if (limits.cpuSeconds && !setLimit(RLIMIT_CPU, limits.cpuSeconds)) return false;
