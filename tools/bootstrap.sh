@@ -12,11 +12,13 @@ build_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libfreeimage-dev libxmp-dev libsdl2-dev libseccomp-dev
+  libheif-dev libde265-dev libjxl-dev
   xdg-utils
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip x11-utils x11-apps xdotool imagemagick
+  libheif-examples libavif-bin libjxl-tools libsdl2-tests libsdl2-image-tests
   clang libclang-rt-14-dev
 )
 
