@@ -1,0 +1,182 @@
+// Files FreeImage gives no bitmap for reach the helper's other readers:
+// Windows bitmap variants, HEIC/HEIF, AVIF and JPEG XL, made here by the
+// standard encoders and compared with a reference decode of the same
+// picture.
+#include "fallback_fixtures.h"
+
+#include "document/image_decoder.h"
+#include "isolation/isolated_decoder.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using document::LoadStatus;
+using isolation::IsolatedDecoder;
+using isolationtest::MaxAbsoluteDifference;
+using isolationtest::MeanAbsoluteDifference;
+using isolationtest::RunIn;
+
+struct FallbackCase {
+    const char* file;
+    const char* make;       // shell command writing `file` from the sources
+    const char* reference;  // a file FreeImage reads with the expected picture
+    const char* makeReference;  // command writing `reference`, or null when a source
+    FREE_IMAGE_TYPE type;
+    unsigned bpp;
+    double meanBound;  // mean absolute difference allowed, in sample units
+    int maxBound;      // largest difference allowed
+};
+
+// ImageMagick's own reading of a bitmap is the reference for those it
+// writes in a form other than the source's (palettes, fewer bits).
+const FallbackCase kCases[] = {
+    {"v5.bmp", "convert rgb.png -density 300 -units PixelsPerInch v5.bmp", "rgb.png", nullptr, FIT_BITMAP, 24, 0, 0},
+    {"v5_alpha.bmp", "convert rgba.png v5_alpha.bmp", "rgba.png", nullptr, FIT_BITMAP, 32, 0, 0},
+    {"rle8.bmp", "convert rgb.png -colors 64 -compress RLE rle8.bmp", "rle8_ref.png",
+     "convert rle8.bmp rle8_ref.png", FIT_BITMAP, 24, 0, 0},
+    // Five and six bits widen to eight differently in Qt (shifted) and
+    // ImageMagick (scaled): at most seven apart.
+    {"rgb565.bmp", "convert rgb.png -define bmp:subtype=RGB565 rgb565.bmp", "rgb565_ref.png",
+     "convert rgb565.bmp rgb565_ref.png", FIT_BITMAP, 24, 4, 7},
+    {"argb4444.bmp", "convert rgba.png -define bmp:subtype=ARGB4444 argb4444.bmp", "argb4444_ref.png",
+     "convert argb4444.bmp argb4444_ref.png", FIT_BITMAP, 32, 0, 0},
+    {"grey.bmp", "convert rgb.png -colorspace gray -colors 16 grey.bmp", "grey_ref.png",
+     "convert grey.bmp -define png:color-type=0 grey_ref.png", FIT_BITMAP, 8, 0, 0},
+    {"sdl2_image_sample.bmp", "cp /usr/libexec/installed-tests/SDL2_image/sample.bmp sdl2_image_sample.bmp",
+     "sdl_sample_ref.png", "convert sdl2_image_sample.bmp sdl_sample_ref.png", FIT_BITMAP, 24, 0, 0},
+    {"testyuv.bmp", "cp /usr/libexec/installed-tests/SDL2/testyuv.bmp testyuv.bmp", "testyuv_ref.png",
+     "convert testyuv.bmp -define png:color-type=6 testyuv_ref.png", FIT_BITMAP, 32, 0, 0},
+    {"lossy.heic", "heif-enc -q 90 rgb.png -o lossy.heic", "rgb.png", nullptr, FIT_BITMAP, 24, 3, 255},
+    {"alpha.heic", "heif-enc -q 90 rgba.png -o alpha.heic", "rgba.png", nullptr, FIT_BITMAP, 32, 3, 255},
+    {"lossy.avif", "avifenc --min 8 --max 16 rgb.png lossy.avif", "rgb.png", nullptr, FIT_BITMAP, 24, 3, 255},
+    {"deep.avif", "avifenc -d 10 --min 0 --max 8 rgb16.png deep.avif", "rgb16.png", nullptr, FIT_RGB16, 48, 600,
+     65535},
+    {"lossless.jxl", "cjxl -d 0 rgb.png lossless.jxl", "rgb.png", nullptr, FIT_BITMAP, 24, 0, 0},
+    {"alpha.jxl", "cjxl -d 1 rgba.png alpha.jxl", "rgba.png", nullptr, FIT_BITMAP, 32, 3, 255},
+    {"deep.jxl", "cjxl -d 0 rgb16.png deep.jxl", "rgb16.png", nullptr, FIT_RGB16, 48, 0, 0},
+};
+
+std::vector<char> bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class FallbackDecode : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder_ = new testsupport::TempDir;
+        isolationtest::MakeSources(folder_->path());
+        for (const FallbackCase& c : kCases) {
+            ASSERT_TRUE(RunIn(folder_->path(), c.make)) << c.make;
+            if (c.makeReference) ASSERT_TRUE(RunIn(folder_->path(), c.makeReference)) << c.makeReference;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    static std::string file(const std::string& name) { return folder_->file(name); }
+
+    IsolatedDecoder decoder_{isolation::FindDecodeHelper("")};
+    static testsupport::TempDir* folder_;
+};
+
+testsupport::TempDir* FallbackDecode::folder_ = nullptr;
+
+TEST_F(FallbackDecode, EveryFixtureOpensAsAStandardBitmapCloseToItsReference)
+{
+    for (const FallbackCase& c : kCases) {
+        SCOPED_TRACE(c.file);
+        // Each one needs the fallback: FreeImage alone gives no bitmap.
+        EXPECT_NE(document::DecodeFile(file(c.file), 0).status, LoadStatus::Loaded);
+        const document::DecodeResult reference = document::DecodeFile(file(c.reference), 0);
+        ASSERT_EQ(reference.status, LoadStatus::Loaded);
+        const document::DecodeResult decoded = decoder_.Decode(file(c.file), 0);
+        ASSERT_EQ(decoded.status, LoadStatus::Loaded);
+        EXPECT_EQ(FreeImage_GetImageType(decoded.bitmap.get()), c.type);
+        EXPECT_EQ(FreeImage_GetBPP(decoded.bitmap.get()), c.bpp);
+        EXPECT_LE(MeanAbsoluteDifference(reference.bitmap.get(), decoded.bitmap.get()), c.meanBound);
+        const int largest = MaxAbsoluteDifference(reference.bitmap.get(), decoded.bitmap.get());
+        EXPECT_GE(largest, 0) << "type or size differ";
+        EXPECT_LE(largest, c.maxBound);
+        if (c.bpp == 8) EXPECT_EQ(FreeImage_GetColorType(decoded.bitmap.get()), FIC_MINISBLACK);
+    }
+}
+
+TEST_F(FallbackDecode, ResolutionComesFromTheFileOrIsTheLibraryDefault)
+{
+    const document::DecodeResult bmp = decoder_.Decode(file("v5.bmp"), 0);
+    ASSERT_EQ(bmp.status, LoadStatus::Loaded);
+    EXPECT_EQ(FreeImage_GetDotsPerMeterX(bmp.bitmap.get()), 11811u);  // 300 dpi
+    EXPECT_EQ(FreeImage_GetDotsPerMeterY(bmp.bitmap.get()), 11811u);
+    const document::DecodeResult heic = decoder_.Decode(file("lossy.heic"), 0);
+    ASSERT_EQ(heic.status, LoadStatus::Loaded);
+    document::BitmapPtr fresh{FreeImage_Allocate(1, 1, 24)};
+    EXPECT_EQ(FreeImage_GetDotsPerMeterX(heic.bitmap.get()), FreeImage_GetDotsPerMeterX(fresh.get()));
+}
+
+TEST_F(FallbackDecode, MisleadingNamesStillOpenByContent)
+{
+    const std::pair<const char*, const char*> renamed[] = {
+        {"lossy.heic", "photo.jpg"}, {"lossless.jxl", "picture.png"}, {"lossy.avif", "scan.bmp"},
+        {"v5.bmp", "drawing.gif"},   {"alpha.heic", "no_extension"},
+    };
+    for (const auto& [original, name] : renamed) {
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(file(original), file(name), std::filesystem::copy_options::overwrite_existing);
+        const document::DecodeResult expected = decoder_.Decode(file(original), 0);
+        const document::DecodeResult decoded = decoder_.Decode(file(name), 0);
+        ASSERT_EQ(decoded.status, LoadStatus::Loaded);
+        EXPECT_EQ(MaxAbsoluteDifference(expected.bitmap.get(), decoded.bitmap.get()), 0);
+    }
+}
+
+TEST_F(FallbackDecode, EncodedBytesInMemoryGoThroughTheSameChain)
+{
+    // What a paste from another program hands over.
+    for (const char* name : {"alpha.heic", "deep.avif", "alpha.jxl", "argb4444.bmp", "testyuv.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::vector<char> bytes = bytesOf(file(name));
+        const document::DecodeResult fromFile = decoder_.Decode(file(name), 0);
+        const document::DecodeResult fromMemory =
+            decoder_.DecodeMemory(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size(), 0);
+        ASSERT_EQ(fromMemory.status, LoadStatus::Loaded);
+        EXPECT_EQ(MaxAbsoluteDifference(fromFile.bitmap.get(), fromMemory.bitmap.get()), 0);
+    }
+}
+
+TEST_F(FallbackDecode, DamagedInputsOfTheFallbackFormatsAreDamaged)
+{
+    // Cut off after the header. A bitmap cut short still shows the rows it
+    // has, as FreeImage's own bitmaps do; the codecs' files fail whole.
+    for (const char* name : {"lossy.heic", "deep.avif", "lossless.jxl"}) {
+        SCOPED_TRACE(name);
+        const std::vector<char> bytes = bytesOf(file(name));
+        const std::vector<char> truncated(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 3));
+        const document::DecodeResult cut =
+            decoder_.DecodeMemory(reinterpret_cast<const std::byte*>(truncated.data()), truncated.size(), 0);
+        EXPECT_EQ(cut.status, LoadStatus::Damaged);
+    }
+    // The header scrambled.
+    for (const char* name : {"lossy.heic", "deep.avif", "lossless.jxl", "v5.bmp", "rle8.bmp"}) {
+        SCOPED_TRACE(name);
+        std::vector<char> bytes = bytesOf(file(name));
+        for (std::size_t i = 20; i < 60 && i < bytes.size(); ++i) bytes[i] = char(0xFF);
+        const document::DecodeResult scrambled =
+            decoder_.DecodeMemory(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size(), 0);
+        EXPECT_NE(scrambled.status, LoadStatus::Loaded);
+    }
+}
+
+}  // namespace
