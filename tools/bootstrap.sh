@@ -12,7 +12,7 @@ build_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libfreeimage-dev libxmp-dev libsdl2-dev libseccomp-dev
-  libheif-dev libde265-dev libjxl-dev
+  libheif-dev libde265-dev libdav1d-dev libjxl-dev
   xdg-utils
 )
 test_packages=(

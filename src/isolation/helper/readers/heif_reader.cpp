@@ -1,7 +1,7 @@
-// The reader module for HEIC/HEIF and AVIF: libheif, with its HEVC decoding
-// kept on this thread (hevc_plugin.h) and AV1 decoded by libaom, which works
-// on the calling thread unless told otherwise (dav1d, libheif's first choice,
-// starts a thread per processor).
+// The reader module for HEIC/HEIF and AVIF: libheif, with its HEVC and AV1
+// decoding replaced by plug-ins that stay on this thread (hevc_plugin.h,
+// av1_plugin.h): the sandbox kills the helper on any new thread.
+#include "isolation/helper/readers/av1_plugin.h"
 #include "isolation/helper/readers/decoded_rows.h"
 #include "isolation/helper/readers/hevc_plugin.h"
 #include "isolation/helper/readers/reader_module.h"
@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr char kAv1Decoder[] = "aom";
-
 template <typename T, void (*Release)(T*)>
 struct Releaser {
     void operator()(T* p) const { Release(p); }
@@ -22,21 +20,14 @@ struct Releaser {
 using Context = std::unique_ptr<heif_context, Releaser<heif_context, heif_context_free>>;
 using Handle = std::unique_ptr<heif_image_handle, Releaser<const heif_image_handle, heif_image_handle_release>>;
 using Image = std::unique_ptr<heif_image, Releaser<const heif_image, heif_image_release>>;
-using Options = std::unique_ptr<heif_decoding_options, Releaser<heif_decoding_options, heif_decoding_options_free>>;
-
-bool isAv1(const unsigned char* data, std::size_t size)
-{
-    if (size < 12) return false;
-    const heif_brand2 brand = heif_read_main_brand(data, int(size));
-    return brand == heif_fourcc('a', 'v', 'i', 'f') || brand == heif_fourcc('a', 'v', 'i', 's');
-}
 
 }  // namespace
 
 extern "C" bool DipbenchPrepareReader(std::uint64_t)
 {
     if (heif_init(nullptr).code != heif_error_Ok) return false;
-    return heif_register_decoder_plugin(&isolation::SingleThreadHevcPlugin()).code == heif_error_Ok;
+    return heif_register_decoder_plugin(&isolation::SingleThreadHevcPlugin()).code == heif_error_Ok &&
+           heif_register_decoder_plugin(&isolation::SingleThreadAv1Plugin()).code == heif_error_Ok;
 }
 
 extern "C" FIBITMAP* DipbenchReadImage(const unsigned char* data, std::size_t size)
@@ -63,20 +54,11 @@ extern "C" FIBITMAP* DipbenchReadImage(const unsigned char* data, std::size_t si
 
     const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                     : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-    Options options{heif_decoding_options_alloc()};
-    if (!options) return nullptr;
-    // The brand tells the likely codec; a plain "mif1" file may hold either.
-    const bool av1First = isAv1(data, size);
-    const char* decoders[] = {av1First ? kAv1Decoder : isolation::kSingleThreadHevcId,
-                              av1First ? isolation::kSingleThreadHevcId : kAv1Decoder};
+    // Both plug-ins outrank the library's own, whatever decoder the file's
+    // brands would suggest.
     heif_image* rawImage = nullptr;
-    for (const char* decoder : decoders) {
-        options->decoder_id = decoder;
-        if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, options.get()).code == heif_error_Ok)
-            break;
-        rawImage = nullptr;
-    }
-    if (!rawImage) return nullptr;
+    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, nullptr).code != heif_error_Ok)
+        return nullptr;
     Image image{rawImage};
     int stride = 0;
     const std::uint8_t* pixels = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);

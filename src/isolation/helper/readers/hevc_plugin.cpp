@@ -116,7 +116,7 @@ void setStrict(void*, int) {}
 
 const heif_decoder_plugin kPlugin = {
     3,           pluginName, noAction,    noAction,  supports, newDecoder, freeDecoder, pushData,
-    decodeImage, setStrict,  kSingleThreadHevcId,
+    decodeImage, setStrict,  "dipbench-de265",
 };
 
 }  // namespace
