@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,6 +73,31 @@ std::vector<char> bytesOf(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs the helper on the bytes of `path` as the program runs it for pasted
+// data, without the program side that turns any end into Damaged; the wait
+// status.
+int runHelperDirectly(const std::string& path)
+{
+    const std::string helper = isolation::FindDecodeHelper("");
+    std::vector<std::string> arguments = {helper, "memory", "0", std::to_string(std::uint64_t(1) << 32), "31"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char* envp[] = {nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
 }
 
 class FallbackDecode : public testing::Test {
@@ -177,6 +207,39 @@ TEST_F(FallbackDecode, DamagedInputsOfTheFallbackFormatsAreDamaged)
             decoder_.DecodeMemory(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size(), 0);
         EXPECT_NE(scrambled.status, LoadStatus::Loaded);
     }
+}
+
+// Inputs the mutation campaign (tools/fuzz_fallback.sh) found the helper
+// dying on, kept so that it stays fixed.
+TEST_F(FallbackDecode, CampaignRegressionInputsEndWithoutASignal)
+{
+    const std::filesystem::path folder = std::string(DIPBENCH_ISOLATION_TEST_DATA) + "/fallback_regressions";
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const int status = runHelperDirectly(entry.path().string());
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+        EXPECT_GE(WEXITSTATUS(status), 20);
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 8);
+}
+
+// A short fixed-seed slice of the campaign, over this suite's fixtures.
+TEST_F(FallbackDecode, AFixedSeedSliceOfMutationsEndsWithoutASignal)
+{
+    const char* seeds[] = {"v5_alpha.bmp", "rle8.bmp", "alpha.heic", "deep.avif", "lossless.jxl", "alpha.jxl"};
+    std::mt19937_64 random(20261213);
+    for (int i = 0; i < 90; ++i) {
+        const char* seed = seeds[std::size_t(i) % std::size(seeds)];
+        const std::vector<char> input = isolationtest::Mutate(bytesOf(file(seed)), random);
+        const std::string path = file("mutated");
+        std::ofstream(path, std::ios::binary).write(input.data(), std::streamsize(input.size()));
+        const int status = runHelperDirectly(path);
+        ASSERT_TRUE(WIFEXITED(status)) << "mutation " << i << " of " << seed << ": signal " << WTERMSIG(status);
+    }
+    // The program side survives the same and still opens a good file.
+    EXPECT_EQ(decoder_.Decode(file("alpha.heic"), 0).status, LoadStatus::Loaded);
 }
 
 }  // namespace
