@@ -4,8 +4,11 @@
 // picture.
 #include "fallback_fixtures.h"
 
+#include "document/clipboard_commands.h"
 #include "document/image_decoder.h"
 #include "isolation/isolated_decoder.h"
+#include "support/fake_clipboard.h"
+#include "support/fake_window.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +187,20 @@ TEST_F(FallbackDecode, EncodedBytesInMemoryGoThroughTheSameChain)
         ASSERT_EQ(fromMemory.status, LoadStatus::Loaded);
         EXPECT_EQ(MaxAbsoluteDifference(fromFile.bitmap.get(), fromMemory.bitmap.get()), 0);
     }
+}
+
+TEST_F(FallbackDecode, PastingSuchAnImageFromAnotherProgramOpensIt)
+{
+    const std::vector<char> bytes = bytesOf(file("alpha.heic"));
+    testsupport::FakeClipboard clipboard;
+    clipboard.Put(QStringLiteral("image/heic"), QByteArray(bytes.data(), qsizetype(bytes.size())));
+    testsupport::FakeWindow window;
+    document::SetActiveDecoder(&decoder_);
+    document::btnPasteClick(window, clipboard);
+    document::SetActiveDecoder(nullptr);
+    const document::DecodeResult fromFile = decoder_.Decode(file("alpha.heic"), 0);
+    ASSERT_NE(window.bitmap.Dib(), nullptr);
+    EXPECT_EQ(MaxAbsoluteDifference(fromFile.bitmap.get(), window.bitmap.Dib()), 0);
 }
 
 TEST_F(FallbackDecode, DamagedInputsOfTheFallbackFormatsAreDamaged)
