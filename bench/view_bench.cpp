@@ -14,29 +14,36 @@ namespace {
 
 const QSize kView(1920, 1000);
 
-double FillBaseline()
+// Filling the view's device pixels once, at `ratio` device pixels per
+// logical pixel.
+double FillBaseline(int ratio)
 {
-    static const double seconds = [] {
-        QImage target(kView, QImage::Format_RGB32);
-        return bench::MedianSeconds([&] {
+    static double seconds[3] = {};
+    if (seconds[ratio] == 0.0) {
+        QImage target(kView * ratio, QImage::Format_RGB32);
+        target.setDevicePixelRatio(ratio);
+        seconds[ratio] = bench::MedianSeconds([&] {
             QPainter painter(&target);
-            painter.fillRect(target.rect(), QColor(73, 73, 73));
+            painter.fillRect(QRect(QPoint(0, 0), kView), QColor(73, 73, 73));
         });
-    }();
-    return seconds;
+    }
+    return seconds[ratio];
 }
 
-// Argument 0: repeated repaints of an unchanged view (exposes); argument 1:
+// Argument 0: 0 for repeated repaints of an unchanged view (exposes), 1 for
 // every repaint at a new size, so the view is sampled afresh each time (a
-// resize, or the first paint after a command).
+// resize, or the first paint after a command). Argument 1: the screen's
+// device pixel ratio, 1 or 2 (HiDPI: four samples per logical pixel).
 void Repaint(benchmark::State& state, document::BitmapPtr dib)
 {
     TFreeWinBitmap bitmap;
     bitmap.Replace(std::move(dib));
-    QImage target(kView, QImage::Format_RGB32);
+    const int ratio = int(state.range(1));
+    QImage target(kView * ratio, QImage::Format_RGB32);
+    target.setDevicePixelRatio(ratio);
     const bool resample = state.range(0) == 1;
     int flip = 0;
-    bench::RunAgainst(state, FillBaseline(), [&] {
+    bench::RunAgainst(state, FillBaseline(ratio), [&] {
         QPainter painter(&target);
         const QSize client = resample ? QSize(kView.width(), kView.height() - (flip ^= 1)) : kView;
         FormPaint(painter, bitmap, client);
@@ -64,9 +71,9 @@ void BM_Repaint32BitTransparent(benchmark::State& state)
     Repaint(state, std::move(dib));
 }
 
-BENCHMARK(BM_Repaint24Bit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Repaint8BitPalette)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Repaint32BitTransparent)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Repaint24Bit)->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Repaint8BitPalette)->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Repaint32BitTransparent)->ArgsProduct({{0, 1}, {1, 2}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -14,12 +14,18 @@ build_packages=(
   libfreeimage-dev libxmp-dev libsdl2-dev libseccomp-dev
   libheif-dev libde265-dev libdav1d-dev libjxl-dev
   xdg-utils
+  # Every text of the program is Chinese; a fresh Debian has no font for it.
+  fonts-noto-cjk
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xclip x11-utils x11-apps xdotool imagemagick
   libheif-examples libavif-bin libjxl-tools libsdl2-tests libsdl2-image-tests
   clang libclang-rt-14-dev
+  # Typed decimals are tested under a comma locale compiled from these sources.
+  locales
+  # The Debian package is built and checked as a distribution would.
+  dpkg-dev file desktop-file-utils appstream
 )
 
 install_missing() {

@@ -2,6 +2,7 @@
 
 #include "about_module_data.h"
 #include "platform/module_player.h"
+#include "platform/ui/confirm_only_keys.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,12 +18,12 @@ namespace {
 
 const QString kTitle = QStringLiteral("DIPBench 数字图像处理");
 
+// Only what is true: the project has neither a mailbox nor a web site of its
+// own, so the credits name none; the licence is the one in LICENSE.
 const QStringList kDetail = {
     QStringLiteral("作者：DIPBench 开发组"),
-    QStringLiteral("邮箱：dipbench@example.org"),
     QStringLiteral("日期：2026年12月"),
     QStringLiteral("许可：MIT 许可证"),
-    QStringLiteral("网站：https://dipbench.example.org"),
 };
 
 // Seven stored lines; the breaks inside the sentences are placed by hand.
@@ -89,8 +90,7 @@ TFrm_About::TFrm_About(QWidget* parent)
     btnOK->setAccessibleName(btnOK->text());
     // Not a default button: Enter anywhere but on the button itself must not
     // close the dialog. Enter on the button is handled in keyPressEvent.
-    btnOK->setAutoDefault(false);
-    btnOK->setDefault(false);
+    platform::MakeNonDefault(*btnOK);
     connect(btnOK, &QPushButton::clicked, this, &TFrm_About::btnOKClick);
 
     for (QLabel* label : {lblAbout, lblAboutDetail}) label->setAccessibleName(label->text());
@@ -128,12 +128,7 @@ void TFrm_About::keyPressEvent(QKeyEvent* event)
 {
     // There is no cancel button: Escape does nothing. There is no default
     // button either: Enter presses OK only when OK has the focus.
-    if (event->matches(QKeySequence::Cancel)) return;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (btnOK->hasFocus()) btnOK->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!platform::TakeConfirmOnlyKey(*event)) QDialog::keyPressEvent(event);
 }
 
 void TFrm_About::done(int result)

@@ -3,11 +3,13 @@
 #include "dialogs/histogram_chart.h"
 #include "document/common.h"
 #include "document/free_bitmap.h"
+#include "platform/ui/confirm_only_keys.h"
 #include "platform/ui/widget_dialogs.h"
 
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QtMath>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +25,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     button->setObjectName(QLatin1String(name));
     button->setAccessibleName(caption);
     button->setGeometry(geometry);
+    platform::MakeNonDefault(*button);
     return button;
 }
 
@@ -151,6 +154,13 @@ bool TFrm_ImgInfo::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TFrm_ImgInfo::keyPressEvent(QKeyEvent* event)
+{
+    // Only 确认 and the close box end the dialog: no Escape, no default
+    // button answering Enter from the list.
+    if (!platform::TakeConfirmOnlyKey(*event)) QDialog::keyPressEvent(event);
 }
 
 void TFrm_ImgInfo::Frm_ImgInfoShow()

@@ -2,6 +2,7 @@
 
 #include "document/display_sampler.h"
 
+#include <QPaintDevice>
 #include <QPainter>
 #include <QRect>
 
@@ -38,8 +39,16 @@ bool TFreeWinBitmap::ensureDisplayDib()
         if (FreeImage_IsTransparent(dib) || FreeImage_HasBackgroundColor(dib)) {
             FDisplayDib = FreeImage_Composite(dib, FALSE, nullptr, nullptr);
             FDeleteMe = true;
-        } else {
+        }
+        // The library composites only 8- and 32-bit images; for the others
+        // (a 24-bit PNG with a background chunk, as ImageMagick writes them)
+        // it returns nothing. Showing the pixels as they are, as for an
+        // opaque image, beats leaving the previous picture on screen. A
+        // standard bitmap is its own standard-type conversion, so it is
+        // borrowed rather than copied.
+        if (!FDisplayDib) {
             FDisplayDib = dib;
+            FDeleteMe = false;
         }
         break;
     case FIT_COMPLEX:
@@ -59,15 +68,25 @@ bool TFreeWinBitmap::ensureDisplayDib()
     return FDisplayDib != nullptr;
 }
 
-void TFreeWinBitmap::Draw(QPainter& painter, const QRect& rect)
+bool TFreeWinBitmap::Draw(QPainter& painter, const QRect& rect)
 {
-    if (!IsValid() || rect.width() <= 0 || rect.height() <= 0) return;
-    if (FView.isNull() || FViewGeneration != Generation() || FView.size() != rect.size()) {
-        if (!ensureDisplayDib()) return;
+    if (!IsValid() || rect.width() <= 0 || rect.height() <= 0) return false;
+    // On a HiDPI screen every device pixel gets a sample of its own: the view
+    // is sampled at the rectangle's device size (rounded as Qt rounds a
+    // widget's device geometry) and marked with the ratio, so Qt copies it
+    // 1:1 instead of enlarging a logical-pixel picture.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QSize deviceSize = rect.size() * ratio;
+    if (deviceSize.isEmpty()) return false;
+    if (FView.isNull() || FViewGeneration != Generation() || FView.size() != deviceSize) {
+        if (!ensureDisplayDib()) return false;
         // Sampling straight from the display bitmap costs in proportion to
         // the destination, however large the image.
-        FView = document::SampleNearest(FDisplayDib, rect.width(), rect.height());
+        FView = document::SampleNearest(FDisplayDib, deviceSize.width(), deviceSize.height());
         FViewGeneration = Generation();
     }
-    if (!FView.isNull()) painter.drawImage(rect.topLeft(), FView);
+    if (FView.isNull()) return false;
+    FView.setDevicePixelRatio(ratio);
+    painter.drawImage(rect.topLeft(), FView);
+    return true;
 }

@@ -26,13 +26,15 @@ public:
 
     void Clear() override;
 
-    // Draws the whole image stretched into `rect` with nearest-neighbour
-    // sampling: whole rows and columns are dropped or repeated, never
-    // blended. Transparent images are shown composited, complex ones by
-    // their magnitude, other non-standard types scaled linearly to 8 bits;
-    // the image itself is never changed. Does nothing without an image or
-    // when the library cannot make a display bitmap.
-    void Draw(QPainter& painter, const QRect& rect);
+    // Draws the whole image stretched into `rect` (logical pixels) with
+    // nearest-neighbour sampling at the painter's device resolution: whole
+    // rows and columns are dropped or repeated, never blended. Transparent
+    // images are shown composited where the library composites them and as
+    // they are otherwise, complex ones by their magnitude, other
+    // non-standard types scaled linearly to 8 bits; the image itself is
+    // never changed. False, having drawn nothing, without an image or when
+    // the library cannot make a display bitmap.
+    bool Draw(QPainter& painter, const QRect& rect);
 
     // The bitmap the last Draw showed, for inspection; null before any draw.
     FIBITMAP* DisplayDib() const { return FDisplayDib; }
@@ -67,8 +69,9 @@ private:
     // The image generation the display bitmap was made from. A converted
     // copy is rebuilt only when the image changes, not on every repaint.
     std::uint64_t FDisplayGeneration = 0;
-    // The last sampled view, reused while neither the image nor the size of
-    // the destination changes (exposes, a dialog moved over the window).
+    // The last sampled view, reused while neither the image nor the device
+    // size of the destination changes (exposes, a dialog moved over the
+    // window).
     QImage FView;
     std::uint64_t FViewGeneration = 0;
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 #include <string>
 
 namespace platform {
@@ -12,6 +13,17 @@ namespace {
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// strtod follows the process locale (set from the environment at start-up),
+// so under a comma locale it would stop at the "." our validated copy uses.
+// strtod_l with a C locale of our own keeps the conversion locale-free while
+// still accepting the sign and exponent forms the grammar allows (which
+// std::from_chars does not: it refuses a leading "+").
+locale_t CLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c;
+}
 
 int hexValue(QChar c)
 {
@@ -31,8 +43,8 @@ QChar LocaleDecimalSeparator()
 
 bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator)
 {
-    // Validate by hand, then hand a C-locale copy to strtod, which does the
-    // correctly rounded conversion.
+    // Validate by hand, then hand a copy with "." to strtod_l, which does
+    // the correctly rounded conversion.
     std::string plain;
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -66,7 +78,7 @@ bool TryStrToFloat(const QString& text, double& value, QChar decimalSeparator)
     if (i != n) return false;
 
     errno = 0;
-    const double parsed = std::strtod(plain.c_str(), nullptr);
+    const double parsed = strtod_l(plain.c_str(), nullptr, CLocale());
     if (errno == ERANGE && std::isinf(parsed)) return false;
     value = parsed;
     return true;

@@ -13,8 +13,13 @@ void FormPaint(QPainter& painter, TFreeWinBitmap& bitmap, const QSize& client)
     }
     const ViewFit fit = FitImage(int(bitmap.GetWidth()), int(bitmap.GetHeight()), client.width(),
                                  client.height());
-    if (fit.image.isEmpty()) return;
-    bitmap.Draw(painter, fit.image);
+    // The strips first and whatever the image's share: a fit of no width or
+    // height (a strip image in a small window) still owes every pixel a
+    // colour, or the previous picture would stay on screen.
     for (const QRect& strip : fit.strips)
         if (!strip.isEmpty()) painter.fillRect(strip, WindowColour);
+    if (fit.image.isEmpty()) return;
+    // An image the library cannot convert for display is shown as window
+    // colour rather than as whatever was on screen before.
+    if (!bitmap.Draw(painter, fit.image)) painter.fillRect(fit.image, WindowColour);
 }

@@ -63,13 +63,18 @@ TEST(About, LooksAsDesigned)
     EXPECT_EQ(dialog.mmAbout->geometry(), QRect(8, 139, 369, 89));
     EXPECT_EQ(dialog.btnOK->geometry(), QRect(302, 238, 75, 25));
 
+    // Author, date and licence; no invented mailbox or web address.
     const QStringList credits = dialog.lblAboutDetail->text().split(QLatin1Char('\n'));
-    ASSERT_EQ(credits.size(), 5);
+    ASSERT_EQ(credits.size(), 3);
     for (const QString& line : credits) {
         const qsizetype colon = line.indexOf(QStringLiteral("："));
         EXPECT_GT(colon, 0) << line.toStdString();
         EXPECT_LT(colon, line.size() - 1) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1Char('@')) || line.contains(QStringLiteral("example")) ||
+                     line.contains(QStringLiteral("://")))
+            << line.toStdString();
     }
+    EXPECT_EQ(credits[2], QStringLiteral("许可：MIT 许可证"));
 
     QPlainTextEdit* memo = dialog.mmAbout;
     EXPECT_TRUE(memo->isReadOnly());
