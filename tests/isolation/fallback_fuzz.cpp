@@ -4,17 +4,20 @@
 // the wall limit; inputs on which the helper itself died of a signal are kept
 // as regression inputs.
 //   fallback_fuzz COUNT SEED OUTPUT_FOLDER
-// Prints the campaign's figures; exit code 1 when an open outlived the limit.
+// Prints the campaign's figures, also every 500 inputs and when stopped by
+// SIGINT or SIGTERM; exit code 1 when an open outlived the limit.
 #include "fallback_fixtures.h"
 
 #include "isolation/isolated_decoder.h"
 #include "support/temp_dir.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,9 @@
 #include <string>
 
 namespace {
+
+std::atomic<bool> g_stop{false};
+void stop(int) { g_stop = true; }
 
 std::vector<char> bytesOf(const std::string& path)
 {
@@ -66,10 +72,20 @@ int main(int argc, char** argv)
     isolation::IsolatedDecoder decoder(writeWitness(folder.path(), helper, mark), limits);
 
     std::array<long, 5> statuses{};
-    long crashes = 0, overruns = 0;
+    long crashes = 0, overruns = 0, done = 0;
     double longest = 0;
     const auto started = std::chrono::steady_clock::now();
-    for (long i = 0; i < count; ++i) {
+    const auto report = [&] {
+        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("inputs %ld seeds %zu\n", done, seeds.size());
+        std::printf("loaded %ld unreadable %ld not-identified %ld not-readable %ld damaged %ld\n", statuses[0],
+                    statuses[1], statuses[2], statuses[3], statuses[4]);
+        std::printf("helper-signals %ld overruns %ld longest %.3f s total %.1f s\n", crashes, overruns, longest, total);
+        std::fflush(stdout);
+    };
+    signal(SIGINT, stop);
+    signal(SIGTERM, stop);
+    for (long i = 0; i < count && !g_stop; ++i) {
         const std::size_t which = std::size_t(i) % inputs.size();
         const std::vector<char> input = isolationtest::Mutate(inputs[which], random);
         const auto start = std::chrono::steady_clock::now();
@@ -86,11 +102,8 @@ int main(int argc, char** argv)
                                      std::filesystem::path(seeds[which]).filename().string();
             std::ofstream(name, std::ios::binary).write(input.data(), std::streamsize(input.size()));
         }
+        if (++done % 500 == 0) report();
     }
-    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("inputs %ld seeds %zu\n", count, seeds.size());
-    std::printf("loaded %ld unreadable %ld not-identified %ld not-readable %ld damaged %ld\n", statuses[0],
-                statuses[1], statuses[2], statuses[3], statuses[4]);
-    std::printf("helper-signals %ld overruns %ld longest %.3f s total %.1f s\n", crashes, overruns, longest, total);
+    report();
     return overruns ? 1 : 0;
 }

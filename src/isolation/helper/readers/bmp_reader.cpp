@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QLoggingCategory>
 
 #include <array>
 #include <cstring>
@@ -32,32 +33,39 @@ bool read(const unsigned char* data, std::size_t size, QImage& image)
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return false;
     QImageReader reader(&buffer, "bmp");
+    // A file that ends early leaves the rows it lacks as they were: black,
+    // not whatever the memory held before.
+    const QSize sides = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (sides.isValid() && format != QImage::Format_Invalid) {
+        image = QImage(sides, format);
+        if (!image.isNull()) image.fill(0);
+    }
     return reader.read(&image) && !image.isNull();
 }
 
 // One row of the image as 8-bit grey, RGB or RGBA, whatever format the
-// reader chose.
+// reader chose; `channels` decides how many bytes each pixel takes.
 void takeRow(const QImage& image, int y, unsigned channels, unsigned char* out)
 {
+    const auto put = [&](QRgb pixel) {
+        if (channels == 1) {
+            *out++ = static_cast<unsigned char>(qRed(pixel));
+            return;
+        }
+        *out++ = static_cast<unsigned char>(qRed(pixel));
+        *out++ = static_cast<unsigned char>(qGreen(pixel));
+        *out++ = static_cast<unsigned char>(qBlue(pixel));
+        if (channels == 4) *out++ = static_cast<unsigned char>(qAlpha(pixel));
+    };
     const int width = image.width();
     const QImage::Format format = image.format();
     if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32) {
         const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            *out++ = qRed(in[x]), *out++ = qGreen(in[x]), *out++ = qBlue(in[x]);
-            if (channels == 4) *out++ = qAlpha(in[x]);
-        }
+        for (int x = 0; x < width; ++x) put(in[x]);
         return;
     }
-    for (int x = 0; x < width; ++x) {
-        const QRgb pixel = image.pixel(x, y);  // un-premultiplied, palette looked up
-        if (channels == 1) {
-            *out++ = qRed(pixel);
-            continue;
-        }
-        *out++ = qRed(pixel), *out++ = qGreen(pixel), *out++ = qBlue(pixel);
-        if (channels == 4) *out++ = qAlpha(pixel);
-    }
+    for (int x = 0; x < width; ++x) put(image.pixel(x, y));  // un-premultiplied, palette looked up
 }
 
 // A 1×1 24-bit bitmap: reading it once runs the reader's lazy set-up.
@@ -65,10 +73,19 @@ constexpr std::array<unsigned char, 58> kTinyBitmap = {
     'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24,
     0,   0,   0, 0, 0, 4, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0};
 
+
+void silent(QtMsgType, const QMessageLogContext&, const QString&) {}
+
 }  // namespace
 
 extern "C" bool DipbenchPrepareReader(std::uint64_t memoryBytes)
 {
+    // The reader warns about damaged files; Qt's logging reads its rule
+    // files on the first warning, which inside the sandbox would be an
+    // opened file. Read them now, and send the warnings nowhere.
+    qInstallMessageHandler(silent);
+    QLoggingCategory::defaultCategory()->isWarningEnabled();
+    qWarning("%s", "");
     // Only the readers built into QtGui: no plug-in folder is searched.
     QCoreApplication::setLibraryPaths({});
     // Qt refuses images above its own limit; the helper's cap is the one.
