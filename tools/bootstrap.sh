@@ -17,8 +17,9 @@ build_packages=(
   # Every text of the program is Chinese; a fresh Debian has no font for it.
   fonts-noto-cjk
 )
+# libopencv-dev: only the peer benchmark's comparisons use OpenCV.
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev
   xvfb xauth xclip x11-utils x11-apps xdotool imagemagick
   libheif-examples libavif-bin libjxl-tools libsdl2-tests libsdl2-image-tests
   clang libclang-rt-14-dev

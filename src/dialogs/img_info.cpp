@@ -3,9 +3,11 @@
 #include "dialogs/histogram_chart.h"
 #include "document/common.h"
 #include "document/free_bitmap.h"
+#include "platform/atomic_file.h"
 #include "platform/ui/confirm_only_keys.h"
 #include "platform/ui/widget_dialogs.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -16,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
+
+#include <cstdio>
 
 namespace {
 
@@ -43,13 +47,23 @@ QString SavePaintBox(QWidget& paintBox, const QString& fileName)
     QImage picture(paintBox.size(), QImage::Format_RGB32);
     paintBox.render(&picture);
 
+    // Encoded in memory first: the file is written in one go through the
+    // same all-or-nothing writer as the image itself, so a failed export
+    // never leaves a broken picture where an older one was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const bool encoded = picture.save(&buffer, "BMP");
+
     // The messages follow the wording of the classic run-time file errors,
     // with the system's own reason ("Permission denied", ...) appended.
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString());
-    if (!picture.save(&file, "BMP"))
-        return QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString());
+    platform::AtomicFile file(QFile::encodeName(fileName).toStdString());
+    const auto reason = [&file] { return QString::fromLocal8Bit(file.ErrorText()); };
+    if (file.Stream() == nullptr)
+        return QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason());
+    if (!encoded) return QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, buffer.errorString());
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file.Stream());
+    if (!file.Commit()) return QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, reason());
     return {};
 }
 

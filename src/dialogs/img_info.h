@@ -18,7 +18,8 @@ bool CanShowImageInfo(const TFreeBitmap& bitmap);
 
 // Writes the paint box as it currently draws itself, at its logical size,
 // to `fileName` as a BMP file whatever the extension, replacing any file
-// there. Returns the write error's text, empty on success.
+// there only once the whole picture is written (a failure leaves it as it
+// was). Returns the write error's text, empty on success.
 QString SavePaintBox(QWidget& paintBox, const QString& fileName);
 
 // The image information dialog: the grey-level histogram of the image as it

@@ -1,10 +1,49 @@
 #include "document/free_bitmap.h"
 
+#include "document/fast/point_ops.h"
 #include "document/freeimage_library.h"
 #include "document/image_decoder.h"
+#include "document/rescale_bitmap.h"
+#include "document/rotate_bitmap.h"
+#include "document/writer_limits.h"
+#include "platform/atomic_file.h"
+
+#include <cstdio>
 
 using document::BitmapPtr;
 using document::LoadStatus;
+namespace fast = document::fast;
+
+namespace {
+
+// Our conversion's result where it covers the image, the library's otherwise.
+template <typename Library>
+FIBITMAP* fastOrLibrary(std::optional<BitmapPtr> ours, Library&& library)
+{
+    return ours ? ours->release() : library();
+}
+
+}  // namespace
+
+namespace {
+
+// The library's writers over a stdio stream, as its own file functions do,
+// so that a write goes into an AtomicFile instead of straight to the name.
+unsigned DLL_CALLCONV StreamRead(void* buffer, unsigned size, unsigned count, fi_handle stream)
+{
+    return unsigned(std::fread(buffer, size, count, static_cast<std::FILE*>(stream)));
+}
+unsigned DLL_CALLCONV StreamWrite(void* buffer, unsigned size, unsigned count, fi_handle stream)
+{
+    return unsigned(std::fwrite(buffer, size, count, static_cast<std::FILE*>(stream)));
+}
+int DLL_CALLCONV StreamSeek(fi_handle stream, long offset, int origin)
+{
+    return std::fseek(static_cast<std::FILE*>(stream), offset, origin);
+}
+long DLL_CALLCONV StreamTell(fi_handle stream) { return std::ftell(static_cast<std::FILE*>(stream)); }
+
+}  // namespace
 
 TFreeBitmap::TFreeBitmap(FREE_IMAGE_TYPE imageType, int width, int height, int bpp)
 {
@@ -56,10 +95,14 @@ bool TFreeBitmap::CanSave(FREE_IMAGE_FORMAT fif) const
 {
     if (!FDib || fif == FIF_UNKNOWN) return false;
     const FREE_IMAGE_TYPE type = FreeImage_GetImageType(FDib);
-    if (type == FIT_BITMAP)
-        return FreeImage_FIFSupportsWriting(fif) &&
-               FreeImage_FIFSupportsExportBPP(fif, int(FreeImage_GetBPP(FDib)));
-    return FreeImage_FIFSupportsExportType(fif, type) != FALSE;
+    const unsigned bpp = FreeImage_GetBPP(FDib);
+    const bool listed = type == FIT_BITMAP ? FreeImage_FIFSupportsWriting(fif) &&
+                                                 FreeImage_FIFSupportsExportBPP(fif, int(bpp))
+                                           : FreeImage_FIFSupportsExportType(fif, type) != FALSE;
+    if (!listed) return false;
+    const bool cmyk = (FreeImage_GetICCProfile(FDib)->flags & FIICC_COLOR_IS_CMYK) != 0;
+    return !document::WriterRejects(
+        fif, {type, bpp, FreeImage_GetWidth(FDib), FreeImage_GetHeight(FDib), cmyk});
 }
 
 document::SaveStatus TFreeBitmap::SaveU(const std::string& utf8FileName, int flag)
@@ -69,8 +112,11 @@ document::SaveStatus TFreeBitmap::SaveU(const std::string& utf8FileName, int fla
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(utf8FileName.c_str());
     if (fif == FIF_UNKNOWN) return SaveStatus::UnknownFormat;
     if (!CanSave(fif)) return SaveStatus::CannotHold;
-    return FreeImage_Save(fif, FDib, utf8FileName.c_str(), flag) ? SaveStatus::Saved
-                                                                 : SaveStatus::WriteFailed;
+    platform::AtomicFile file(utf8FileName);
+    if (file.Stream() == nullptr) return SaveStatus::WriteFailed;
+    FreeImageIO io{StreamRead, StreamWrite, StreamSeek, StreamTell};
+    if (!FreeImage_SaveToHandle(fif, FDib, &io, file.Stream(), flag)) return SaveStatus::WriteFailed;
+    return file.Commit() ? SaveStatus::Saved : SaveStatus::WriteFailed;
 }
 
 unsigned TFreeBitmap::GetWidth() const { return FDib ? FreeImage_GetWidth(FDib) : 0; }
@@ -108,13 +154,23 @@ bool TFreeBitmap::changedIf(BOOL ok)
     return ok != FALSE;
 }
 
-bool TFreeBitmap::FlipHorizontal() { return FDib && changedIf(FreeImage_FlipHorizontal(FDib)); }
-bool TFreeBitmap::FlipVertical() { return FDib && changedIf(FreeImage_FlipVertical(FDib)); }
-bool TFreeBitmap::Invert() { return FDib && changedIf(FreeImage_Invert(FDib)); }
+// Where our own loops give the library's exact result they run instead of
+// it (see fast/point_ops.h); everything else is the library's call.
+bool TFreeBitmap::FlipHorizontal()
+{
+    return FDib && changedIf(fast::TryFlipHorizontal(FDib) || FreeImage_FlipHorizontal(FDib));
+}
+
+bool TFreeBitmap::FlipVertical()
+{
+    return FDib && changedIf(fast::TryFlipVertical(FDib) || FreeImage_FlipVertical(FDib));
+}
+
+bool TFreeBitmap::Invert() { return FDib && changedIf(fast::TryInvert(FDib) || FreeImage_Invert(FDib)); }
 
 bool TFreeBitmap::AdjustGamma(double gamma)
 {
-    return FDib && changedIf(FreeImage_AdjustGamma(FDib, gamma));
+    return FDib && changedIf(fast::TryAdjustGamma(FDib, gamma) || FreeImage_AdjustGamma(FDib, gamma));
 }
 
 bool TFreeBitmap::SetPixelColor(unsigned x, unsigned y, RGBQUAD* value)
@@ -130,16 +186,31 @@ bool TFreeBitmap::ConvertTo4Bits()
     return replaceWith(FreeImage_ConvertTo4Bits);
 }
 
-bool TFreeBitmap::ConvertTo8Bits() { return replaceWith(FreeImage_ConvertTo8Bits); }
+bool TFreeBitmap::ConvertTo8Bits()
+{
+    // For 24 and 32 bits the library's 8-bit conversion is its greyscale one.
+    return replaceWith([](FIBITMAP* dib) {
+        return fastOrLibrary(fast::TryConvertToGreyscale(dib), [dib] { return FreeImage_ConvertTo8Bits(dib); });
+    });
+}
+
 bool TFreeBitmap::ConvertTo16Bits555() { return replaceWith(FreeImage_ConvertTo16Bits555); }
 bool TFreeBitmap::ConvertTo16Bits565() { return replaceWith(FreeImage_ConvertTo16Bits565); }
 bool TFreeBitmap::ConvertTo24Bits() { return replaceWith(FreeImage_ConvertTo24Bits); }
 bool TFreeBitmap::ConvertTo32Bits() { return replaceWith(FreeImage_ConvertTo32Bits); }
-bool TFreeBitmap::ConvertToGrayscale() { return replaceWith(FreeImage_ConvertToGreyscale); }
+
+bool TFreeBitmap::ConvertToGrayscale()
+{
+    return replaceWith([](FIBITMAP* dib) {
+        return fastOrLibrary(fast::TryConvertToGreyscale(dib), [dib] { return FreeImage_ConvertToGreyscale(dib); });
+    });
+}
 
 bool TFreeBitmap::Threshold(BYTE t)
 {
-    return replaceWith([t](FIBITMAP* dib) { return FreeImage_Threshold(dib, t); });
+    return replaceWith([t](FIBITMAP* dib) {
+        return fastOrLibrary(fast::TryThreshold(dib, t), [dib, t] { return FreeImage_Threshold(dib, t); });
+    });
 }
 
 bool TFreeBitmap::Dither(FREE_IMAGE_DITHER algorithm)
@@ -156,7 +227,7 @@ bool TFreeBitmap::Rotate(double angle)
 {
     const unsigned bpp = GetBitsPerPixel();
     if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32) return false;
-    return replaceWith([angle](FIBITMAP* dib) { return FreeImage_Rotate(dib, angle, nullptr); });
+    return replaceWith([angle](FIBITMAP* dib) { return document::RotateBitmap(dib, angle); });
 }
 
 bool TFreeBitmap::Rescale(unsigned newWidth, unsigned newHeight, FREE_IMAGE_FILTER filter,
@@ -177,6 +248,6 @@ bool TFreeBitmap::Rescale(unsigned newWidth, unsigned newHeight, FREE_IMAGE_FILT
     const unsigned bpp = GetBitsPerPixel();
     if (bpp < 8 && !ConvertToGrayscale()) return false;
     if (bpp == 16 && !ConvertTo24Bits()) return false;
-    BitmapPtr scaled(FreeImage_Rescale(FDib, int(newWidth), int(newHeight), filter));
+    BitmapPtr scaled(document::RescaleBitmap(FDib, int(newWidth), int(newHeight), filter));
     return (dest ? *dest : *this).Replace(std::move(scaled));
 }

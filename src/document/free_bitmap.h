@@ -52,11 +52,15 @@ public:
     // writing support and bit depth, other types by the format's type list.
     // The library aborts or crashes when asked to write some combinations
     // (WebP below 24 bits, icons of 16 bits per channel), so nothing is ever
-    // written without asking this first.
+    // written without asking this first. What a writer is known to fail on
+    // although the registry admits it (see WriterRejects) is refused too, so
+    // the user hears that the format cannot hold the image.
     bool CanSave(FREE_IMAGE_FORMAT fif) const;
     // Writes the held image in the format the name's extension selects; the
     // name is UTF-8 (the library's wide-character functions do nothing on
-    // Linux). Saved only when the library reports success.
+    // Linux). The image goes to a temporary beside the target, renamed over
+    // it only when the library reports success and the data are on disk, so
+    // a failed save leaves an existing file exactly as it was.
     document::SaveStatus SaveU(const std::string& utf8FileName, int flag);
 
     unsigned GetWidth() const;

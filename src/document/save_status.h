@@ -9,7 +9,7 @@ enum class SaveStatus {
     NoImage,        // nothing held
     UnknownFormat,  // the name's extension names no format the library knows
     CannotHold,     // the format cannot write this image's type or depth
-    WriteFailed,    // the library reported a failed write
+    WriteFailed,    // the library or the system failed the write; any file kept as it was
 };
 
 }  // namespace document

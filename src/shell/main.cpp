@@ -2,6 +2,7 @@
 #include "dialogs/img_info.h"
 #include "document/image_decoder.h"
 #include "isolation/isolated_decoder.h"
+#include "platform/huge_pages.h"
 #include "platform/random_source.h"
 #include "shell/main_form.h"
 #include "shell/program_info.h"
@@ -15,6 +16,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything allocates: a restart replaces this process.
+    platform::RestartWithHugePages(argv);
     QApplication app(argc, argv);
     // Qt's own dialogs and buttons speak the user's language.
     QTranslator qtTranslator;

@@ -186,8 +186,10 @@ TEST(CanSave, RefusesTheCombinationsTheLibraryCannotWrite)
         FREE_IMAGE_FORMAT fif;
         bool expected;
     };
-    const auto palette = [](unsigned bpp) {
-        return [bpp] { return testsupport::MakePalette(4, 4, bpp, [](unsigned x, unsigned) { return x; }); };
+    const auto palette = [](unsigned bpp, unsigned side = 4) {
+        return [bpp, side] {
+            return testsupport::MakePalette(side, side, bpp, [](unsigned x, unsigned) { return x; });
+        };
     };
     const Case cases[] = {
         {palette(1), FIF_WEBP, false},
@@ -199,7 +201,13 @@ TEST(CanSave, RefusesTheCombinationsTheLibraryCannotWrite)
         {[] { return testsupport::MakeTyped(FIT_RGB16, 4, 4); }, FIF_ICO, false},
         {[] { return testsupport::MakeTyped(FIT_RGBA16, 4, 4); }, FIF_ICO, false},
         {[] { return testsupport::MakeTyped(FIT_UINT16, 4, 4); }, FIF_ICO, false},
-        {palette(8), FIF_ICO, true},
+        {palette(8, 16), FIF_ICO, true},
+        // What the writers fail on although their formats list the depth.
+        {palette(8), FIF_ICO, false},
+        {[] { return colour(32); }, FIF_JPEG, false},
+        {[] { return colour(24); }, FIF_JXR, false},
+        {[] { return colour(24, 40, 40); }, FIF_JP2, true},
+        {[] { return colour(24); }, FIF_JP2, false},
         {[] { return testsupport::MakeTyped(FIT_UINT16, 4, 4); }, FIF_PNG, true},
         {[] { return colour(24); }, FIF_PCX, false},
         {[] { return colour(24); }, FIF_UNKNOWN, false},

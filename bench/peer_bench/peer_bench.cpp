@@ -1,0 +1,130 @@
+// The peer benchmark's start, photographs and comparisons; the operations
+// compared are in the other sources of this program.
+#include "peer_bench.h"
+
+#include "platform/huge_pages.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace peerbench {
+
+namespace {
+
+struct Photo {
+    document::BitmapPtr dib;
+    cv::Mat mat;
+};
+
+Photo makePhoto(unsigned width, unsigned height)
+{
+    Photo photo;
+    photo.dib.reset(FreeImage_Allocate(int(width), int(height), 24));
+    photo.mat.create(int(height), int(width), CV_8UC3);
+    std::uint32_t grain = 12345;
+    for (unsigned y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(photo.dib.get(), int(y));
+        const double v = double(y) / height;
+        for (unsigned x = 0; x < width; ++x) {
+            const double u = double(x) / width;
+            // A sky-to-ground light gradient, a few soft shapes with hard
+            // edges, and sensor grain.
+            double light = 0.35 + 0.45 * v + 0.15 * std::sin(9.0 * u + 3.0 * v);
+            if ((u - 0.3) * (u - 0.3) + (v - 0.6) * (v - 0.6) < 0.02) light -= 0.3;
+            if (u > 0.7 && v < 0.4) light += 0.1;
+            grain = grain * 1664525u + 1013904223u;
+            const int noise = int(grain >> 28) - 8;
+            const auto level = [&](double tint) {
+                return BYTE(std::clamp(int(255.0 * light * tint) + noise, 0, 255));
+            };
+            line[3 * x + FI_RGBA_RED] = level(1.0 + 0.2 * u);
+            line[3 * x + FI_RGBA_GREEN] = level(0.9);
+            line[3 * x + FI_RGBA_BLUE] = level(0.8 - 0.2 * v);
+        }
+        std::copy(line, line + 3 * width, photo.mat.ptr<BYTE>(int(y)));
+    }
+    return photo;
+}
+
+const Photo& photo(PhotoSize size)
+{
+    static const Photo large = makePhoto(6000, 4000);
+    static const Photo small = makePhoto(1200, 800);
+    return size == PhotoSize::k24Mp ? large : small;
+}
+
+struct Ratio {
+    std::string operation;
+    double value;
+};
+
+std::vector<Ratio>& ratios()
+{
+    static std::vector<Ratio> all;
+    return all;
+}
+
+double seconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+std::string SizeName(PhotoSize size) { return size == PhotoSize::k24Mp ? "24mp" : "1mp"; }
+int Rounds(PhotoSize size) { return size == PhotoSize::k24Mp ? 11 : 41; }
+FIBITMAP* PhotoBitmap(PhotoSize size) { return photo(size).dib.get(); }
+const cv::Mat& PhotoMat(PhotoSize size) { return photo(size).mat; }
+document::BitmapPtr ClonePhoto(PhotoSize size) { return document::BitmapPtr(FreeImage_Clone(PhotoBitmap(size))); }
+
+void Compare(const std::string& operation, Contender ours, Contender peer, int rounds)
+{
+    benchmark::RegisterBenchmark(operation.c_str(), [=](benchmark::State& state) {
+        std::vector<double> oursTimes;
+        std::vector<double> peerTimes;
+        for (auto _ : state) {
+            // Alternating, so that a busy moment of the machine falls on
+            // both sides alike.
+            ours.prepare();
+            oursTimes.push_back(seconds(ours.run));
+            peer.prepare();
+            peerTimes.push_back(seconds(peer.run));
+            state.SetIterationTime(oursTimes.back());
+        }
+        const double ratio = median(oursTimes) / median(peerTimes);
+        state.counters["ours_ms"] = median(oursTimes) * 1e3;
+        state.counters["peer_ms"] = median(peerTimes) * 1e3;
+        state.counters["ratio"] = ratio;
+        ratios().push_back({operation, ratio});
+    })->Iterations(rounds)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace peerbench
+
+int main(int argc, char** argv)
+{
+    // Measured as the program runs: with huge pages for large allocations.
+    platform::RestartWithHugePages(argv);
+    cv::setNumThreads(2);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const peerbench::Ratio& ratio : peerbench::ratios())
+        std::printf("RATIO %s %.3f\n", ratio.operation.c_str(), ratio.value);
+    return 0;
+}

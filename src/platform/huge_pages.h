@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The GLIBC_TUNABLES value that turns on malloc's transparent huge pages
+// in addition to what `current` (null when unset) already says, or nullopt
+// when `current` already chooses for huge pages either way: a choice the
+// user made is kept.
+std::optional<std::string> TunablesWithHugePages(const char* current);
+
+// Starts the program again in place (same process, arguments and
+// environment) with huge pages for malloc, which glibc reads only at start:
+// on virtual machines the first touch of each ordinary 4 KiB page of a new
+// bitmap costs microseconds, more than most commands spend on the pixels.
+// Returns without doing anything when the environment already decides, in
+// builds whose allocator is not glibc's (the sanitizers'), or when the
+// program cannot be started again.
+void RestartWithHugePages(char** argv);
+
+}  // namespace platform

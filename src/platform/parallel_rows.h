@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace platform {
+
+// Runs body(begin, end) over consecutive bands that together cover [0, count),
+// one band on the calling thread and the others on helper threads, and
+// returns when every band is done. Work smaller than two bands of
+// minPerBand items runs on the calling thread alone, where starting a thread
+// would cost more than it saves. Bands never overlap, so a body that writes
+// only the rows of its own band needs no locking. An exception thrown by a
+// band is thrown again here once all bands have ended. An exception thrown by a
+// band is thrown again here once all bands have ended.
+void ParallelRows(std::size_t count, std::size_t minPerBand,
+                  const std::function<void(std::size_t begin, std::size_t end)>& body);
+
+// The fewest rows of `bytesPerRow` bytes worth a band of their own: about a
+// quarter of a megabyte, below which a helper thread's start and the wait
+// for it cost more than the work it takes over.
+std::size_t RowsPerBand(std::size_t bytesPerRow);
+
+// How many bands ParallelRows splits large work into: the machine's cores,
+// at least one.
+unsigned ParallelBands();
+
+}  // namespace platform

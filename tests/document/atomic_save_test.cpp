@@ -1,0 +1,188 @@
+#include "document/save_command.h"
+
+#include "support/fake_window.h"
+#include "support/file_checks.h"
+#include "support/temp_dir.h"
+#include "support/test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A save writes the whole file or leaves the folder as it was.
+namespace {
+
+using document::BitmapPtr;
+using testsupport::FakeWindow;
+using testsupport::Listing;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+const QString kSaved = QStringLiteral("保存成功！");
+const QString kCannotHold = QStringLiteral("该格式无法保存此图像的类型或位深，图像未保存。");
+const QString kWriteFailed = QStringLiteral("写入文件失败，图像未保存。");
+
+// Noise, so that no writer compresses it under the size limit below.
+BitmapPtr Photo(unsigned bpp = 24, unsigned width = 120, unsigned height = 90)
+{
+    return testsupport::MakeColour(width, height, bpp, [](unsigned x, unsigned y) {
+        std::uint32_t h = (x * 73856093u) ^ (y * 19349663u);
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        h ^= h >> 15;
+        return testsupport::Rgb(std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(h >> 16), std::uint8_t(h >> 24));
+    });
+}
+
+std::string OldBytes()
+{
+    std::string bytes(112525, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 31 % 251);
+    return bytes;
+}
+
+// Saves through the command; returns the one message it showed.
+QString Save(FakeWindow& window, const std::string& path)
+{
+    window.dialogs.AnswerFileDialog(QString::fromStdString(path));
+    platform::FileDialogSettings dlgSave;
+    document::mniSaveClick(window, dlgSave);
+    return window.dialogs.messages.size() == 1 ? window.dialogs.messages[0].text : QStringLiteral("<none or many>");
+}
+
+struct FailureCase {
+    const char* name;
+    const char* fileName;
+    std::function<BitmapPtr()> make;
+    bool existing;
+    bool diskFull;
+    const QString* message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedSave : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailedSave, LeavesAnExistingFileByteForByteAndNothingNew)
+{
+    const FailureCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.file(c.fileName);
+    const std::string old = OldBytes();
+    if (c.existing) WriteBytes(path, old, 0640);
+    const std::vector<std::string> before = Listing(dir.path());
+    FakeWindow window;
+    window.bitmap.Replace(c.make());
+
+    QString message;
+    {
+        std::unique_ptr<testsupport::FileSizeLimit> limit;
+        if (c.diskFull) limit = std::make_unique<testsupport::FileSizeLimit>(512);
+        message = Save(window, path);
+    }
+
+    EXPECT_EQ(message.toStdString(), c.message->toStdString());
+    EXPECT_EQ(Listing(dir.path()), before);
+    if (c.existing) {
+        EXPECT_TRUE(ReadBytes(path) == old);
+        EXPECT_EQ(testsupport::ModeOf(path), 0640u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedSave,
+    ::testing::Values(
+        // The disk fills up under every kind of writer, over a file and to a
+        // new name; some writers notice, the rest are caught on the way out.
+        FailureCase{"DiskFullJpegOverFile", "holiday.jpg", [] { return Photo(); }, true, true, &kWriteFailed},
+        FailureCase{"DiskFullJpegNewName", "holiday.jpg", [] { return Photo(); }, false, true, &kWriteFailed},
+        FailureCase{"DiskFullPngOverFile", "a.png", [] { return Photo(32); }, true, true, &kWriteFailed},
+        FailureCase{"DiskFullPngNewName", "a.png", [] { return Photo(32); }, false, true, &kWriteFailed},
+        FailureCase{"DiskFullBmpOverFile", "a.bmp", [] { return Photo(); }, true, true, &kWriteFailed},
+        FailureCase{"DiskFullTiffOverFile", "a.tif", [] { return Photo(); }, true, true, &kWriteFailed},
+        FailureCase{"DiskFullTargaOverFile", "a.tga", [] { return Photo(32); }, true, true, &kWriteFailed},
+        FailureCase{"DiskFullPpmOverFile", "a.ppm", [] { return Photo(); }, true, true, &kWriteFailed},
+        FailureCase{"DiskFullXpmOverFile", "a.xpm", [] { return Photo(); }, true, true, &kWriteFailed},
+        FailureCase{"DiskFullIconOverFile", "a.ico", [] { return Photo(32, 64, 64); }, true, true,
+                    &kWriteFailed},
+        // What a writer is known to fail on is refused before anything is
+        // written: the 32-bit image over a JPEG, the odd-sized icon.
+        FailureCase{"Rgba32OverJpeg", "holiday.jpg", [] { return Photo(32); }, true, false, &kCannotHold},
+        FailureCase{"IconOfOddSizeOverFile", "a.ico", [] { return Photo(32, 7, 5); }, true, false,
+                    &kCannotHold},
+        FailureCase{"JpegXrNewName", "a.jxr", [] { return Photo(); }, false, false, &kCannotHold},
+        FailureCase{"SmallJpeg2000NewName", "a.jp2", [] { return Photo(24, 20, 20); }, false, false,
+                    &kCannotHold}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AtomicSave, ASaveOverAFolderLeavesTheFolder)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("folder.png").c_str(), 0755), 0);
+    FakeWindow window;
+    window.bitmap.Replace(Photo());
+    EXPECT_EQ(Save(window, dir.file("folder.png")).toStdString(), kWriteFailed.toStdString());
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"folder.png"});
+    EXPECT_TRUE(Listing(dir.file("folder.png")).empty());
+}
+
+TEST(AtomicSave, SuccessReplacesTheFileAndKeepsItsMode)
+{
+    for (const mode_t mode : {mode_t(0600), mode_t(0664)}) {
+        TempDir dir;
+        const std::string path = dir.file("holiday.png");
+        WriteBytes(path, OldBytes(), mode);
+        FakeWindow window;
+        window.bitmap.Replace(Photo(32));
+
+        EXPECT_EQ(Save(window, path).toStdString(), kSaved.toStdString());
+
+        EXPECT_EQ(testsupport::ModeOf(path), mode);
+        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"holiday.png"});
+        BitmapPtr back(FreeImage_Load(FIF_PNG, path.c_str(), 0));
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(testsupport::SamePixels(back.get(), window.bitmap.Dib()));
+    }
+}
+
+TEST(AtomicSave, SavingThroughALinkReplacesTheFileItNames)
+{
+    TempDir dir;
+    const std::string real = dir.file("图像.bmp");
+    WriteBytes(real, OldBytes(), 0600);
+    ASSERT_EQ(symlink("图像.bmp", dir.file("link.bmp").c_str()), 0);
+    FakeWindow window;
+    window.bitmap.Replace(Photo());
+
+    EXPECT_EQ(Save(window, dir.file("link.bmp")).toStdString(), kSaved.toStdString());
+
+    struct stat info {};
+    ASSERT_EQ(lstat(dir.file("link.bmp").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(FreeImage_GetFileType(real.c_str(), 0), FIF_BMP);
+    EXPECT_EQ(testsupport::ModeOf(real), 0600u);
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"link.bmp", "图像.bmp"}));
+}
+
+// Permissions bind only an unprivileged user, so the save runs as one.
+TEST(AtomicSave, FolderWithoutWritePermissionFailsAsBefore)
+{
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string path = dir.file("kept.png");
+    WriteBytes(path, OldBytes(), 0666);
+    EXPECT_TRUE(testsupport::AsNobody([&] {
+        FakeWindow window;
+        window.bitmap.Replace(Photo());
+        return Save(window, path) == kWriteFailed;
+    }));
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"kept.png"});
+    EXPECT_TRUE(ReadBytes(path) == OldBytes());
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include "platform/atomic_file.h"
+
+#include "support/file_checks.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::AtomicFile;
+using testsupport::Listing;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+const std::string kOld = "old content\n";
+const std::string kNew(20000, 'n');  // beyond one stdio buffer
+
+// Writes kNew through an AtomicFile for `target`; commits when asked.
+bool WriteNew(const std::string& target, bool commit = true)
+{
+    AtomicFile file(target);
+    if (file.Stream() == nullptr) return false;
+    std::fwrite(kNew.data(), 1, kNew.size(), file.Stream());
+    return commit && file.Commit();
+}
+
+TEST(AtomicFile, CommitReplacesTheContentAndKeepsTheModeOfTheFileReplaced)
+{
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0751), mode_t(0444)}) {
+        TempDir dir;
+        const std::string target = dir.file("picture.png");
+        WriteBytes(target, kOld, mode);
+        ASSERT_TRUE(WriteNew(target)) << std::oct << mode;
+        EXPECT_EQ(ReadBytes(target), kNew);
+        EXPECT_EQ(testsupport::ModeOf(target), mode) << std::oct << mode;
+        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"picture.png"});
+    }
+}
+
+// Root saving over a user's file must not take it from the user.
+TEST(AtomicFile, CommitKeepsTheOwnerAndGroupWhereTheSystemAllows)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "only root may hand a file to another user";
+    TempDir dir;
+    const std::string target = dir.file("theirs.png");
+    WriteBytes(target, kOld, 0640);
+    ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(WriteNew(target));
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadBytes(target), kNew);
+}
+
+TEST(AtomicFile, NewFileGetsTheModeTheUmaskGives)
+{
+    const struct {
+        mode_t umask;
+        mode_t expected;
+    } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string target = dir.file("new.bmp");
+        const mode_t old = umask(c.umask);
+        const bool written = WriteNew(target);
+        umask(old);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(ReadBytes(target), kNew);
+        EXPECT_EQ(testsupport::ModeOf(target), c.expected) << std::oct << c.umask;
+    }
+}
+
+// Abandoned and failed writes, over an existing file and to a new name: the
+// folder ends as it began.
+TEST(AtomicFile, WriteThatIsNotCommittedOrFailsLeavesTheFolderAsItWas)
+{
+    const struct {
+        const char* name;
+        bool existing;
+        bool diskFull;
+    } cases[] = {
+        {"abandoned over a file", true, false},
+        {"abandoned, new name", false, false},
+        {"disk full over a file", true, true},
+        {"disk full, new name", false, true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string target = dir.file("photo.jpg");
+        if (c.existing) WriteBytes(target, kOld, 0640);
+        const std::vector<std::string> before = Listing(dir.path());
+        {
+            AtomicFile file(target);
+            ASSERT_NE(file.Stream(), nullptr) << c.name;
+            if (c.diskFull) {
+                testsupport::FileSizeLimit limit(1000);
+                std::fwrite(kNew.data(), 1, kNew.size(), file.Stream());
+                EXPECT_FALSE(file.Commit()) << c.name;
+                EXPECT_EQ(file.Error(), EFBIG) << c.name;
+                EXPECT_EQ(file.ErrorText(), "File too large");
+            } else {
+                std::fwrite(kNew.data(), 1, kNew.size(), file.Stream());
+            }
+        }
+        EXPECT_EQ(Listing(dir.path()), before) << c.name;
+        if (c.existing) {
+            EXPECT_EQ(ReadBytes(target), kOld) << c.name;
+            EXPECT_EQ(testsupport::ModeOf(target), 0640u) << c.name;
+        }
+    }
+}
+
+TEST(AtomicFile, TargetsItCannotReplaceAreRefusedBeforeAnythingIsCreated)
+{
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0644), 0);
+    const struct {
+        const char* name;
+        std::string target;
+        int error;
+    } cases[] = {
+        {"missing folder", dir.file("missing/out.png"), ENOENT},
+        {"a folder", dir.file("folder"), EISDIR},
+        {"a pipe", dir.file("pipe"), ENOTSUP},
+        {"a file as folder", dir.file("pipe/out.png"), ENOTDIR},
+    };
+    const std::vector<std::string> before = Listing(dir.path());
+    for (const auto& c : cases) {
+        AtomicFile file(c.target);
+        EXPECT_EQ(file.Stream(), nullptr) << c.name;
+        EXPECT_EQ(file.Error(), c.error) << c.name << ": " << file.ErrorText();
+        EXPECT_FALSE(file.Commit()) << c.name;
+    }
+    EXPECT_EQ(Listing(dir.path()), before);
+    EXPECT_TRUE(Listing(dir.file("folder")).empty());
+}
+
+// The link stays a link; the file it names takes the new content.
+TEST(AtomicFile, SymbolicLinksAreFollowedToTheFileTheyName)
+{
+    const struct {
+        const char* name;
+        const char* linkText;
+        bool targetExists;
+    } cases[] = {
+        {"relative", "real/image.png", true},
+        {"absolute", nullptr, true},
+        {"dangling", "real/image.png", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+        const std::string real = dir.file("real/image.png");
+        if (c.targetExists) WriteBytes(real, kOld, 0600);
+        const std::string linkText = c.linkText ? c.linkText : real;
+        ASSERT_EQ(symlink(linkText.c_str(), dir.file("link.png").c_str()), 0);
+
+        ASSERT_TRUE(WriteNew(dir.file("link.png"))) << c.name;
+
+        struct stat info {};
+        ASSERT_EQ(lstat(dir.file("link.png").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.name;
+        EXPECT_EQ(ReadBytes(real), kNew) << c.name;
+        if (c.targetExists) {
+            EXPECT_EQ(testsupport::ModeOf(real), 0600u) << c.name;
+        }
+        EXPECT_EQ(Listing(dir.file("real")), std::vector<std::string>{"image.png"}) << c.name;
+        EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"link.png", "real"})) << c.name;
+    }
+}
+
+TEST(AtomicFile, LinkLoopIsRefused)
+{
+    TempDir dir;
+    ASSERT_EQ(symlink("b", dir.file("a").c_str()), 0);
+    ASSERT_EQ(symlink("a", dir.file("b").c_str()), 0);
+    AtomicFile file(dir.file("a"));
+    EXPECT_EQ(file.Stream(), nullptr);
+    EXPECT_EQ(file.Error(), ELOOP);
+}
+
+// The temporary's name is cut to fit the file-name limit without splitting a
+// character.
+TEST(AtomicFile, LongUtf8NamesWork)
+{
+    TempDir dir;
+    std::string name;
+    for (int i = 0; i < 83; ++i) name += "图";  // 249 bytes
+    name += ".png";
+    const std::string target = dir.file(name);
+    WriteBytes(target, kOld);
+    ASSERT_TRUE(WriteNew(target));
+    EXPECT_EQ(ReadBytes(target), kNew);
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{name});
+}
+
+// Permissions bind only an unprivileged user, so these run as one.
+TEST(AtomicFile, NoWritePermissionIsRefusedAsOpeningTheFileWould)
+{
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string locked = dir.file("locked");
+    ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+    WriteBytes(locked + "/kept.png", kOld, 0666);
+    const std::string open = dir.file("open");
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);  // past the umask
+    WriteBytes(open + "/readonly.png", kOld, 0444);
+
+    const struct {
+        const char* name;
+        std::string target;
+    } cases[] = {
+        {"new file in a read-only folder", locked + "/new.png"},
+        // Writable itself, but no temporary can be made beside it.
+        {"writable file in a read-only folder", locked + "/kept.png"},
+        {"read-only file in a writable folder", open + "/readonly.png"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(testsupport::AsNobody([&] {
+            AtomicFile file(c.target);
+            return file.Stream() == nullptr && file.Error() == EACCES && !file.Commit();
+        })) << c.name;
+    }
+    EXPECT_EQ(Listing(locked), std::vector<std::string>{"kept.png"});
+    EXPECT_EQ(ReadBytes(locked + "/kept.png"), kOld);
+    EXPECT_EQ(Listing(open), std::vector<std::string>{"readonly.png"});
+    EXPECT_EQ(ReadBytes(open + "/readonly.png"), kOld);
+}
+
+}  // namespace
