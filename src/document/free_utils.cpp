@@ -49,7 +49,7 @@ std::string FilterEntry(int fif)
 
 std::string OpenFilter()
 {
-    std::string filter = "All supported formats|" + CombinedMask();
+    std::string filter = "All supported formats|" + CombinedMask() + ";" + FallbackMask;
     for (int fif = FIF_BMP; fif <= LastListedFormat; ++fif) filter += "|" + FilterEntry(fif);
     return filter;
 }

@@ -2,6 +2,7 @@
 #include "document/common.h"
 #include "document/dib_block.h"
 #include "document/image_decoder.h"
+#include "support/fake_clipboard.h"
 #include "support/fake_window.h"
 #include "support/test_images.h"
 
@@ -13,34 +14,8 @@
 namespace {
 
 using document::BitmapPtr;
+using testsupport::FakeClipboard;
 using testsupport::FakeWindow;
-
-// An in-memory clipboard that can be told to refuse.
-class FakeClipboard final : public platform::Clipboard {
-public:
-    bool Offer(const std::vector<Item>& items) override
-    {
-        ++offers;
-        if (refuse) return false;
-        formats.clear();
-        data.clear();
-        for (const Item& item : items) Put(item.mimeType, item.data);
-        return true;
-    }
-    QStringList Formats() override { return formats; }
-    QByteArray Data(const QString& mimeType) override { return data.value(mimeType); }
-
-    void Put(const QString& mimeType, const QByteArray& bytes)
-    {
-        formats << mimeType;
-        data[mimeType] = bytes;
-    }
-
-    bool refuse = false;
-    int offers = 0;
-    QStringList formats;
-    QMap<QString, QByteArray> data;
-};
 
 // Records which buffers the program asks the decoder to decode.
 class CountingDecoder final : public document::ImageDecoder {

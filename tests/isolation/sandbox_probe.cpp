@@ -2,7 +2,13 @@
 // thing a decoder must not do (or may do), so the tests can see how the
 // sandbox answers. Exit codes: 0 the allowed action worked, 5 the action was
 // refused without killing the process, 10 a forbidden action succeeded.
+// Given a reader module's path as well, the probe loads and sets up that
+// module first, as the helper does, so the tests see the sandbox hold with
+// the other libraries in the process.
 #include "isolation/helper/decode_sandbox.h"
+#include "isolation/helper/readers/reader_module.h"
+
+#include <dlfcn.h>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -65,6 +71,12 @@ int main(int argc, char** argv)
     isolation::SandboxLimits limits;
     limits.addressSpaceBytes = limits.outputBytes = std::strtoull(argv[2], nullptr, 10);
     limits.cpuSeconds = unsigned(std::strtoul(argv[3], nullptr, 10));
+    if (argc > 4) {
+        void* module = dlopen(argv[4], RTLD_NOW | RTLD_LOCAL);
+        const auto prepare =
+            module ? reinterpret_cast<DipbenchPrepareReaderFunction>(dlsym(module, "DipbenchPrepareReader")) : nullptr;
+        if (!prepare || !prepare(limits.memoryBytes)) return 4;
+    }
     if (!isolation::EnterDecodeSandbox(limits)) return 3;
     _exit(attempt(argv[1], limits.addressSpaceBytes));
 }

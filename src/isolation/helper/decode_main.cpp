@@ -3,6 +3,7 @@
 // hostile file cannot take the program or the user's data with it.
 #include "isolation/decode_protocol.h"
 #include "isolation/helper/decode_sandbox.h"
+#include "isolation/helper/fallback_step.h"
 #include "isolation/bitmap_wire.h"
 #include "document/freeimage_library.h"
 #include "document/image_decoder.h"
@@ -82,7 +83,8 @@ int main(int argc, char** argv)
     limits.cpuSeconds = unsigned(std::strtoul(argv[4], nullptr, 10));
 
     // Everything that may open files or start threads happens before the
-    // sandbox: the library's plug-in registry and the input's stream.
+    // sandbox: the library's plug-in registry, the input's stream and any
+    // fallback reader.
     document::EnsureFreeImage();
     FreeImage_GetFIFCount();
     std::FILE* file = nullptr;
@@ -102,8 +104,16 @@ int main(int argc, char** argv)
         }
     }
 
+    // The other libraries, for inputs whose first bytes say FreeImage may
+    // not read them. Without its module an input still gets FreeImage.
+    isolation::FallbackStep fallback;
+    fallback.Prepare(STDIN_FILENO, isolation::ExecutableFolder(), limits.addressSpaceBytes);
+
     if (!isolation::EnterDecodeSandbox(limits)) finish(kSetupFailed);
 
-    if (fileMode) deliver(document::DecodeOpenFile(file, argv[5], flag, refuseOversizedHeader));
-    deliver(document::DecodeBuffer(memory, size, flag, refuseOversizedHeader));
+    document::DecodeResult result = fileMode
+                                        ? document::DecodeOpenFile(file, argv[5], flag, refuseOversizedHeader)
+                                        : document::DecodeBuffer(memory, size, flag, refuseOversizedHeader);
+    // deliver() holds the fallback readers' results to the same bound.
+    deliver(fallback.After(std::move(result), STDIN_FILENO));
 }
