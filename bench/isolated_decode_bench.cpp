@@ -1,13 +1,18 @@
-// Opening a 6000 x 4000 JPEG and a 4000 x 3000 PNG through the decode helper,
-// reported as a ratio to the library's in-process FreeImage_Load of the same
-// file measured in the same run.
+// Opening a 6000 x 4000 JPEG, a 4000 x 3000 and a 1000 x 1000 PNG through the
+// decode helper, reported as a ratio to the library's in-process
+// FreeImage_Load of the same file measured in the same run; and the program's
+// peak memory while it opens the JPEG, as a ratio to what it holds afterwards.
 #include "document/image_decoder.h"
 #include "isolation/isolated_decoder.h"
 
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -25,6 +30,7 @@ struct Sample {
 constexpr Sample kSamples[] = {
     {"jpeg_6000x4000", FIF_JPEG, 6000, 4000, JPEG_QUALITYGOOD},
     {"png_4000x3000", FIF_PNG, 4000, 3000, PNG_DEFAULT},
+    {"png_1000x1000", FIF_PNG, 1000, 1000, PNG_DEFAULT},
 };
 
 std::string g_folder;
@@ -91,14 +97,46 @@ public:
             const std::string name = sample.name;
             const double base = times_["in_process/" + name];
             const double helper = times_["isolated/" + name];
-            if (base > 0 && helper > 0)
+            if (base > 0 && helper > 0) {
                 std::printf("%-16s isolated / in-process = %.3f\n", sample.name, helper / base);
+                std::printf("RATIO open_%s %.3f\n", sample.name, helper / base);
+            }
         }
     }
 
 private:
     std::map<std::string, double> times_;
 };
+
+long statusKiB(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+    return -1;
+}
+
+// Peak resident memory while the JPEG opens over the memory its bitmap adds,
+// both above what the program held before; median of several opens. Needs
+// a kernel that lets a process restart its peak (clear_refs).
+void reportPeakMemory()
+{
+    const Sample& sample = kSamples[0];
+    isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
+    std::vector<double> ratios;
+    for (int run = 0; run < 5; ++run) {
+        const long before = statusKiB("VmRSS:");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        document::DecodeResult result = decoder.Decode(PathOf(sample), 0);
+        const long peak = statusKiB("VmHWM:");
+        const long after = statusKiB("VmRSS:");
+        if (result.status != document::LoadStatus::kLoaded || after <= before) return;
+        ratios.push_back(double(peak - before) / double(after - before));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("RATIO open_%s_peak_memory %.3f\n", sample.name, ratios[ratios.size() / 2]);
+}
 
 }  // namespace
 
@@ -124,6 +162,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    reportPeakMemory();
     benchmark::Shutdown();
     std::filesystem::remove_all(g_folder);
     return 0;

@@ -3,6 +3,8 @@
 # configures, builds, and then either starts the program or runs every test.
 #   tools/bootstrap.sh run    build (release with debug info) and start dipbench
 #   tools/bootstrap.sh test   build with AddressSanitizer + UBSan and run CTest
+#   tools/bootstrap.sh debug  build a plain Debug tree with the tests (no
+#                             sanitizers: quicker, for working on a command)
 set -euo pipefail
 
 mode=${1:-}
@@ -12,6 +14,7 @@ build_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libfreeimage-dev libxmp-dev libsdl2-dev libseccomp-dev
+  libheif-dev libde265-dev libdav1d-dev libjxl-dev
   xdg-utils
   # Every text of the program is Chinese; a fresh Debian has no font for it.
   fonts-noto-cjk
@@ -20,6 +23,7 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev
   xvfb xauth xclip x11-utils x11-apps xdotool imagemagick
+  libheif-examples libavif-bin libjxl-tools libsdl2-tests libsdl2-image-tests
   clang libclang-rt-14-dev
   # Typed decimals are tested under a comma locale compiled from these sources.
   locales
@@ -64,8 +68,14 @@ case "$mode" in
     cd "$root/build/asan"
     exec ctest --output-on-failure --timeout 600 -j "$(nproc)"
     ;;
+  debug)
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    cmake -S "$root" -B "$root/build/debug" -G Ninja \
+      -DCMAKE_BUILD_TYPE=Debug -DDIPBENCH_BUILD_TESTS=ON "${launcher[@]}"
+    cmake --build "$root/build/debug"
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|debug" >&2
     exit 2
     ;;
 esac

@@ -5,7 +5,7 @@
 namespace free_utils {
 namespace {
 
-std::string Trimmed(const char* text)
+std::string trimmed(const char* text)
 {
     std::string s = text ? text : "";
     const auto keep = [](unsigned char c) { return c > 32; };
@@ -43,13 +43,13 @@ std::string FilterEntry(int fif)
 {
     if (fif == FIF_UNKNOWN) return {};
     const std::string mask = ExtensionMask(fif);
-    return Trimmed(FreeImage_GetFIFDescription(static_cast<FREE_IMAGE_FORMAT>(fif))) + "(" + mask +
+    return trimmed(FreeImage_GetFIFDescription(static_cast<FREE_IMAGE_FORMAT>(fif))) + "(" + mask +
            ")|" + mask;
 }
 
 std::string OpenFilter()
 {
-    std::string filter = "All supported formats|" + CombinedMask();
+    std::string filter = "All supported formats|" + CombinedMask() + ";" + FallbackMask;
     for (int fif = FIF_BMP; fif <= kLastListedFormat; ++fif) filter += "|" + FilterEntry(fif);
     return filter;
 }

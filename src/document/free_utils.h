@@ -22,8 +22,9 @@ std::string CombinedMask();
 // the mask again.
 std::string FilterEntry(int fif);
 
-// "All supported formats|" + CombinedMask(), then "|" + FilterEntry(fif) for
-// fif 0 ... 23: the open dialog's filter with 25 entries.
+// "All supported formats|" + CombinedMask() + ";" + FallbackMask, then
+// "|" + FilterEntry(fif) for fif 0 ... 23: the open dialog's filter with 25
+// entries.
 std::string OpenFilter();
 
 // One writable format as the save filter sees it: its description and its
@@ -38,6 +39,11 @@ std::string SaveFilterFrom(const std::vector<FormatNames>& formats);
 // SaveFilterFrom over every format among -1 ... 23 the library can write, in
 // identifier order: the save dialog's filter, built anew for every save.
 std::string SaveFilter();
+
+// The formats the decode helper reads with other libraries when FreeImage
+// cannot. They join the "All supported formats" entry only: the per-format
+// entries stay the library's own.
+inline constexpr char FallbackMask[] = "*.heic;*.heif;*.avif;*.jxl";
 
 // The formats the dialogs list run from FIF_BMP up to here.
 inline constexpr int kLastListedFormat = FIF_XPM;  // 23

@@ -54,8 +54,9 @@ public:
     bool CopyToClipBoard(platform::Clipboard& clipboard, platform::UserDialogs& owner);
     // Takes our block when it is on offer, otherwise the first image another
     // program offers that the decoder can read (PNG preferred). False, with
-    // the image unchanged, when there is none.
-    bool PasteFromClipBoard(platform::Clipboard& clipboard);
+    // the image unchanged, when there is none; `tooLarge`, when given, then
+    // tells whether an image on offer was refused for its size.
+    bool PasteFromClipBoard(platform::Clipboard& clipboard, bool* tooLarge = nullptr);
 
 protected:
     void Changed() override;

@@ -69,8 +69,9 @@ bool TFreeWinBitmap::CopyToClipBoard(Clipboard& clipboard, platform::UserDialogs
     return true;
 }
 
-bool TFreeWinBitmap::PasteFromClipBoard(Clipboard& clipboard)
+bool TFreeWinBitmap::PasteFromClipBoard(Clipboard& clipboard, bool* tooLarge)
 {
+    if (tooLarge) *tooLarge = false;
     const QStringList offered = clipboard.Formats();
     const QString ours = QString::fromLatin1(document::kDibMimeType);
     if (offered.contains(ours)) return CopyFromHandle(BytesOf(clipboard.Data(ours)));
@@ -80,6 +81,7 @@ bool TFreeWinBitmap::PasteFromClipBoard(Clipboard& clipboard)
         document::DecodeResult decoded = document::ActiveDecoder().DecodeMemory(
             reinterpret_cast<const std::byte*>(data.constData()), std::size_t(data.size()), 0);
         if (decoded.status == document::LoadStatus::kLoaded) return Replace(std::move(decoded.bitmap));
+        if (decoded.status == document::LoadStatus::kTooLarge && tooLarge) *tooLarge = true;
     }
     return false;
 }

@@ -40,7 +40,7 @@ DecodeResult DecodeFile(const std::string& utf8Path, int flag);
 // Given to the two functions below, called before the full decode with the
 // image's header loaded alone (FIF_LOAD_NOPIXELS), when the format can do
 // that and the flag does not ask for the header only anyway; the decode
-// helper uses it to announce the bitmap's shape early.
+// helper uses it to refuse an image too large before decoding its pixels.
 using HeaderObserver = std::function<void(FIBITMAP* header)>;
 // DecodeFile in two halves: opening (null when the path is no readable
 // regular file: Unreadable) and the library's part on the open file, whose

@@ -9,6 +9,7 @@ enum class LoadStatus {
     kNotIdentified,  // neither the contents nor the extension name a format
     kNotReadable,    // the format is known but the library cannot read it
     kDamaged,        // identified, but the decoder gave no image
+    kTooLarge,       // its pixels would take more memory than the program allows
 };
 
 }  // namespace document

@@ -25,6 +25,7 @@ QString LoadFailureMessage(LoadStatus status, const QString& fileName)
     case LoadStatus::kUnreadable: reason = QStringLiteral("文件不存在或无法读取。"); break;
     case LoadStatus::kNotIdentified: reason = QStringLiteral("无法识别的图像格式。"); break;
     case LoadStatus::kNotReadable: reason = QStringLiteral("不支持读取这种图像格式。"); break;
+    case LoadStatus::kTooLarge: reason = QStringLiteral("图像太大，超出本程序可用的内存。"); break;
     case LoadStatus::kDamaged:
     case LoadStatus::kLoaded: reason = QStringLiteral("文件已损坏，无法读取图像。"); break;
     }

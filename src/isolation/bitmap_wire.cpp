@@ -1,9 +1,14 @@
 #include "isolation/bitmap_wire.h"
 
+#include "isolation/serving_allocation.h"
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -27,7 +32,6 @@ namespace {
 
 constexpr std::uint32_t kMagic = 0x57425044;  // "DPBW"
 constexpr std::uint32_t kVersion = 1;
-constexpr std::uint32_t kShapeMagic = 0x53425044;  // "DPBS"
 constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
 constexpr int kModelCount = FIMD_EXIF_RAW + 1;
 
@@ -63,38 +67,38 @@ class Writer {
 public:
     explicit Writer(int fd) : fd_(fd) {}
 
-    void Bytes(const void* data, std::size_t size)
+    void bytes(const void* data, std::size_t size)
     {
         if (size >= kDirect) {
-            Flush();
+            flush();
             ok_ = ok_ && WriteAll(fd_, data, size);
             return;
         }
         auto* p = static_cast<const std::byte*>(data);
         buffer_.insert(buffer_.end(), p, p + size);
-        if (buffer_.size() >= kDirect) Flush();
+        if (buffer_.size() >= kDirect) flush();
     }
-    void U32(std::uint32_t value) { Bytes(&value, sizeof value); }
-    void Text(const char* value)
+    void u32(std::uint32_t value) { bytes(&value, sizeof value); }
+    void text(const char* value)
     {
         if (!value) {
-            U32(kNoText);
+            u32(kNoText);
             return;
         }
         const std::size_t length = std::strlen(value);
-        U32(std::uint32_t(length));
-        Bytes(value, length);
+        u32(std::uint32_t(length));
+        bytes(value, length);
     }
-    bool Finish()
+    bool finish()
     {
-        Flush();
+        flush();
         return ok_;
     }
 
 private:
     static constexpr std::size_t kDirect = 1 << 16;
 
-    void Flush()
+    void flush()
     {
         if (!buffer_.empty()) ok_ = ok_ && WriteAll(fd_, buffer_.data(), buffer_.size());
         buffer_.clear();
@@ -117,7 +121,7 @@ public:
     {
     }
 
-    const std::byte* Take(std::uint64_t size)
+    const std::byte* take(std::uint64_t size)
     {
         if (!ok_ || size > left_) {
             ok_ = false;
@@ -128,41 +132,67 @@ public:
         left_ -= std::size_t(size);
         return start;
     }
-    std::uint32_t U32()
+    std::uint32_t u32()
     {
         std::uint32_t value = 0;
-        if (const std::byte* p = Take(sizeof value)) std::memcpy(&value, p, sizeof value);
+        if (const std::byte* p = take(sizeof value)) std::memcpy(&value, p, sizeof value);
         return value;
     }
     // A text field; false for a missing (null) text as well as on failure.
-    bool Text(std::string& value)
+    bool text(std::string& value)
     {
-        const std::uint32_t length = U32();
+        const std::uint32_t length = u32();
         if (length == kNoText) return false;
-        const std::byte* p = Take(length);
+        const std::byte* p = take(length);
         value.assign(reinterpret_cast<const char*>(p ? p : p_), p ? length : 0);
         return ok_;
     }
-    // Copies the next `size` bytes to `destination`.
-    bool CopyTo(void* destination, std::uint64_t size)
+    // The stream's bytes from here on, unread.
+    std::span<const std::byte> span(std::uint64_t size)
     {
-        const std::byte* start = Take(size);
-        if (!start) return false;
-        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-        const auto first = std::uintptr_t(start) & ~(page - 1);
-        if (size == 0 || madvise(reinterpret_cast<void*>(first), std::uintptr_t(start) + size - first,
-                                 MADV_POPULATE_READ) == 0) {
-            std::memcpy(destination, start, std::size_t(size));
-            return true;
-        }
-        if (PreadAll(fd_, destination, std::size_t(size), off_t(start - base_))) return true;
-        ok_ = false;
-        return false;
+        const std::byte* start = take(size);
+        return start ? std::span<const std::byte>(start, std::size_t(size))
+                     : std::span<const std::byte>();
     }
-    std::size_t Left() const { return left_; }
-    bool Ok() const { return ok_; }
+    // Copies `bytes` (a span of this stream) to `destination` piece by
+    // piece, giving the caller its turn between pieces and releasing the
+    // file's pages behind the copy: at no moment does the program hold the
+    // pixels twice over.
+    bool copy(std::span<const std::byte> bytes, std::byte* destination,
+              const CopyProgress& between) const
+    {
+        const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const std::byte* from = bytes.data() + done;
+            const std::size_t piece = std::min(kPiece, bytes.size() - done);
+            const auto first = std::uintptr_t(from) & ~std::uintptr_t(page - 1);
+            if (madvise(reinterpret_cast<void*>(first), std::uintptr_t(from) + piece - first,
+                        MADV_POPULATE_READ) == 0)
+                std::memcpy(destination + done, from, piece);
+            else if (!PreadAll(fd_, destination + done, piece, off_t(from - base_)))
+                return false;
+            done += piece;
+            release(bytes.data(), bytes.data() + done, page);
+            if (done < bytes.size() && between && !between()) return false;
+        }
+        return true;
+    }
+    std::size_t left() const { return left_; }
+    // Small beside a photo, so that the copy adds little to the peak.
+    static constexpr std::size_t kPiece = std::size_t(4) << 20;
+    bool ok() const { return ok_; }
 
 private:
+    // Drops the whole pages between `from` and `to` from the file.
+    void release(const std::byte* from, const std::byte* to, std::size_t page) const
+    {
+        const std::uint64_t begin = (std::uint64_t(from - base_) + page - 1) / page * page;
+        const std::uint64_t end = std::uint64_t(to - base_) / page * page;
+        if (end > begin)
+            fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(begin), off_t(end - begin));
+    }
+
     const std::byte* base_;
     const std::byte* p_;
     std::size_t left_;
@@ -172,57 +202,57 @@ private:
 
 void WriteTag(Writer& out, FREE_IMAGE_MDMODEL model, FITAG* tag)
 {
-    out.U32(std::uint32_t(model));
-    out.Text(FreeImage_GetTagKey(tag));
-    out.Text(FreeImage_GetTagDescription(tag));
-    out.U32(FreeImage_GetTagID(tag));
-    out.U32(std::uint32_t(FreeImage_GetTagType(tag)));
-    out.U32(FreeImage_GetTagCount(tag));
+    out.u32(std::uint32_t(model));
+    out.text(FreeImage_GetTagKey(tag));
+    out.text(FreeImage_GetTagDescription(tag));
+    out.u32(FreeImage_GetTagID(tag));
+    out.u32(std::uint32_t(FreeImage_GetTagType(tag)));
+    out.u32(FreeImage_GetTagCount(tag));
     const void* value = FreeImage_GetTagValue(tag);
     const std::uint32_t length = value ? FreeImage_GetTagLength(tag) : 0;
-    out.U32(length);
-    out.Bytes(value, length);
+    out.u32(length);
+    out.bytes(value, length);
 }
 
 void WriteRecord(Writer& out, FIBITMAP* dib, bool isThumbnail)
 {
     const bool hasPixels = FreeImage_HasPixels(dib);
-    out.U32(std::uint32_t(FreeImage_GetImageType(dib)));
-    out.U32(FreeImage_GetWidth(dib));
-    out.U32(FreeImage_GetHeight(dib));
-    out.U32(FreeImage_GetBPP(dib));
-    out.U32(FreeImage_GetRedMask(dib));
-    out.U32(FreeImage_GetGreenMask(dib));
-    out.U32(FreeImage_GetBlueMask(dib));
-    out.U32(hasPixels);
-    out.U32(FreeImage_GetDotsPerMeterX(dib));
-    out.U32(FreeImage_GetDotsPerMeterY(dib));
+    out.u32(std::uint32_t(FreeImage_GetImageType(dib)));
+    out.u32(FreeImage_GetWidth(dib));
+    out.u32(FreeImage_GetHeight(dib));
+    out.u32(FreeImage_GetBPP(dib));
+    out.u32(FreeImage_GetRedMask(dib));
+    out.u32(FreeImage_GetGreenMask(dib));
+    out.u32(FreeImage_GetBlueMask(dib));
+    out.u32(hasPixels);
+    out.u32(FreeImage_GetDotsPerMeterX(dib));
+    out.u32(FreeImage_GetDotsPerMeterY(dib));
 
     const RGBQUAD* palette = FreeImage_GetPalette(dib);
     const std::uint32_t colours = palette ? FreeImage_GetColorsUsed(dib) : 0;
-    out.U32(colours);
-    out.Bytes(palette, colours * sizeof(RGBQUAD));
+    out.u32(colours);
+    out.bytes(palette, colours * sizeof(RGBQUAD));
 
     const std::uint32_t transparent = FreeImage_GetTransparencyCount(dib);
-    out.U32(transparent);
-    out.Bytes(FreeImage_GetTransparencyTable(dib), transparent);
-    out.U32(FreeImage_IsTransparent(dib));
+    out.u32(transparent);
+    out.bytes(FreeImage_GetTransparencyTable(dib), transparent);
+    out.u32(FreeImage_IsTransparent(dib));
 
     RGBQUAD background{};
     const bool hasBackground = FreeImage_GetBackgroundColor(dib, &background);
-    out.U32(hasBackground);
-    out.Bytes(&background, sizeof background);
+    out.u32(hasBackground);
+    out.bytes(&background, sizeof background);
 
     const FIICCPROFILE* icc = FreeImage_GetICCProfile(dib);
     const std::uint32_t iccSize = icc && icc->data ? icc->size : 0;
-    out.U32(icc ? icc->flags : 0);
-    out.U32(iccSize);
-    out.Bytes(iccSize ? icc->data : nullptr, iccSize);
+    out.u32(icc ? icc->flags : 0);
+    out.u32(iccSize);
+    out.bytes(iccSize ? icc->data : nullptr, iccSize);
 
     std::uint32_t tags = 0;
     for (int model = 0; model < kModelCount; ++model)
         tags += FreeImage_GetMetadataCount(FREE_IMAGE_MDMODEL(model), dib);
-    out.U32(tags);
+    out.u32(tags);
     for (int model = 0; model < kModelCount; ++model) {
         FITAG* tag = nullptr;
         FIMETADATA* search = FreeImage_FindFirstMetadata(FREE_IMAGE_MDMODEL(model), dib, &tag);
@@ -235,187 +265,140 @@ void WriteRecord(Writer& out, FIBITMAP* dib, bool isThumbnail)
 
     if (hasPixels) {
         const std::uint32_t pitch = FreeImage_GetPitch(dib);
-        out.U32(pitch);
-        out.Bytes(FreeImage_GetBits(dib), std::size_t(pitch) * FreeImage_GetHeight(dib));
+        out.u32(pitch);
+        out.bytes(FreeImage_GetBits(dib), std::size_t(pitch) * FreeImage_GetHeight(dib));
     }
 
     FIBITMAP* thumbnail = isThumbnail ? nullptr : FreeImage_GetThumbnail(dib);
-    out.U32(thumbnail != nullptr);
+    out.u32(thumbnail != nullptr);
     if (thumbnail) WriteRecord(out, thumbnail, true);
 }
 
-bool ReadTag(Reader& in, FIBITMAP* dib)
+// Reads one record without allocating anything for its pixels; false when
+// the stream ends too soon.
+bool parseRecord(Reader& in, WireRecord& record)
 {
-    const std::uint32_t model = in.U32();
-    std::string key, description;
-    const bool hasKey = in.Text(key);
-    const bool hasDescription = in.Text(description);
-    const std::uint32_t id = in.U32();
-    const std::uint32_t type = in.U32();
-    const std::uint32_t count = in.U32();
-    const std::uint32_t length = in.U32();
-    const std::byte* value = in.Take(length);
-    if (!in.Ok() || model >= kModelCount || !hasKey || id > 0xFFFF || type > FIDT_IFD8) return false;
+    BitmapShape& shape = record.shape;
+    shape.type = in.u32();
+    shape.width = in.u32();
+    shape.height = in.u32();
+    shape.bpp = in.u32();
+    shape.red = in.u32(), shape.green = in.u32(), shape.blue = in.u32();
+    record.hasPixels = in.u32();
+    record.dotsPerMeterX = in.u32();
+    record.dotsPerMeterY = in.u32();
+    record.colours = in.u32();
+    record.palette = in.span(std::uint64_t(record.colours) * sizeof(RGBQUAD));
+    record.transparencyCount = in.u32();
+    record.transparencyTable = in.span(record.transparencyCount);
+    record.isTransparent = in.u32();
+    record.hasBackground = in.u32();
+    if (const std::byte* p = in.take(sizeof record.background))
+        std::memcpy(&record.background, p, sizeof record.background);
+    record.iccFlags = in.u32();
+    record.icc = in.span(in.u32());
+    const std::uint32_t tags = in.u32();
+    for (std::uint32_t i = 0; i < tags && in.ok(); ++i) {
+        WireTag& tag = record.tags.emplace_back();
+        tag.model = in.u32();
+        tag.hasKey = in.text(tag.key);
+        tag.hasDescription = in.text(tag.description);
+        tag.id = in.u32();
+        tag.type = in.u32();
+        tag.count = in.u32();
+        tag.value = in.span(in.u32());
+    }
+    if (record.hasPixels) {
+        record.pitch = in.u32();
+        record.pixels = in.span(std::uint64_t(record.pitch) * shape.height);
+    }
+    record.hasThumbnail = in.u32();
+    // Deeper nesting is refused by CheckRecord; parsing stops at one level.
+    if (record.hasThumbnail && in.ok() && !record.thumbnail) {
+        record.thumbnail = std::make_unique<WireRecord>();
+        WireRecord& thumbnail = *record.thumbnail;
+        if (!parseRecord(in, thumbnail)) return false;
+        if (thumbnail.hasThumbnail) return false;
+    }
+    return in.ok();
+}
 
+bool addTag(FIBITMAP* dib, const WireTag& wire)
+{
     FITAG* tag = FreeImage_CreateTag();
     if (!tag) return false;
-    bool ok = FreeImage_SetTagKey(tag, key.c_str()) && FreeImage_SetTagID(tag, WORD(id)) &&
-              FreeImage_SetTagType(tag, FREE_IMAGE_MDTYPE(type)) && FreeImage_SetTagCount(tag, count) &&
-              FreeImage_SetTagLength(tag, length);
-    if (ok && hasDescription) ok = FreeImage_SetTagDescription(tag, description.c_str());
+    const auto length = std::uint32_t(wire.value.size());
+    bool ok = FreeImage_SetTagKey(tag, wire.key.c_str()) && FreeImage_SetTagID(tag, WORD(wire.id)) &&
+              FreeImage_SetTagType(tag, FREE_IMAGE_MDTYPE(wire.type)) &&
+              FreeImage_SetTagCount(tag, wire.count) && FreeImage_SetTagLength(tag, length);
+    if (ok && wire.hasDescription) ok = FreeImage_SetTagDescription(tag, wire.description.c_str());
     // The library checks that the length agrees with count and type.
-    if (ok && length > 0) ok = FreeImage_SetTagValue(tag, value);
-    if (ok) ok = FreeImage_SetMetadata(FREE_IMAGE_MDMODEL(model), dib, key.c_str(), tag);
+    if (ok && length > 0) ok = FreeImage_SetTagValue(tag, wire.value.data());
+    if (ok) ok = FreeImage_SetMetadata(FREE_IMAGE_MDMODEL(wire.model), dib, wire.key.c_str(), tag);
     FreeImage_DeleteTag(tag);
     return ok;
 }
 
-// The library's row length rounded up to whole 32-bit words.
-std::uint64_t ExpectedPitch(std::uint32_t width, std::uint32_t bpp)
+// Builds the bitmap of a record that passed CheckRecord.
+BitmapPtr buildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between)
 {
-    const std::uint64_t line = (std::uint64_t(width) * bpp + 7) / 8;
-    return (line + 3) & ~std::uint64_t(3);
-}
-
-// Allocates (or, header only, describes) a bitmap of `shape` after the
-// checks both the result stream and the helper's early announcement pass.
-BitmapPtr Allocate(const BitmapShape& shape, bool headerOnly, std::uint64_t maxPixelBytes)
-{
-    if (shape.type > FIT_RGBAF || shape.width == 0 || shape.height == 0 || shape.width > INT_MAX ||
-        shape.height > INT_MAX || shape.bpp == 0 || shape.bpp > 128)
-        return nullptr;
-    if (!headerOnly && ExpectedPitch(shape.width, shape.bpp) * shape.height > maxPixelBytes)
-        return nullptr;
-    BitmapPtr dib(FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
-                                            int(shape.height), int(shape.bpp), shape.red, shape.green,
-                                            shape.blue));
-    // For types other than FIT_BITMAP the library picks the depth itself.
-    if (!dib || FreeImage_GetBPP(dib.get()) != shape.bpp) return nullptr;
+    const BitmapShape& shape = record.shape;
+    // By value: an abandoned allocation outlives the record.
+    const auto allocate = [shape, headerOnly = !record.hasPixels] {
+        return FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
+                                         int(shape.height), int(shape.bpp), shape.red, shape.green,
+                                         shape.blue);
+    };
+    // The library zero-fills what it allocates: for a large image that is
+    // seconds of page faults, during which the caller's turns and time limit
+    // must go on.
+    const bool large = record.hasPixels && PixelBytes(shape) > Reader::kPiece;
+    BitmapPtr dib = large && between ? AllocateServing(allocate, between) : BitmapPtr(allocate());
+    if (!dib || ShapeOf(dib.get()) != shape) return nullptr;
+    FreeImage_SetDotsPerMeterX(dib.get(), record.dotsPerMeterX);
+    FreeImage_SetDotsPerMeterY(dib.get(), record.dotsPerMeterY);
+    if (!record.palette.empty())
+        std::memcpy(FreeImage_GetPalette(dib.get()), record.palette.data(), record.palette.size());
+    if (record.transparencyCount)
+        FreeImage_SetTransparencyTable(
+            dib.get(), const_cast<BYTE*>(reinterpret_cast<const BYTE*>(record.transparencyTable.data())),
+            int(record.transparencyCount));
+    FreeImage_SetTransparent(dib.get(), record.isTransparent);
+    if (record.hasBackground) {
+        RGBQUAD background = record.background;
+        FreeImage_SetBackgroundColor(dib.get(), &background);
+    }
+    if (!record.icc.empty())
+        FreeImage_CreateICCProfile(dib.get(), const_cast<std::byte*>(record.icc.data()),
+                                   long(record.icc.size()));
+    if (FIICCPROFILE* icc = FreeImage_GetICCProfile(dib.get())) icc->flags = WORD(record.iccFlags);
+    for (const WireTag& tag : record.tags)
+        if (!addTag(dib.get(), tag)) return nullptr;
+    if (record.hasPixels) {
+        if (FreeImage_GetPitch(dib.get()) != record.pitch) return nullptr;
+        if (!in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
+            return nullptr;
+    }
+    if (record.thumbnail) {
+        const BitmapPtr thumbnail = buildRecord(in, *record.thumbnail, between);
+        if (!thumbnail || !FreeImage_SetThumbnail(dib.get(), thumbnail.get())) return nullptr;
+    }
     return dib;
 }
 
-BitmapPtr ReadRecord(Reader& in, bool isThumbnail, BitmapPtr preallocated = nullptr)
-{
-    BitmapShape shape;
-    shape.type = in.U32();
-    shape.width = in.U32();
-    shape.height = in.U32();
-    shape.bpp = in.U32();
-    shape.red = in.U32(), shape.green = in.U32(), shape.blue = in.U32();
-    const bool hasPixels = in.U32() != 0;
-    const std::uint32_t dpmX = in.U32(), dpmY = in.U32();
-    if (!in.Ok()) return nullptr;
-
-    BitmapPtr dib;
-    if (hasPixels && preallocated && FreeImage_HasPixels(preallocated.get()) &&
-        ShapeOf(preallocated.get()) == shape &&
-        FreeImage_GetPitch(preallocated.get()) == ExpectedPitch(shape.width, shape.bpp)) {
-        dib = std::move(preallocated);
-    } else {
-        // Freed first: the two together could exceed what the program allows.
-        preallocated.reset();
-        // Only allocate what the stream actually carries.
-        dib = Allocate(shape, !hasPixels, in.Left());
-    }
-    if (!dib) return nullptr;
-    FreeImage_SetDotsPerMeterX(dib.get(), dpmX);
-    FreeImage_SetDotsPerMeterY(dib.get(), dpmY);
-
-    const std::uint32_t colours = in.U32();
-    RGBQUAD* palette = FreeImage_GetPalette(dib.get());
-    if (colours != (palette ? FreeImage_GetColorsUsed(dib.get()) : 0)) return nullptr;
-    if (const std::byte* p = in.Take(std::uint64_t(colours) * sizeof(RGBQUAD)); p && colours)
-        std::memcpy(palette, p, colours * sizeof(RGBQUAD));
-
-    const std::uint32_t transparent = in.U32();
-    const std::byte* table = in.Take(transparent);
-    const bool isTransparent = in.U32() != 0;
-    if (!in.Ok() || transparent > 256) return nullptr;
-    if (transparent)
-        FreeImage_SetTransparencyTable(
-            dib.get(), const_cast<BYTE*>(reinterpret_cast<const BYTE*>(table)), int(transparent));
-    FreeImage_SetTransparent(dib.get(), isTransparent);
-
-    const bool hasBackground = in.U32() != 0;
-    RGBQUAD background{};
-    if (const std::byte* p = in.Take(sizeof background)) std::memcpy(&background, p, sizeof background);
-    if (hasBackground) FreeImage_SetBackgroundColor(dib.get(), &background);
-
-    const std::uint32_t iccFlags = in.U32();
-    const std::uint32_t iccSize = in.U32();
-    const std::byte* iccData = in.Take(iccSize);
-    if (!in.Ok() || iccFlags > 0xFFFF) return nullptr;
-    if (iccSize) FreeImage_CreateICCProfile(dib.get(), const_cast<std::byte*>(iccData), long(iccSize));
-    if (FIICCPROFILE* icc = FreeImage_GetICCProfile(dib.get())) icc->flags = WORD(iccFlags);
-
-    const std::uint32_t tags = in.U32();
-    for (std::uint32_t i = 0; i < tags && in.Ok(); ++i)
-        if (!ReadTag(in, dib.get())) return nullptr;
-
-    if (hasPixels) {
-        const std::uint32_t pitch = in.U32();
-        if (pitch != FreeImage_GetPitch(dib.get())) return nullptr;
-        if (!in.CopyTo(FreeImage_GetBits(dib.get()), std::uint64_t(pitch) * shape.height))
-            return nullptr;
-    }
-
-    const bool hasThumbnail = in.U32() != 0;
-    if (hasThumbnail) {
-        if (isThumbnail) return nullptr;
-        BitmapPtr thumbnail = ReadRecord(in, true);
-        if (!thumbnail || !FreeImage_SetThumbnail(dib.get(), thumbnail.get())) return nullptr;
-    }
-    return in.Ok() ? std::move(dib) : nullptr;
-}
-
 }  // namespace
-
-BitmapShape ShapeOf(FIBITMAP* dib)
-{
-    BitmapShape shape;
-    shape.type = std::uint32_t(FreeImage_GetImageType(dib));
-    shape.width = FreeImage_GetWidth(dib);
-    shape.height = FreeImage_GetHeight(dib);
-    shape.bpp = FreeImage_GetBPP(dib);
-    shape.red = FreeImage_GetRedMask(dib);
-    shape.green = FreeImage_GetGreenMask(dib);
-    shape.blue = FreeImage_GetBlueMask(dib);
-    return shape;
-}
-
-bool WriteShape(int fd, const BitmapShape& shape)
-{
-    const std::uint32_t message[] = {kShapeMagic, shape.type, shape.width, shape.height,
-                                     shape.bpp,   shape.red,  shape.green, shape.blue};
-    static_assert(sizeof message == kShapeMessageSize);
-    return WriteAll(fd, message, sizeof message);
-}
-
-std::optional<BitmapShape> ParseShape(const std::byte* message, std::size_t size)
-{
-    std::uint32_t fields[kShapeMessageSize / 4];
-    if (size != sizeof fields) return std::nullopt;
-    std::memcpy(fields, message, sizeof fields);
-    if (fields[0] != kShapeMagic) return std::nullopt;
-    return BitmapShape{fields[1], fields[2], fields[3], fields[4], fields[5], fields[6], fields[7]};
-}
-
-BitmapPtr AllocateBitmap(const BitmapShape& shape, std::uint64_t maxPixelBytes)
-{
-    return Allocate(shape, false, maxPixelBytes);
-}
 
 bool WriteBitmap(int fd, FIBITMAP* dib)
 {
     if (!dib) return false;
     Writer out(fd);
-    out.U32(kMagic);
-    out.U32(kVersion);
+    out.u32(kMagic);
+    out.u32(kVersion);
     WriteRecord(out, dib, false);
-    return out.Finish();
+    return out.finish();
 }
 
-BitmapPtr ReadBitmap(int fd, BitmapPtr preallocated)
+BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between)
 {
     struct stat info {};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
@@ -424,10 +407,12 @@ BitmapPtr ReadBitmap(int fd, BitmapPtr preallocated)
     void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapped == MAP_FAILED) return nullptr;
     Reader in(static_cast<const std::byte*>(mapped), size, fd);
+    WireRecord record;
     BitmapPtr dib;
-    if (in.U32() == kMagic && in.U32() == kVersion) dib = ReadRecord(in, false, std::move(preallocated));
     // Trailing bytes mean the two sides disagree about the layout.
-    if (!in.Ok() || in.Left() != 0) dib.reset();
+    if (in.u32() == kMagic && in.u32() == kVersion && parseRecord(in, record) && in.left() == 0 &&
+        !CheckRecord(record, maxPixelBytes))
+        dib = buildRecord(in, record, between);
     munmap(mapped, size);
     return dib;
 }

@@ -1,23 +1,36 @@
 #pragma once
 
+#include <cstdint>
+
 // What the program and its decode helper agree on. The helper is started as
-//   dipbench-decode file   FLAG MEMORY_BYTES CPU_SECONDS NAME
-//   dipbench-decode memory FLAG MEMORY_BYTES CPU_SECONDS
+//   dipbench-decode file   FLAG PIXEL_BOUND CPU_SECONDS NAME
+//   dipbench-decode memory FLAG PIXEL_BOUND CPU_SECONDS
 // with the open input on descriptor 0 (the file itself, or a memory file
 // holding the encoded bytes) and an empty memory file on descriptor 1, into
 // which it writes the decoded bitmap (bitmap_wire.h). NAME only serves to
-// identify the format by extension. Its exit code is kExitStatusBase plus the
-// LoadStatus; any other end is a failed decode.
-//
-// Descriptor kShapeFd, when open, is the write end of a pipe on which the
-// helper may announce the decoded bitmap's shape (BitmapShape, one
-// kShapeMessageSize message) before it decodes the pixels. The program may
-// allocate the bitmap meanwhile; the result alone decides what it gets.
+// identify the format by extension. PIXEL_BOUND is the most bytes of pixels
+// the program accepts (PixelBound); an image over it is refused as
+// LoadStatus::kTooLarge, as soon as its header shows it where the format
+// allows. Its exit code is kExitStatusBase plus the LoadStatus; any other
+// end is a failed decode.
 namespace isolation {
 
-inline constexpr int kShapeFd = 3;
 inline constexpr char kFileMode[] = "file";
 inline constexpr char kMemoryMode[] = "memory";
 inline constexpr int kExitStatusBase = 20;
+
+// The helper's own caps follow the program's bound on pixels. Address
+// space: the image, as much again for a decoder that assembles it in a
+// buffer of its own first (TIFF's strips, say), and room for the libraries
+// and smaller buffers. Output: the pixels plus metadata, profile and
+// thumbnail.
+inline constexpr std::uint64_t HelperAddressSpace(std::uint64_t pixelBound)
+{
+    return 2 * pixelBound + (std::uint64_t(768) << 20);
+}
+inline constexpr std::uint64_t HelperOutputLimit(std::uint64_t pixelBound)
+{
+    return pixelBound + (std::uint64_t(64) << 20);
+}
 
 }  // namespace isolation

@@ -17,6 +17,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace isolation {
 
@@ -31,6 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often the wait hook runs while the helper works.
 constexpr std::chrono::milliseconds kWaitSlice{10};
+// Below this a result file is freed in a moment.
+constexpr long long kLargeFile = 64ll << 20;
 
 class Descriptor {
 public:
@@ -41,20 +46,36 @@ public:
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
 };
 
-DecodeResult Failed(LoadStatus status = LoadStatus::kDamaged)
+DecodeResult failed(LoadStatus status = LoadStatus::kDamaged)
 {
     DecodeResult result;
     result.status = status;
     return result;
 }
 
-bool Reaped(int pid, int& waitStatus)
+// Closing a result file still holding gigabytes (a read given up at the
+// time limit) frees its pages then and there, which takes seconds: let a
+// thread of its own wait for that instead of the caller's event loop.
+void closeInBackground(Descriptor& file)
+{
+    struct stat info {};
+    if (fstat(file.get(), &info) != 0 || info.st_blocks * 512 < kLargeFile) return;
+    try {
+        std::thread([fd = file.get()] { ::close(fd); }).detach();
+        file.release();
+    } catch (const std::system_error&) {
+        // Closed here after all.
+    }
+}
+
+bool reaped(int pid, int& waitStatus)
 {
     int result;
     do {
@@ -75,11 +96,11 @@ DecodeResult IsolatedDecoder::Decode(const std::string& utf8Path, int flag)
     // Opening stays here so the helper never needs to open anything; a file
     // removed while the helper starts is still read through this descriptor.
     std::FILE* file = OpenForDecoding(utf8Path);
-    if (!file) return Failed(LoadStatus::kUnreadable);
+    if (!file) return failed(LoadStatus::kUnreadable);
     const std::string name = std::filesystem::u8path(utf8Path).filename().string();
     DecodeResult result =
-        Run(fileno(file), {isolation::kFileMode, std::to_string(flag),
-                           std::to_string(limits_.memoryBytes), std::to_string(CpuSeconds()), name});
+        run(fileno(file), {isolation::kFileMode, std::to_string(flag),
+                           std::to_string(limits_.pixelBytes), std::to_string(CpuSeconds()), name});
     std::fclose(file);
     return result;
 }
@@ -87,17 +108,17 @@ DecodeResult IsolatedDecoder::Decode(const std::string& utf8Path, int flag)
 DecodeResult IsolatedDecoder::DecodeMemory(const std::byte* data, std::size_t size, int flag)
 {
     Descriptor input(memfd_create("dipbench-encoded", MFD_CLOEXEC));
-    if (input.Get() < 0) return Failed();
+    if (input.get() < 0) return failed();
     const char* p = reinterpret_cast<const char*>(data);
     for (std::size_t left = data ? size : 0; left > 0;) {
-        const ssize_t n = ::write(input.Get(), p, left);
+        const ssize_t n = ::write(input.get(), p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Failed();
+        if (n <= 0) return failed();
         p += n;
         left -= std::size_t(n);
     }
-    return Run(input.Get(), {isolation::kMemoryMode, std::to_string(flag),
-                             std::to_string(limits_.memoryBytes), std::to_string(CpuSeconds())});
+    return run(input.get(), {isolation::kMemoryMode, std::to_string(flag),
+                             std::to_string(limits_.pixelBytes), std::to_string(CpuSeconds())});
 }
 
 unsigned IsolatedDecoder::CpuSeconds() const
@@ -107,34 +128,32 @@ unsigned IsolatedDecoder::CpuSeconds() const
     return unsigned(std::max<long long>(1, seconds + 1));
 }
 
-DecodeResult IsolatedDecoder::Run(int inputFd, std::vector<std::string> arguments)
+DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> arguments)
 {
     // The wait hook serves events; one of them must not start a second decode.
-    if (running_) return Failed();
+    if (running_) return failed();
     running_ = true;
     struct Reset {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{running_};
 
-    lastEarly_ = {};
+    const Clock::time_point deadline = Clock::now() + limits_.timeLimit;
     Descriptor output(memfd_create("dipbench-decoded", MFD_CLOEXEC));
-    if (output.Get() < 0) return Failed();
-    EarlyBitmap early(limits_.memoryBytes);
+    if (output.get() < 0) return failed();
+    struct CloseLater {
+        Descriptor& file;
+        ~CloseLater() { closeInBackground(file); }
+    } closeLater{output};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output.Get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output.get(), STDOUT_FILENO);
     // Codecs print warnings of their own about damaged files.
     const char* debug = std::getenv("DIPBENCH_DEBUG_FREEIMAGE");
     if (!debug) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    int firstClosed = isolation::kShapeFd;
-    if (early.HelperEnd() >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, early.HelperEnd(), isolation::kShapeFd);
-        firstClosed = isolation::kShapeFd + 1;
-    }
-    posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
     std::vector<char*> argv{helperPath_.data()};
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -154,51 +173,45 @@ DecodeResult IsolatedDecoder::Run(int inputFd, std::vector<std::string> argument
     const int spawned =
         posix_spawn(&pid, helperPath_.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    // The helper's exit must end the shape channel.
-    early.CloseHelperEnd();
-    if (spawned != 0) return Failed();
+    if (spawned != 0) return failed();
 
     int waitStatus = 0;
-    const bool exited = WaitForExit(pid, waitStatus, early);
-    lastEarly_ = early.Stats();
-    if (!exited || !WIFEXITED(waitStatus)) return Failed();
+    if (!WaitForExit(pid, waitStatus, deadline) || !WIFEXITED(waitStatus)) return failed();
     const int code = WEXITSTATUS(waitStatus) - isolation::kExitStatusBase;
-    if (code < int(LoadStatus::kLoaded) || code > int(LoadStatus::kDamaged)) return Failed();
+    if (code < int(LoadStatus::kLoaded) || code > int(LoadStatus::kTooLarge)) return failed();
     DecodeResult result;
     result.status = LoadStatus(code);
     if (result.status == LoadStatus::kLoaded) {
-        BitmapPtr preallocated = early.Take();
-        const FIBITMAP* expected = preallocated.get();
-        result.bitmap = ReadBitmap(output.Get(), std::move(preallocated));
-        lastEarly_.used = expected && result.bitmap.get() == expected;
+        // A large copy keeps the caller's events served and the time limit.
+        const auto between = [&] {
+            if (Clock::now() >= deadline) return false;
+            if (waitHook_) waitHook_();
+            return true;
+        };
+        result.bitmap = ReadBitmap(output.get(), limits_.pixelBytes, between);
         if (!result.bitmap) result.status = LoadStatus::kDamaged;
     }
     return result;
 }
 
-bool IsolatedDecoder::WaitForExit(int pid, int& waitStatus, EarlyBitmap& early)
+bool IsolatedDecoder::WaitForExit(int pid, int& waitStatus, Clock::time_point deadline)
 {
-    const Clock::time_point deadline = Clock::now() + limits_.timeLimit;
     Descriptor exitNotice(int(syscall(SYS_pidfd_open, pid, 0)));
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         const int slice = int(std::clamp(left, std::chrono::milliseconds(0), kWaitSlice).count());
-        // poll() skips negative descriptors: a channel that is done with, or
-        // no process descriptor (kernels before 5.3, where the status is
-        // polled instead).
-        pollfd waits[] = {{exitNotice.Get(), POLLIN, 0}, {early.Fd(), POLLIN, 0}};
-        poll(waits, 2, slice);
-        // The announcement first: the helper sends it before it exits, and
-        // the allocation is best started before the result is read.
-        if (waits[1].revents) early.Receive();
-        if (exitNotice.Get() >= 0) {
-            if (waits[0].revents) return Reaped(pid, waitStatus);
+        // Without a process descriptor (kernels before 5.3) poll() only
+        // sleeps and the status is polled instead.
+        pollfd wait{exitNotice.get(), POLLIN, 0};
+        poll(&wait, 1, slice);
+        if (exitNotice.get() >= 0) {
+            if (wait.revents) return reaped(pid, waitStatus);
         } else if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
             return true;
         }
         if (Clock::now() >= deadline) {
             kill(pid, SIGKILL);
-            Reaped(pid, waitStatus);
+            reaped(pid, waitStatus);
             return false;
         }
         if (waitHook_) waitHook_();

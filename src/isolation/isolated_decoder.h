@@ -1,6 +1,6 @@
 #pragma once
 
-#include "isolation/early_bitmap.h"
+#include "isolation/pixel_bound.h"
 #include "document/image_decoder.h"
 
 #include <chrono>
@@ -12,11 +12,12 @@
 namespace isolation {
 
 struct IsolationLimits {
-    // Room for a 100-megapixel image of four 16-bit channels plus the
-    // decoder's own buffers.
-    std::uint64_t memoryBytes = std::uint64_t(4) << 30;
+    // The most bytes of pixels an image may take (PixelBound); the helper's
+    // memory caps follow from it.
+    std::uint64_t pixelBytes = MachinePixelBound();
     // A 100-megapixel TIFF decodes in a few seconds here even on a busy
-    // machine; far beyond that the decoder is taken to hang.
+    // machine; far beyond that the decoder is taken to hang. The limit holds
+    // for the whole decode, the copy into the program included.
     std::chrono::milliseconds timeLimit{30000};
 };
 
@@ -24,8 +25,9 @@ struct IsolationLimits {
 // rebuilds the bitmap here. A helper that crashes, is killed, runs out of
 // time or memory, or hands back anything malformed gives LoadStatus::kDamaged;
 // so does a missing helper. Unreadable files are found here, without a
-// helper. The bitmap is allocated here while the helper decodes, for the
-// shape it announces from the file's header (EarlyBitmap).
+// helper. An image whose pixels exceed the limit gives LoadStatus::kTooLarge;
+// nothing is allocated here for it, nor for anything else the helper says
+// before its result has been checked whole (CheckRecord).
 class IsolatedDecoder final : public document::ImageDecoder {
 public:
     explicit IsolatedDecoder(std::string helperPath, IsolationLimits limits = {});
@@ -38,19 +40,16 @@ public:
     document::DecodeResult DecodeMemory(const std::byte* data, std::size_t size, int flag) override;
 
     const std::string& HelperPath() const { return helperPath_; }
-    // How the last decode fared with the helper's early announcement.
-    const EarlyAllocationStats& LastEarlyAllocation() const { return lastEarly_; }
 
 private:
-    document::DecodeResult Run(int inputFd, std::vector<std::string> arguments);
-    bool WaitForExit(int pid, int& waitStatus, EarlyBitmap& early);
+    document::DecodeResult run(int inputFd, std::vector<std::string> arguments);
+    bool WaitForExit(int pid, int& waitStatus, std::chrono::steady_clock::time_point deadline);
     unsigned CpuSeconds() const;
 
     std::string helperPath_;
     IsolationLimits limits_;
     std::function<void()> waitHook_;
     bool running_ = false;
-    EarlyAllocationStats lastEarly_;
 };
 
 // Where the helper of the program whose executable is `programPath` lives:

@@ -75,10 +75,4 @@ void mnuInvertClick(DocumentWindow& window)
     window.RequestRepaint();
 }
 
-void mniGaussianNoiseClick(DocumentWindow& window)
-{
-    window.Dialogs().Message(QStringLiteral("未实现，请自行完成"), QStringLiteral("UNFINISHED"),
-                             MessageIcon::kWarning);
-}
-
 }  // namespace operations

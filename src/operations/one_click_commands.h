@@ -8,8 +8,8 @@
 
 namespace operations {
 
-// The menu items served by mnuFlipHorzClick, in the order the sender is
-// matched against them.
+// The menu items served by mnuFlipHorzClick; each item carries its own as
+// the menu action's data.
 enum class OneClickCommand {
     mnuFlipHorz,
     mnuFlipVert,
@@ -39,9 +39,5 @@ std::optional<std::int32_t> InputThreshold(platform::UserDialogs& dialogs);
 
 // "图像反色": inverts the image and repaints; the status bar stays.
 void mnuInvertClick(DocumentWindow& window);
-
-// "高斯噪声", not implemented: says so and does nothing else. "均值滤波" and
-// "中值滤波" reach it by triggering that menu item.
-void mniGaussianNoiseClick(DocumentWindow& window);
 
 }  // namespace operations

@@ -22,6 +22,16 @@ struct NoiseWrite {
 
 // Draws one write anywhere on a width × height image, in the order column,
 // row, colour, so that a seeded generator gives a repeatable pattern.
-NoiseWrite DrawNoiseWrite(platform::RandomSource& random, unsigned width, unsigned height);
+// `random` is a platform::RandomSource, or a scripted one in tests; a
+// template rather than a virtual call, as it runs three times per pixel.
+template <typename Random>
+NoiseWrite DrawNoiseWrite(Random& random, unsigned width, unsigned height)
+{
+    NoiseWrite write{};
+    write.x = static_cast<unsigned>(random.Range(0, static_cast<int>(width)));
+    write.y = static_cast<unsigned>(random.Range(0, static_cast<int>(height)));
+    write.white = random.Range(0, 2) == 1;
+    return write;
+}
 
 }  // namespace operations

@@ -9,4 +9,10 @@ namespace platform {
 // across a wrap.
 std::uint32_t GetTickCount();
 
+// The clock GetTickCount reads: milliseconds from some fixed start, at full
+// width. The count wraps only after 49.7 days of uptime, so tests put in a
+// clock of their own to see the wrap; null puts the monotonic clock back.
+using MillisecondClock = std::uint64_t (*)();
+void SetTickClock(MillisecondClock clock);
+
 }  // namespace platform

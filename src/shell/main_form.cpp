@@ -6,6 +6,9 @@
 #include "document/clipboard_commands.h"
 #include "document/open_command.h"
 #include "document/save_command.h"
+#include "operations/gaussian_noise_command.h"
+#include "operations/mean_filter_command.h"
+#include "operations/median_filter_command.h"
 #include "operations/noise_command.h"
 #include "operations/one_click_commands.h"
 #include "operations/otsu_command.h"
@@ -13,6 +16,7 @@
 #include "platform/random_source.h"
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/widget_dialogs.h"
+#include "shell/action_command.h"
 #include "shell/image_view.h"
 #include "shell/program_info.h"
 #include "shell/tool_icons.h"
@@ -79,28 +83,48 @@ void TFrm_Main::CreateActions()
     mnuClear = MakeAction("mnuClear", QStringLiteral("清除图像"));
     mnuExit = MakeAction("mnuExit", QStringLiteral("&退出"));
 
-    mnuGrayScale = MakeAction("mnuGrayScale", QStringLiteral("转灰度图"));
-    mnuDither = MakeAction("mnuDither", QStringLiteral("半色调"));
-    mniCustomizedBinarize = MakeAction("mniCustomizedBinarize", QStringLiteral("自定义阈值"));
+    // The one-click items and the three rescale items each carry their
+    // command; one handler per group reads it from the sender.
+    using operations::OneClickCommand;
+    using operations::RescaleItem;
+    const auto oneClick = [this](const char* name, const QString& caption, OneClickCommand command) {
+        QAction* action = CarryCommand(MakeAction(name, caption), command);
+        connect(action, &QAction::triggered, this, &TFrm_Main::mnuFlipHorzClick);
+        return action;
+    };
+    const auto rescale = [this](const char* name, const QString& caption, RescaleItem item) {
+        QAction* action = CarryCommand(MakeAction(name, caption), item);
+        connect(action, &QAction::triggered, this, &TFrm_Main::mniRescaleBilinearClick);
+        return action;
+    };
+
+    mnuGrayScale = oneClick("mnuGrayScale", QStringLiteral("转灰度图"), OneClickCommand::mnuGrayScale);
+    mnuDither = oneClick("mnuDither", QStringLiteral("半色调"), OneClickCommand::mnuDither);
+    mniCustomizedBinarize = oneClick("mniCustomizedBinarize", QStringLiteral("自定义阈值"),
+                                     OneClickCommand::mniCustomizedBinarize);
     mniOtsuBinarize = MakeAction("mniOtsuBinarize", QStringLiteral("大津法阈值"));
-    mnuQuantize = MakeAction("mnuQuantize", QStringLiteral("彩图量化"));
-    mnuTo4Bits = MakeAction("mnuTo4Bits", QStringLiteral("To 4 Bits"));
-    mnuTo8Bits = MakeAction("mnuTo8Bits", QStringLiteral("To 8 Bits"));
-    mnuTo16Bits555 = MakeAction("mnuTo16Bits555", QStringLiteral("To 16 Bits (555)"));
-    mnuTo16Bits565 = MakeAction("mnuTo16Bits565", QStringLiteral("To 16 Bits (565)"));
-    mnuTo24Bits = MakeAction("mnuTo24Bits", QStringLiteral("To 24 Bits"));
-    mnuTo32Bits = MakeAction("mnuTo32Bits", QStringLiteral("To 32 Bits"));
+    mnuQuantize = oneClick("mnuQuantize", QStringLiteral("彩图量化"), OneClickCommand::mnuQuantize);
+    mnuTo4Bits = oneClick("mnuTo4Bits", QStringLiteral("To 4 Bits"), OneClickCommand::mnuTo4Bits);
+    mnuTo8Bits = oneClick("mnuTo8Bits", QStringLiteral("To 8 Bits"), OneClickCommand::mnuTo8Bits);
+    mnuTo16Bits555 =
+        oneClick("mnuTo16Bits555", QStringLiteral("To 16 Bits (555)"), OneClickCommand::mnuTo16Bits555);
+    mnuTo16Bits565 =
+        oneClick("mnuTo16Bits565", QStringLiteral("To 16 Bits (565)"), OneClickCommand::mnuTo16Bits565);
+    mnuTo24Bits = oneClick("mnuTo24Bits", QStringLiteral("To 24 Bits"), OneClickCommand::mnuTo24Bits);
+    mnuTo32Bits = oneClick("mnuTo32Bits", QStringLiteral("To 32 Bits"), OneClickCommand::mnuTo32Bits);
 
     mnuInvert = MakeAction("mnuInvert", QStringLiteral("图像反色"));
     mniGammaCorrect = MakeAction("mniGammaCorrect", QStringLiteral("Gamma变换"));
-    mnuClockwise = MakeAction("mnuClockwise", QStringLiteral("顺时针90度"));
-    mnuAntiClockwise = MakeAction("mnuAntiClockwise", QStringLiteral("逆时针90度"));
+    mnuClockwise = oneClick("mnuClockwise", QStringLiteral("顺时针90度"), OneClickCommand::mnuClockwise);
+    mnuAntiClockwise =
+        oneClick("mnuAntiClockwise", QStringLiteral("逆时针90度"), OneClickCommand::mnuAntiClockwise);
     mniRotateX = MakeAction("mniRotateX", QStringLiteral("任意角度旋转"));
-    mnuFlipHorz = MakeAction("mnuFlipHorz", QStringLiteral("水平翻转"));
-    mnuFlipVert = MakeAction("mnuFlipVert", QStringLiteral("上下翻转"));
-    mniRescaleBilinear = MakeAction("mniRescaleBilinear", QStringLiteral("双线性插值"));
-    mniBiCubic = MakeAction("mniBiCubic", QStringLiteral("双立方插值"));
-    mniLanczos = MakeAction("mniLanczos", QStringLiteral("Lanczos插值"));
+    mnuFlipHorz = oneClick("mnuFlipHorz", QStringLiteral("水平翻转"), OneClickCommand::mnuFlipHorz);
+    mnuFlipVert = oneClick("mnuFlipVert", QStringLiteral("上下翻转"), OneClickCommand::mnuFlipVert);
+    mniRescaleBilinear =
+        rescale("mniRescaleBilinear", QStringLiteral("双线性插值"), RescaleItem::mniRescaleBilinear);
+    mniBiCubic = rescale("mniBiCubic", QStringLiteral("双立方插值"), RescaleItem::mniBiCubic);
+    mniLanczos = rescale("mniLanczos", QStringLiteral("Lanczos插值"), RescaleItem::mniLanczos);
 
     mniSaltPepper = MakeAction("mniSaltPepper", QStringLiteral("椒盐噪声"));
     mniGaussianNoise = MakeAction("mniGaussianNoise", QStringLiteral("高斯噪声"));
@@ -137,22 +161,14 @@ void TFrm_Main::CreateActions()
     connect(btnCopy, &QAction::triggered, this, &TFrm_Main::btnCopyClick);
     connect(btnPaste, &QAction::triggered, this, &TFrm_Main::btnPasteClick);
 
-    // One dispatcher serves the one-click items; it tells them apart by sender.
-    for (QAction* item : {mnuFlipHorz, mnuFlipVert, mnuTo4Bits, mnuTo8Bits, mnuTo16Bits555,
-                          mnuTo16Bits565, mnuTo24Bits, mnuTo32Bits, mnuDither, mnuQuantize, mnuGrayScale,
-                          mnuClockwise, mniCustomizedBinarize, mnuAntiClockwise})
-        connect(item, &QAction::triggered, this, &TFrm_Main::mnuFlipHorzClick);
     connect(mnuInvert, &QAction::triggered, this, &TFrm_Main::mnuInvertClick);
     connect(mniGammaCorrect, &QAction::triggered, this, &TFrm_Main::mniGammaCorrectClick);
     connect(mniRotateX, &QAction::triggered, this, &TFrm_Main::mniRotateXClick);
-    for (QAction* item : {mniRescaleBilinear, mniBiCubic, mniLanczos})
-        connect(item, &QAction::triggered, this, &TFrm_Main::mniRescaleBilinearClick);
     connect(mniOtsuBinarize, &QAction::triggered, this, &TFrm_Main::mniOtsuBinarizeClick);
     connect(mniSaltPepper, &QAction::triggered, this, &TFrm_Main::mniSaltPepperClick);
     connect(mniGaussianNoise, &QAction::triggered, this, &TFrm_Main::mniGaussianNoiseClick);
-    // The two filters that are left as exercises click the noise item.
-    connect(mniAverageFlt, &QAction::triggered, mniGaussianNoise, &QAction::trigger);
-    connect(mniMediumFlt, &QAction::triggered, mniGaussianNoise, &QAction::trigger);
+    connect(mniAverageFlt, &QAction::triggered, this, &TFrm_Main::mniAverageFltClick);
+    connect(mniMediumFlt, &QAction::triggered, this, &TFrm_Main::mniMediumFltClick);
 
     // The save and clear buttons click their menu items.
     connect(btnSave, &QAction::triggered, mniSave, &QAction::trigger);
@@ -201,8 +217,8 @@ void TFrm_Main::CreateMenus()
     mniRescale = submenu(mniSimple, "mniRescale", QStringLiteral("图像缩放"));
     mniRescale->addActions({mniRescaleBilinear, mniBiCubic, mniLanczos});
 
-    // Opening this submenu counts as a click on it: the dispatcher finds no
-    // command for it and runs only its epilogue.
+    // Opening this submenu counts as a click on it: the menu carries no
+    // command, so the dispatcher runs only its epilogue.
     connect(mniSimple, &QMenu::aboutToShow, this, &TFrm_Main::mnuFlipHorzClick);
 
     mniFilterSpatialDomain = submenu(mnuImage, "mniFilterSpatialDomain", QStringLiteral("空域滤波"));
@@ -337,32 +353,7 @@ void TFrm_Main::btnPasteClick()
 
 void TFrm_Main::mnuFlipHorzClick()
 {
-    using operations::OneClickCommand;
-    // Compared in this order; the first match is served.
-    const std::pair<QAction*, OneClickCommand> table[] = {
-        {mnuFlipHorz, OneClickCommand::mnuFlipHorz},
-        {mnuFlipVert, OneClickCommand::mnuFlipVert},
-        {mnuTo4Bits, OneClickCommand::mnuTo4Bits},
-        {mnuTo8Bits, OneClickCommand::mnuTo8Bits},
-        {mnuTo16Bits555, OneClickCommand::mnuTo16Bits555},
-        {mnuTo16Bits565, OneClickCommand::mnuTo16Bits565},
-        {mnuTo24Bits, OneClickCommand::mnuTo24Bits},
-        {mnuTo32Bits, OneClickCommand::mnuTo32Bits},
-        {mnuDither, OneClickCommand::mnuDither},
-        {mnuQuantize, OneClickCommand::mnuQuantize},
-        {mnuGrayScale, OneClickCommand::mnuGrayScale},
-        {mnuClockwise, OneClickCommand::mnuClockwise},
-        {mniCustomizedBinarize, OneClickCommand::mniCustomizedBinarize},
-        {mnuAntiClockwise, OneClickCommand::mnuAntiClockwise},
-    };
-    std::optional<OneClickCommand> command;
-    for (const auto& [item, which] : table) {
-        if (sender() == item) {
-            command = which;
-            break;
-        }
-    }
-    operations::mnuFlipHorzClick(*this, command);
+    operations::mnuFlipHorzClick(*this, CommandOf<operations::OneClickCommand>(sender()));
 }
 
 void TFrm_Main::mnuInvertClick()
@@ -381,10 +372,8 @@ void TFrm_Main::mniRotateXClick()
 void TFrm_Main::mniRescaleBilinearClick()
 {
     using operations::RescaleItem;
-    const RescaleItem item = sender() == mniBiCubic   ? RescaleItem::mniBiCubic
-                             : sender() == mniLanczos ? RescaleItem::mniLanczos
-                                                      : RescaleItem::mniRescaleBilinear;
-    operations::mniRescaleBilinearClick(*this, item);
+    operations::mniRescaleBilinearClick(
+        *this, CommandOf<RescaleItem>(sender()).value_or(RescaleItem::mniRescaleBilinear));
 }
 
 void TFrm_Main::mniOtsuBinarizeClick()
@@ -398,4 +387,12 @@ void TFrm_Main::mniSaltPepperClick()
 void TFrm_Main::mniGaussianNoiseClick()
 {
     operations::mniGaussianNoiseClick(*this);
+}
+void TFrm_Main::mniAverageFltClick()
+{
+    operations::mniAverageFltClick(*this);
+}
+void TFrm_Main::mniMediumFltClick()
+{
+    operations::mniMediumFltClick(*this);
 }

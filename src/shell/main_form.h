@@ -71,6 +71,8 @@ private:
     void mniOtsuBinarizeClick();
     void mniSaltPepperClick();
     void mniGaussianNoiseClick();
+    void mniAverageFltClick();
+    void mniMediumFltClick();
 
     std::unique_ptr<TFreeWinBitmap> FBitmap;
     std::unique_ptr<platform::UserDialogs> FOwnDialogs;

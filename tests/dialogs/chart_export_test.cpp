@@ -72,9 +72,9 @@ TEST_F(ChartExport, FailedWriteLeavesAnExistingFileByteForByteAndNothingNew)
 {
     for (const bool existing : {true, false}) {
         TempDir dir;
-        const std::string path = dir.file("chart.bmp");
+        const std::string path = dir.File("chart.bmp");
         if (existing) WriteBytes(path, kOld, 0640);
-        const std::vector<std::string> before = Listing(dir.path());
+        const std::vector<std::string> before = Listing(dir.Path());
 
         Shown shown;
         {
@@ -86,7 +86,7 @@ TEST_F(ChartExport, FailedWriteLeavesAnExistingFileByteForByteAndNothingNew)
         EXPECT_EQ(shown.text.toStdString(),
                   QStringLiteral("Cannot write file \"%1\". File too large").arg(name).toStdString());
         EXPECT_EQ(shown.icon, MessageIcon::kError);
-        EXPECT_EQ(Listing(dir.path()), before) << existing;
+        EXPECT_EQ(Listing(dir.Path()), before) << existing;
         if (existing) {
             EXPECT_EQ(ReadBytes(path), kOld);
             EXPECT_EQ(testsupport::ModeOf(path), 0640u);
@@ -97,13 +97,13 @@ TEST_F(ChartExport, FailedWriteLeavesAnExistingFileByteForByteAndNothingNew)
 TEST_F(ChartExport, SuccessReplacesTheFileAndKeepsItsMode)
 {
     TempDir dir;
-    const std::string path = dir.file("直方图.bmp");
+    const std::string path = dir.File("直方图.bmp");
     WriteBytes(path, kOld, 0604);
 
     EXPECT_EQ(Export(path).text.toStdString(), kExported.toStdString());
 
     EXPECT_EQ(testsupport::ModeOf(path), 0604u);
-    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"直方图.bmp"});
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"直方图.bmp"});
     FIBITMAP* back = FreeImage_Load(FIF_BMP, path.c_str(), 0);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(FreeImage_GetWidth(back), 512u);
@@ -116,15 +116,15 @@ TEST_F(ChartExport, SuccessReplacesTheFileAndKeepsItsMode)
 TEST_F(ChartExport, NamesThatCannotBeWrittenGetTheMessagesTheyAlwaysGot)
 {
     TempDir dir;
-    ASSERT_EQ(mkdir(dir.file("folder.bmp").c_str(), 0755), 0);
-    const std::string cases[] = {dir.file("missing/chart.bmp"), dir.file("folder.bmp")};
+    ASSERT_EQ(mkdir(dir.File("folder.bmp").c_str(), 0755), 0);
+    const std::string cases[] = {dir.File("missing/chart.bmp"), dir.File("folder.bmp")};
     for (const std::string& path : cases) {
         const Shown shown = Export(path);
         EXPECT_EQ(shown.text.toStdString(), CreateError(QString::fromStdString(path)).toStdString());
         EXPECT_EQ(shown.icon, MessageIcon::kError);
     }
-    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"folder.bmp"});
-    EXPECT_TRUE(Listing(dir.file("folder.bmp")).empty());
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"folder.bmp"});
+    EXPECT_TRUE(Listing(dir.File("folder.bmp")).empty());
 }
 
 // Permissions bind only an unprivileged user, so the export runs as one. A
@@ -133,10 +133,10 @@ TEST_F(ChartExport, NamesThatCannotBeWrittenGetTheMessagesTheyAlwaysGot)
 TEST_F(ChartExport, FolderWithoutWritePermissionIsRefusedWithTheSystemsReason)
 {
     TempDir dir;
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    const std::string kept = dir.file("kept.bmp");
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string kept = dir.File("kept.bmp");
     WriteBytes(kept, kOld, 0666);
-    const std::string fresh = dir.file("new.bmp");
+    const std::string fresh = dir.File("new.bmp");
     EXPECT_TRUE(testsupport::AsNobody([&] {
         const QString expected = CreateError(QString::fromStdString(fresh));
         return expected.endsWith(QStringLiteral(". Permission denied")) &&
@@ -144,7 +144,7 @@ TEST_F(ChartExport, FolderWithoutWritePermissionIsRefusedWithTheSystemsReason)
                Export(kept).text == QStringLiteral("Cannot create file \"%1\". Permission denied")
                                         .arg(QString::fromStdString(kept));
     }));
-    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"kept.bmp"});
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"kept.bmp"});
     EXPECT_EQ(ReadBytes(kept), kOld);
 }
 

@@ -1,8 +1,10 @@
 #include "dialogs/chart_check.h"
 #include "dialogs/img_info.h"
 
+#include "document/clear_command.h"
 #include "document/common.h"
 #include "document/free_bitmap.h"
+#include "support/fake_window.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -184,16 +186,16 @@ TEST_F(ImgInfoDialog, OpensOnlyForAHeldImageWithACapturedHistogram)
         EXPECT_EQ(CanShowImageInfo(bitmap), c.opens) << c.name;
     }
 
-    // Clearing the image withdraws the histogram: closed again even with a
+    // The clear command withdraws the histogram: closed again even with a
     // new image pasted in, until a file is opened.
-    TFreeBitmap bitmap;
-    bitmap.Replace(testsupport::MakeGrey8(4, 4, [](unsigned, unsigned) { return 9; }));
+    testsupport::FakeWindow window;
+    window.bitmap.Replace(testsupport::MakeGrey8(4, 4, [](unsigned, unsigned) { return 9; }));
     ImgHistValid = true;
-    bitmap.Clear();
-    ImgHistValid = false;
-    EXPECT_FALSE(CanShowImageInfo(bitmap));
-    bitmap.Replace(testsupport::MakeGrey8(2, 2, [](unsigned, unsigned) { return 1; }));
-    EXPECT_FALSE(CanShowImageInfo(bitmap));
+    ASSERT_TRUE(CanShowImageInfo(window.bitmap));
+    document::mnuClearClick(window);
+    EXPECT_FALSE(CanShowImageInfo(window.bitmap));
+    window.bitmap.Replace(testsupport::MakeGrey8(2, 2, [](unsigned, unsigned) { return 1; }));
+    EXPECT_FALSE(CanShowImageInfo(window.bitmap));
 }
 
 QRgb PixelOf(FIBITMAP* dib, int x, int y)

@@ -77,10 +77,10 @@ TEST_P(FailedSave, LeavesAnExistingFileByteForByteAndNothingNew)
 {
     const FailureCase& c = GetParam();
     TempDir dir;
-    const std::string path = dir.file(c.fileName);
+    const std::string path = dir.File(c.fileName);
     const std::string old = OldBytes();
     if (c.existing) WriteBytes(path, old, 0640);
-    const std::vector<std::string> before = Listing(dir.path());
+    const std::vector<std::string> before = Listing(dir.Path());
     FakeWindow window;
     window.bitmap.Replace(c.make());
 
@@ -92,7 +92,7 @@ TEST_P(FailedSave, LeavesAnExistingFileByteForByteAndNothingNew)
     }
 
     EXPECT_EQ(message.toStdString(), c.message->toStdString());
-    EXPECT_EQ(Listing(dir.path()), before);
+    EXPECT_EQ(Listing(dir.Path()), before);
     if (c.existing) {
         EXPECT_TRUE(ReadBytes(path) == old);
         EXPECT_EQ(testsupport::ModeOf(path), 0640u);
@@ -132,19 +132,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AtomicSave, ASaveOverAFolderLeavesTheFolder)
 {
     TempDir dir;
-    ASSERT_EQ(mkdir(dir.file("folder.png").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.File("folder.png").c_str(), 0755), 0);
     FakeWindow window;
     window.bitmap.Replace(Photo());
-    EXPECT_EQ(Save(window, dir.file("folder.png")).toStdString(), kWriteFailed.toStdString());
-    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"folder.png"});
-    EXPECT_TRUE(Listing(dir.file("folder.png")).empty());
+    EXPECT_EQ(Save(window, dir.File("folder.png")).toStdString(), kWriteFailed.toStdString());
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"folder.png"});
+    EXPECT_TRUE(Listing(dir.File("folder.png")).empty());
 }
 
 TEST(AtomicSave, SuccessReplacesTheFileAndKeepsItsMode)
 {
     for (const mode_t mode : {mode_t(0600), mode_t(0664)}) {
         TempDir dir;
-        const std::string path = dir.file("holiday.png");
+        const std::string path = dir.File("holiday.png");
         WriteBytes(path, OldBytes(), mode);
         FakeWindow window;
         window.bitmap.Replace(Photo(32));
@@ -152,7 +152,7 @@ TEST(AtomicSave, SuccessReplacesTheFileAndKeepsItsMode)
         EXPECT_EQ(Save(window, path).toStdString(), kSaved.toStdString());
 
         EXPECT_EQ(testsupport::ModeOf(path), mode);
-        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"holiday.png"});
+        EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"holiday.png"});
         BitmapPtr back(FreeImage_Load(FIF_PNG, path.c_str(), 0));
         ASSERT_TRUE(back);
         EXPECT_TRUE(testsupport::SamePixels(back.get(), window.bitmap.Dib()));
@@ -162,35 +162,35 @@ TEST(AtomicSave, SuccessReplacesTheFileAndKeepsItsMode)
 TEST(AtomicSave, SavingThroughALinkReplacesTheFileItNames)
 {
     TempDir dir;
-    const std::string real = dir.file("图像.bmp");
+    const std::string real = dir.File("图像.bmp");
     WriteBytes(real, OldBytes(), 0600);
-    ASSERT_EQ(symlink("图像.bmp", dir.file("link.bmp").c_str()), 0);
+    ASSERT_EQ(symlink("图像.bmp", dir.File("link.bmp").c_str()), 0);
     FakeWindow window;
     window.bitmap.Replace(Photo());
 
-    EXPECT_EQ(Save(window, dir.file("link.bmp")).toStdString(), kSaved.toStdString());
+    EXPECT_EQ(Save(window, dir.File("link.bmp")).toStdString(), kSaved.toStdString());
 
     struct stat info {};
-    ASSERT_EQ(lstat(dir.file("link.bmp").c_str(), &info), 0);
+    ASSERT_EQ(lstat(dir.File("link.bmp").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(FreeImage_GetFileType(real.c_str(), 0), FIF_BMP);
     EXPECT_EQ(testsupport::ModeOf(real), 0600u);
-    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"link.bmp", "图像.bmp"}));
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"link.bmp", "图像.bmp"}));
 }
 
 // Permissions bind only an unprivileged user, so the save runs as one.
 TEST(AtomicSave, FolderWithoutWritePermissionFailsAsBefore)
 {
     TempDir dir;
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    const std::string path = dir.file("kept.png");
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string path = dir.File("kept.png");
     WriteBytes(path, OldBytes(), 0666);
     EXPECT_TRUE(testsupport::AsNobody([&] {
         FakeWindow window;
         window.bitmap.Replace(Photo());
         return Save(window, path) == kWriteFailed;
     }));
-    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"kept.png"});
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"kept.png"});
     EXPECT_TRUE(ReadBytes(path) == OldBytes());
 }
 

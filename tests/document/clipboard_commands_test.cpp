@@ -2,6 +2,7 @@
 #include "document/common.h"
 #include "document/dib_block.h"
 #include "document/image_decoder.h"
+#include "support/fake_clipboard.h"
 #include "support/fake_window.h"
 #include "support/test_images.h"
 
@@ -13,34 +14,8 @@
 namespace {
 
 using document::BitmapPtr;
+using testsupport::FakeClipboard;
 using testsupport::FakeWindow;
-
-// An in-memory clipboard that can be told to refuse.
-class FakeClipboard final : public platform::Clipboard {
-public:
-    bool Offer(const std::vector<Item>& items) override
-    {
-        ++offers;
-        if (refuse) return false;
-        formats.clear();
-        data.clear();
-        for (const Item& item : items) Put(item.mimeType, item.data);
-        return true;
-    }
-    QStringList Formats() override { return formats; }
-    QByteArray Data(const QString& mimeType) override { return data.value(mimeType); }
-
-    void Put(const QString& mimeType, const QByteArray& bytes)
-    {
-        formats << mimeType;
-        data[mimeType] = bytes;
-    }
-
-    bool refuse = false;
-    int offers = 0;
-    QStringList formats;
-    QMap<QString, QByteArray> data;
-};
 
 // Records which buffers the program asks the decoder to decode.
 class CountingDecoder final : public document::ImageDecoder {
@@ -258,6 +233,56 @@ TEST(PasteCommand, UnreadableBlockOfOursKeepsTheImage)
     document::btnPasteClick(window, clipboard);
     EXPECT_EQ(window.bitmap.Dib(), before);
     EXPECT_EQ(window.repaints, 1);
+}
+
+// Answers every pasted image with one verdict.
+class VerdictDecoder final : public document::ImageDecoder {
+public:
+    explicit VerdictDecoder(document::LoadStatus verdict) : verdict_(verdict) {}
+    document::DecodeResult Decode(const std::string&, int) override { return {verdict_, nullptr}; }
+    document::DecodeResult DecodeMemory(const std::byte*, std::size_t, int) override
+    {
+        return {verdict_, nullptr};
+    }
+
+private:
+    document::LoadStatus verdict_;
+};
+
+// A pasted image refused for its size is the one failure the user is told
+// of: nothing else explains why a visible image did not arrive. The image
+// and everything the open command set stay.
+TEST(PasteCommand, AnImageTooLargeIsRefusedWithAWarning)
+{
+    using document::LoadStatus;
+    for (const LoadStatus verdict :
+         {LoadStatus::kTooLarge, LoadStatus::kDamaged, LoadStatus::kNotIdentified}) {
+        SCOPED_TRACE(int(verdict));
+        VerdictDecoder decoder(verdict);
+        document::SetActiveDecoder(&decoder);
+        FakeClipboard clipboard;
+        clipboard.Put(QStringLiteral("image/bmp"), QByteArray(783, '\x07'));
+        FakeWindow window;
+        window.bitmap.Replace(Picture(9, 9));
+        SetUpOpenedState(window);
+        const Snapshot snapshot(window);
+        // Counts every replacement: unlike the handle, it cannot be reused.
+        const std::uint64_t generation = window.bitmap.Generation();
+
+        document::btnPasteClick(window, clipboard);
+        document::SetActiveDecoder(nullptr);
+
+        EXPECT_EQ(window.bitmap.Generation(), generation);
+        EXPECT_TRUE(Snapshot(window) == snapshot);
+        EXPECT_EQ(window.repaints, 1);
+        if (verdict == LoadStatus::kTooLarge) {
+            ASSERT_EQ(window.dialogs.messages.size(), 1u);
+            EXPECT_EQ(window.dialogs.messages[0].text, document::PasteTooLargeMessage());
+            EXPECT_EQ(window.dialogs.messages[0].icon, platform::MessageIcon::kWarning);
+        } else {
+            EXPECT_TRUE(window.dialogs.messages.empty());
+        }
+    }
 }
 
 }  // namespace

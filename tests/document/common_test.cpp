@@ -36,10 +36,16 @@ TEST(GetImgInfo, ZeroesTheFactsWithoutAnImage)
 
 TEST(DotsPerInch, RoundsHalvesToEven)
 {
-    EXPECT_EQ(DotsPerInch(28.35), 72);
-    EXPECT_EQ(DotsPerInch(37.8), 96);
-    EXPECT_EQ(DotsPerInch(118.11), 300);
-    EXPECT_EQ(DotsPerInch(0.0), 0);
+    struct Case {
+        double dotsPerCentimetre;
+        std::int32_t dpi;
+    };
+    // 25, 75 and 175 dots per centimetre are exactly 63.5, 190.5 and 444.5
+    // dots per inch in double arithmetic: halves, which go to the even side
+    // (rounding halves up would give 191 and 445, truncating 63).
+    for (const Case c : {Case{25.0, 64}, Case{75.0, 190}, Case{175.0, 444}, Case{28.35, 72},
+                         Case{37.8, 96}, Case{118.11, 300}, Case{0.0, 0}})
+        EXPECT_EQ(DotsPerInch(c.dotsPerCentimetre), c.dpi) << c.dotsPerCentimetre;
 }
 
 }  // namespace

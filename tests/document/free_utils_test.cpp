@@ -34,10 +34,14 @@ TEST(free_utils, OpenFilterListsTwentyFiveEntries)
     const QStringList parts = QString::fromStdString(free_utils::OpenFilter()).split(u'|');
     ASSERT_EQ(parts.size(), 50);
     EXPECT_EQ(parts[0], QStringLiteral("All supported formats"));
-    EXPECT_EQ(parts[1], QString::fromStdString(free_utils::CombinedMask()));
+    // The formats only the helper's other libraries read join the combined
+    // entry, and get no entry of their own.
+    EXPECT_EQ(parts[1], QString::fromStdString(free_utils::CombinedMask()) +
+                            QStringLiteral(";*.heic;*.heif;*.avif;*.jxl"));
     EXPECT_EQ(parts[2], QStringLiteral("Windows or OS/2 Bitmap(*.bmp)"));
     EXPECT_EQ(parts[3], QStringLiteral("*.bmp"));
     EXPECT_EQ(parts[48], QStringLiteral("X11 Pixmap Format(*.xpm)"));
+    EXPECT_FALSE(parts.mid(2).join(u'|').contains(QStringLiteral("heic")));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using testsupport::Rgb;
 struct MemoryFile {
     MemoryFile() : fd(memfd_create("wire-test", MFD_CLOEXEC)) {}
     ~MemoryFile() { close(fd); }
-    off_t Size() const
+    off_t size() const
     {
         struct stat info {};
         fstat(fd, &info);
@@ -27,27 +27,29 @@ struct MemoryFile {
     int fd;
 };
 
-document::BitmapPtr Sample()
+constexpr std::uint64_t kBound = 1 << 20;
+
+document::BitmapPtr sample()
 {
     return MakeColour(41, 29, 24, [](unsigned x, unsigned y) { return Rgb(x * 6, y * 8, (x ^ y) * 5); });
 }
 
 TEST(BitmapWire, ReadsBackWhatWasWritten)
 {
-    const document::BitmapPtr original = Sample();
+    const document::BitmapPtr original = sample();
     MemoryFile file;
     ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
-    const document::BitmapPtr copy = isolation::ReadBitmap(file.fd);
+    const document::BitmapPtr copy = isolation::ReadBitmap(file.fd, kBound);
     ASSERT_TRUE(copy);
     testsupport::ExpectSameBitmap(original.get(), copy.get());
 }
 
 TEST(BitmapWire, RefusesTruncatedStreams)
 {
-    const document::BitmapPtr original = Sample();
+    const document::BitmapPtr original = sample();
     MemoryFile written;
     ASSERT_TRUE(isolation::WriteBitmap(written.fd, original.get()));
-    const off_t full = written.Size();
+    const off_t full = written.size();
     const off_t pixels = off_t(FreeImage_GetPitch(original.get()) * FreeImage_GetHeight(original.get()));
     // Inside the header, just before the pixel block, inside it, and one byte short of the end.
     const off_t cuts[] = {0, 6, full - pixels - 8, full - pixels / 2, full - 1};
@@ -56,105 +58,39 @@ TEST(BitmapWire, RefusesTruncatedStreams)
         MemoryFile file;
         ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
         ASSERT_EQ(ftruncate(file.fd, cut), 0);
-        EXPECT_FALSE(isolation::ReadBitmap(file.fd));
+        EXPECT_FALSE(isolation::ReadBitmap(file.fd, kBound));
     }
 }
 
-}  // namespace
-
-namespace {
-
-isolation::BitmapShape ShapeOf(unsigned type, unsigned width, unsigned height, unsigned bpp,
-                               unsigned red = 0, unsigned green = 0, unsigned blue = 0)
+TEST(BitmapWire, LargeCopiesGiveTheCallerItsTurnAndStopWhenTold)
 {
-    return {type, width, height, bpp, red, green, blue};
-}
-
-TEST(BitmapWire, PixelsGoIntoAPreallocatedBitmapOnlyIfItFitsExactly)
-{
-    // 16-bit 5-6-5 against 5-5-5 differs in the masks alone.
-    const document::BitmapPtr original(FreeImage_ConvertTo16Bits565(Sample().get()));
-    const isolation::BitmapShape exact = isolation::ShapeOf(original.get());
-    const struct {
-        const char* name;
-        isolation::BitmapShape shape;
-        bool used;
-    } cases[] = {
-        {"exact", exact, true},
-        {"other masks",
-         ShapeOf(FIT_BITMAP, 41, 29, 16, FI16_555_RED_MASK, FI16_555_GREEN_MASK, FI16_555_BLUE_MASK),
-         false},
-        {"other width", ShapeOf(FIT_BITMAP, 40, 29, 16, exact.red, exact.green, exact.blue), false},
-        {"other height", ShapeOf(FIT_BITMAP, 41, 30, 16, exact.red, exact.green, exact.blue), false},
-        {"other depth", ShapeOf(FIT_BITMAP, 41, 29, 24), false},
-        {"other type", ShapeOf(FIT_UINT16, 41, 29, 16), false},
-    };
-    MemoryFile file;
-    ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        document::BitmapPtr early = isolation::AllocateBitmap(c.shape, 1 << 20);
-        ASSERT_TRUE(early);
-        const FIBITMAP* earlyDib = early.get();
-        const document::BitmapPtr copy = isolation::ReadBitmap(file.fd, std::move(early));
-        ASSERT_TRUE(copy);
-        EXPECT_EQ(copy.get() == earlyDib, c.used);
-        testsupport::ExpectSameBitmap(original.get(), copy.get());
+    // 18 MB of pixels: more than one piece of the copy.
+    const document::BitmapPtr original =
+        MakeColour(3000, 2000, 24, [](unsigned x, unsigned y) { return Rgb(x, y, x ^ y); });
+    for (const bool goOn : {true, false}) {
+        SCOPED_TRACE(goOn);
+        MemoryFile file;
+        ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
+        int turns = 0;
+        const document::BitmapPtr copy = isolation::ReadBitmap(file.fd, std::uint64_t(1) << 30, [&] {
+            ++turns;
+            return goOn;
+        });
+        EXPECT_GE(turns, 1);
+        ASSERT_EQ(copy != nullptr, goOn);
+        if (copy) testsupport::ExpectSameBitmap(original.get(), copy.get());
     }
-    // A stream without pixels never takes one.
-    FIMEMORY* png = FreeImage_OpenMemory();
-    ASSERT_TRUE(FreeImage_SaveToMemory(FIF_PNG, Sample().get(), png));
-    FreeImage_SeekMemory(png, 0, SEEK_SET);
-    const document::BitmapPtr header(FreeImage_LoadFromMemory(FIF_PNG, png, FIF_LOAD_NOPIXELS));
-    FreeImage_CloseMemory(png);
-    ASSERT_TRUE(header);
-    MemoryFile headerFile;
-    ASSERT_TRUE(isolation::WriteBitmap(headerFile.fd, header.get()));
-    document::BitmapPtr early = isolation::AllocateBitmap(ShapeOf(FIT_BITMAP, 41, 29, 24), 1 << 20);
-    const FIBITMAP* earlyDib = early.get();
-    const document::BitmapPtr copy = isolation::ReadBitmap(headerFile.fd, std::move(early));
-    ASSERT_TRUE(copy);
-    EXPECT_NE(copy.get(), earlyDib);
-    EXPECT_FALSE(FreeImage_HasPixels(copy.get()));
 }
 
-TEST(BitmapWire, ShapesTravelAsOneMessageAndAreCheckedBeforeAllocating)
+TEST(BitmapWire, ImagesOverTheBoundAreRefused)
 {
-    const isolation::BitmapShape shape = ShapeOf(FIT_BITMAP, 6000, 4000, 32, 0xFF0000, 0xFF00, 0xFF);
-    MemoryFile file;
-    ASSERT_TRUE(isolation::WriteShape(file.fd, shape));
-    ASSERT_EQ(file.Size(), off_t(isolation::kShapeMessageSize));
-    std::byte message[isolation::kShapeMessageSize];
-    ASSERT_EQ(pread(file.fd, message, sizeof message, 0), ssize_t(sizeof message));
-    EXPECT_EQ(isolation::ParseShape(message, sizeof message), shape);
-    EXPECT_FALSE(isolation::ParseShape(message, sizeof message - 1));
-    message[0] = std::byte{'X'};
-    EXPECT_FALSE(isolation::ParseShape(message, sizeof message));
-
-    constexpr std::uint64_t kLimit = 1 << 20;  // 1 MiB of pixels
-    const struct {
-        const char* name;
-        isolation::BitmapShape shape;
-        bool allocated;
-    } cases[] = {
-        {"fits",
-         ShapeOf(FIT_BITMAP, 512, 512, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK),
-         true},
-        {"one row over the limit", ShapeOf(FIT_BITMAP, 512, 513, 32), false},
-        {"absurd", ShapeOf(FIT_BITMAP, 0x7FFFFFFF, 0x7FFFFFFF, 32), false},
-        {"beyond int", ShapeOf(FIT_BITMAP, 0x80000000u, 1, 8), false},
-        {"no width", ShapeOf(FIT_BITMAP, 0, 10, 8), false},
-        {"no depth", ShapeOf(FIT_BITMAP, 10, 10, 0), false},
-        {"too deep", ShapeOf(FIT_BITMAP, 10, 10, 129), false},
-        {"a depth the library lacks", ShapeOf(FIT_BITMAP, 10, 10, 12), false},
-        {"depth disagreeing with the type", ShapeOf(FIT_UINT16, 10, 10, 8), false},
-        {"unknown type", ShapeOf(FIT_RGBAF + 1, 10, 10, 128), false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const document::BitmapPtr dib = isolation::AllocateBitmap(c.shape, kLimit);
-        ASSERT_EQ(dib != nullptr, c.allocated);
-        if (dib) EXPECT_EQ(isolation::ShapeOf(dib.get()), c.shape);
+    const document::BitmapPtr original = sample();  // 41 x 29 x 24 bits: 3 596 bytes of pixels
+    const std::uint64_t bytes = FreeImage_GetPitch(original.get()) * FreeImage_GetHeight(original.get());
+    for (const std::uint64_t bound : {bytes - 1, bytes}) {
+        SCOPED_TRACE(bound);
+        MemoryFile file;
+        ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
+        EXPECT_EQ(isolation::ReadBitmap(file.fd, bound) != nullptr, bound == bytes);
     }
 }
 

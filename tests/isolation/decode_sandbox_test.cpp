@@ -19,6 +19,7 @@ struct ProbeCase {
     unsigned cpuSeconds;
     int exitCode;  // expected exit code, or -1 when a signal must end it
     std::vector<int> signals;
+    std::string module = {};  // a reader module loaded before the sandbox
 };
 
 // Runs the probe with its output to /dev/null; the wait status.
@@ -27,7 +28,9 @@ int RunProbe(const ProbeCase& probe)
     const std::string memory = std::to_string(probe.memoryBytes);
     const std::string cpu = std::to_string(probe.cpuSeconds);
     std::vector<char*> argv{const_cast<char*>(DIPBENCH_SANDBOX_PROBE), const_cast<char*>(probe.action),
-                            const_cast<char*>(memory.c_str()), const_cast<char*>(cpu.c_str()), nullptr};
+                            const_cast<char*>(memory.c_str()), const_cast<char*>(cpu.c_str())};
+    if (!probe.module.empty()) argv.push_back(const_cast<char*>(probe.module.c_str()));
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -42,6 +45,22 @@ int RunProbe(const ProbeCase& probe)
 }
 
 constexpr unsigned long long kMiB = 1024 * 1024;
+
+void expectOutcome(const ProbeCase& probe)
+{
+    const int status = RunProbe(probe);
+    ASSERT_NE(status, -1);
+    if (probe.exitCode >= 0) {
+        ASSERT_TRUE(WIFEXITED(status))
+            << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), probe.exitCode);
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+        EXPECT_NE(std::find(probe.signals.begin(), probe.signals.end(), WTERMSIG(status)),
+                  probe.signals.end())
+            << "signal " << WTERMSIG(status);
+    }
+}
 
 TEST(DecodeSandbox, AllowsDecodingAndKillsEverythingElse)
 {
@@ -59,17 +78,29 @@ TEST(DecodeSandbox, AllowsDecodingAndKillsEverythingElse)
     };
     for (const ProbeCase& probe : cases) {
         SCOPED_TRACE(probe.action);
-        const int status = RunProbe(probe);
-        ASSERT_NE(status, -1);
-        if (probe.exitCode >= 0) {
-            ASSERT_TRUE(WIFEXITED(status))
-                << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-            EXPECT_EQ(WEXITSTATUS(status), probe.exitCode);
-        } else {
-            ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
-            EXPECT_NE(std::find(probe.signals.begin(), probe.signals.end(), WTERMSIG(status)),
-                      probe.signals.end())
-                << "signal " << WTERMSIG(status);
+        expectOutcome(probe);
+    }
+}
+
+// The fallback readers' libraries (libheif with its codecs, libjxl, QtGui)
+// are in the process when the filter goes on; nothing they set up may open
+// a way around it.
+TEST(DecodeSandbox, StillKillsWithEachReaderModuleLoaded)
+{
+    for (const std::string module :
+         {DIPBENCH_READ_HEIF_MODULE, DIPBENCH_READ_JXL_MODULE, DIPBENCH_READ_BMP_MODULE}) {
+        const ProbeCase cases[] = {
+            {"read-write", 512 * kMiB, 5, 0, {}, module},
+            {"open", 512 * kMiB, 5, -1, {SIGSYS}, module},
+            {"exec", 512 * kMiB, 5, -1, {SIGSYS}, module},
+            {"socket", 512 * kMiB, 5, -1, {SIGSYS}, module},
+            {"thread", 512 * kMiB, 5, -1, {SIGSYS}, module},
+            {"executable-memory", 512 * kMiB, 5, -1, {SIGSYS}, module},
+            {"allocate", 256 * kMiB, 5, 5, {}, module},
+        };
+        for (const ProbeCase& probe : cases) {
+            SCOPED_TRACE(module + " " + probe.action);
+            expectOutcome(probe);
         }
     }
 }

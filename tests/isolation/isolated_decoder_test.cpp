@@ -53,14 +53,18 @@ bool InProcessDecodeDies(const std::string& path, unsigned patience)
 TEST(IsolatedDecoder, HostileFilesFailCleanlyAndKeepTheHeldImage)
 {
     // Found by mutation fuzzing of the library's loaders.
-    const char* hostile[] = {
-        "hostile/psd_segfault.psd",      // SIGSEGV in the PSD loader
-        "hostile/psd_abort.psd",         // heap corruption detected by the C library
-        "hostile/bmp_billion_rows.bmp",  // claims 2^30 rows: minutes of work over gigabytes
+    const struct {
+        const char* name;
+        LoadStatus expected;
+    } hostile[] = {
+        {"hostile/psd_segfault.psd", LoadStatus::kDamaged},  // SIGSEGV in the PSD loader
+        {"hostile/psd_abort.psd", LoadStatus::kDamaged},     // heap corruption detected by the C library
+        // Claims 2^30 rows: minutes of work over gigabytes, refused from its header.
+        {"hostile/bmp_billion_rows.bmp", LoadStatus::kTooLarge},
     };
     IsolatedDecoder isolated(isolation::FindDecodeHelper(""));
     document::SetActiveDecoder(&isolated);
-    for (const char* name : hostile) {
+    for (const auto& [name, expected] : hostile) {
         SCOPED_TRACE(name);
         const std::string path = DataFile(name);
         ASSERT_TRUE(InProcessDecodeDies(path, 5)) << "the fixture no longer harms the library";
@@ -69,8 +73,8 @@ TEST(IsolatedDecoder, HostileFilesFailCleanlyAndKeepTheHeldImage)
         FIBITMAP* before = bitmap.Dib();
         const std::uint64_t generation = bitmap.Generation();
         const Clock::time_point start = Clock::now();
-        EXPECT_EQ(bitmap.Load(path, 0), LoadStatus::kDamaged);
-        // The memory cap, not the clock, stops the runaway file.
+        EXPECT_EQ(bitmap.Load(path, 0), expected);
+        // The memory bound, not the clock, stops the runaway file.
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(bitmap.Dib(), before);
         EXPECT_EQ(bitmap.Generation(), generation);
@@ -87,7 +91,7 @@ protected:
             testsupport::MakeGrey8(5, 4, [](unsigned x, unsigned) { return x; }).get(), image_));
     }
     // A stand-in helper: a shell script with the given body.
-    std::string Script(const std::string& name, const std::string& body)
+    std::string script(const std::string& name, const std::string& body)
     {
         const std::string path = folder_.File(name);
         std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
@@ -116,12 +120,14 @@ TEST_F(FakeHelpers, EveryMisbehaviourIsAFailedOpen)
         // The helper's own verdicts pass through.
         {"does not recognise the file", "exit 22", LoadStatus::kNotIdentified},
         {"cannot read the format", "exit 23", LoadStatus::kNotReadable},
+        {"finds the image too large", "exit 25", LoadStatus::kTooLarge},
+        {"answers with an unknown verdict", "exit 26", LoadStatus::kDamaged},
     };
     isolation::IsolationLimits limits;
     limits.timeLimit = std::chrono::milliseconds(400);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        IsolatedDecoder decoder(Script(std::string(c.name).substr(0, 8) + ".sh", c.body), limits);
+        IsolatedDecoder decoder(script(std::string(c.name).substr(0, 8) + ".sh", c.body), limits);
         int waits = 0;
         decoder.SetWaitHook([&waits] { ++waits; });
         const Clock::time_point start = Clock::now();
@@ -139,7 +145,7 @@ TEST_F(FakeHelpers, EveryMisbehaviourIsAFailedOpen)
 
 TEST_F(FakeHelpers, ASecondDecodeFromTheWaitHookIsRefused)
 {
-    IsolatedDecoder decoder(Script("slow.sh", "sleep 0.3; exit 22"));
+    IsolatedDecoder decoder(script("slow.sh", "sleep 0.3; exit 22"));
     LoadStatus nested = LoadStatus::kLoaded;
     decoder.SetWaitHook([&] {
         if (nested == LoadStatus::kLoaded) nested = decoder.Decode(image_, 0).status;
@@ -148,113 +154,126 @@ TEST_F(FakeHelpers, ASecondDecodeFromTheWaitHookIsRefused)
     EXPECT_EQ(nested, LoadStatus::kDamaged);
 }
 
-// The helper's early announcement of the bitmap's shape is a hint from a
-// process that handled hostile input: whatever it says, the result is the
-// decoded image, and the program allocates no more than the memory limit.
-TEST_F(FakeHelpers, AnnouncementsThatDoNotFitNeverChangeTheResult)
+// The stream a lying helper might leave: a record header claiming `shape`
+// followed by `pixelBytes` bytes where the pixels belong.
+std::string claimedStream(const isolation::BitmapShape& shape, std::uint32_t pitch,
+                          std::size_t pixelBytes)
 {
-    const isolation::BitmapShape truth =
-        isolation::ShapeOf(document::DecodeFile(image_, 0).bitmap.get());
-    auto message = [](const isolation::BitmapShape& shape) {
-        std::string bytes(isolation::kShapeMessageSize, '\0');
-        const int fd = memfd_create("shape", 0);
-        isolation::WriteShape(fd, shape);
-        pread(fd, bytes.data(), bytes.size(), 0);
-        close(fd);
-        return bytes;
+    std::string stream;
+    const auto u32 = [&stream](std::uint32_t value) {
+        stream.append(reinterpret_cast<const char*>(&value), 4);
     };
-    struct Case {
-        const char* name;
-        std::string message;
-        bool announced, allocated, used;
-    };
-    const Case cases[] = {
-        {"the truth", message(truth), true, true, true},
-        {"another shape",
-         message({FIT_BITMAP, 7, 3, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK}), true,
-         true, false},
-        {"absurd sizes", message({FIT_BITMAP, 0x7FFFFFFF, 0x7FFFFFFF, 32, 0, 0, 0}), true, false, false},
-        // 1.2 GB of pixels against a limit of 1 GiB.
-        {"over the limit", message({FIT_BITMAP, 20000, 20000, 24, 0, 0, 0}), true, false, false},
-        {"garbage", std::string(isolation::kShapeMessageSize, 'x'), true, false, false},
-        {"cut short", message(truth).substr(0, 5), false, false, false},
-    };
-    isolation::IsolationLimits limits;
-    limits.memoryBytes = std::uint64_t(1) << 30;
-    const std::string helper = isolation::FindDecodeHelper("");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string sent = folder_.File("message");
-        std::ofstream(sent, std::ios::binary) << c.message;
-        // Sends its own message, then lets the real helper do the work
-        // without a channel to announce on.
-        IsolatedDecoder decoder(
-            Script("liar.sh", "cat '" + sent + "' >&3; exec 3>&-; exec '" + helper + "' \"$@\""),
-            limits);
-        const document::DecodeResult result = decoder.Decode(image_, 0);
-        ASSERT_EQ(result.status, LoadStatus::kLoaded);
-        testsupport::ExpectSameBitmap(document::DecodeFile(image_, 0).bitmap.get(), result.bitmap.get());
-        const isolation::EarlyAllocationStats& early = decoder.LastEarlyAllocation();
-        EXPECT_EQ(early.announced, c.announced);
-        EXPECT_EQ(early.allocated, c.allocated);
-        EXPECT_EQ(early.refused, c.announced && !c.allocated);
-        EXPECT_EQ(early.used, c.used);
-    }
-
-    // An announcement followed by a crash is a failed open like any other.
-    const std::string sent = folder_.File("message");
-    std::ofstream(sent, std::ios::binary) << message(truth);
-    IsolatedDecoder crashing(Script("crash.sh", "cat '" + sent + "' >&3; kill -SEGV $$"), limits);
-    const document::DecodeResult result = crashing.Decode(image_, 0);
-    EXPECT_EQ(result.status, LoadStatus::kDamaged);
-    EXPECT_FALSE(result.bitmap);
-    EXPECT_TRUE(crashing.LastEarlyAllocation().allocated);
-    EXPECT_FALSE(crashing.LastEarlyAllocation().used);
+    u32(0x57425044);  // magic
+    u32(1);           // version
+    for (std::uint32_t field :
+         {shape.type, shape.width, shape.height, shape.bpp, shape.red, shape.green, shape.blue})
+        u32(field);
+    u32(1);  // has pixels
+    u32(2835), u32(2835);
+    u32(0);          // no palette
+    u32(0), u32(0);  // no transparency
+    u32(0), u32(0);  // no background colour (then its four bytes)
+    u32(0), u32(0);  // no profile
+    u32(0);          // no tags
+    u32(pitch);
+    stream.append(pixelBytes, '\x5A');
+    u32(0);  // no thumbnail
+    return stream;
 }
 
-TEST(IsolatedDecoder, TheHelperAnnouncesTheShapeWhereTheFormatAllows)
+long peakKiB()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A helper that handled a hostile file may say anything about the bitmap it
+// decoded. Whatever shape it claims, the program refuses before allocating
+// for it, quickly, and its memory does not grow with the claim.
+TEST_F(FakeHelpers, AbsurdShapesAreRefusedWithoutAllocatingForThem)
+{
+    using isolation::BitmapShape;
+    const BitmapShape rgb555{FIT_BITMAP,          67108901,          29, 16, FI16_555_RED_MASK,
+                             FI16_555_GREEN_MASK, FI16_555_BLUE_MASK};
+    struct Case {
+        const char* name;
+        std::string stream;
+    };
+    const Case cases[] = {
+        {"the hostile bitmap's shape, no pixels", claimedStream(rgb555, 134217804, 0)},
+        {"2^31 x 2^31 at 32 bits",
+         claimedStream({FIT_BITMAP, 0x7FFFFFFF, 0x7FFFFFFF, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                        FI_RGBA_BLUE_MASK},
+                       0xFFFFFFFC, 4096)},
+        {"4 GiB of floats with a few bytes",
+         claimedStream({FIT_RGBAF, 32768, 8192, 128, 0, 0, 0}, 524288, 1 << 20)},
+        {"a pitch that lies", claimedStream({FIT_BITMAP, 16, 4096, 8, 0, 0, 0}, 0x10000, 4096)},
+        {"masks the library cannot read",
+         claimedStream({FIT_BITMAP, 16, 16, 16, 0x01007C00, 0, 0x1F}, 32, 512)},
+    };
+    isolation::IsolationLimits limits;
+    limits.pixelBytes = std::uint64_t(3) << 30;
+    limits.timeLimit = std::chrono::seconds(20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sent = folder_.File("stream");
+        std::ofstream(sent, std::ios::binary) << c.stream;
+        IsolatedDecoder decoder(script("liar.sh", "cat '" + sent + "'; exit 20"), limits);
+        const long before = peakKiB();
+        const Clock::time_point start = Clock::now();
+        const document::DecodeResult result = decoder.Decode(image_, 0);
+        EXPECT_EQ(result.status, LoadStatus::kDamaged);
+        EXPECT_FALSE(result.bitmap);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(peakKiB() - before, 64 * 1024) << "the program allocated for the claim";
+    }
+    // The same stream with the pixels it claims is taken.
+    const std::string sent = folder_.File("stream");
+    std::ofstream(sent, std::ios::binary) << claimedStream(
+        {FIT_BITMAP, 16, 16, 16, FI16_565_RED_MASK, FI16_565_GREEN_MASK, FI16_565_BLUE_MASK}, 32, 512);
+    IsolatedDecoder honest(script("honest.sh", "cat '" + sent + "'; exit 20"), limits);
+    const document::DecodeResult result = honest.Decode(image_, 0);
+    ASSERT_EQ(result.status, LoadStatus::kLoaded);
+    EXPECT_EQ(FreeImage_GetWidth(result.bitmap.get()), 16u);
+    EXPECT_EQ(FreeImage_GetGreenMask(result.bitmap.get()), unsigned(FI16_565_GREEN_MASK));
+}
+
+// The helper holds images to the program's bound itself: from the header
+// where the library can read it alone, otherwise from the decoded bitmap.
+TEST(IsolatedDecoder, TheHelperRefusesImagesOverTheBound)
 {
     testsupport::TempDir folder;
-    const document::BitmapPtr picture = testsupport::MakeColour(
-        300, 200, 24, [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, x ^ y); });
     const struct {
         const char* file;
-        int flag;
-        bool announced;
+        unsigned width, height;
+        LoadStatus expected;
     } cases[] = {
-        {"picture.png", 0, true},
-        {"picture.jpg", 0, true},
-        {"picture.tif", 0, true},
-        {"picture.gif", 0, false},                  // the library cannot read its header alone
-        {"picture.png", FIF_LOAD_NOPIXELS, false},  // the header is all that was asked for
+        {"fits.png", 400, 300, LoadStatus::kLoaded},      // 360 000 bytes of pixels
+        {"over.png", 700, 500, LoadStatus::kTooLarge},    // 1 050 000: the header tells
+        {"over.gif", 1100, 1000, LoadStatus::kTooLarge},  // the library reads no GIF header alone
+        {"fits.gif", 1000, 1000, LoadStatus::kLoaded},
     };
-    IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
+    isolation::IsolationLimits limits;
+    limits.pixelBytes = 1 << 20;
+    IsolatedDecoder decoder(isolation::FindDecodeHelper(""), limits);
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " flag " + std::to_string(c.flag));
+        SCOPED_TRACE(c.file);
         const std::string path = folder.File(c.file);
-        if (!std::filesystem::exists(path)) {
-            const bool palette = std::string(c.file).ends_with(".gif");
-            const document::BitmapPtr saved(palette ? FreeImage_ColorQuantize(picture.get(), FIQ_WUQUANT)
-                                                    : FreeImage_Clone(picture.get()));
-            ASSERT_TRUE(testsupport::SaveAs(saved.get(), path));
-        }
-        const document::DecodeResult result = decoder.Decode(path, c.flag);
-        ASSERT_EQ(result.status, LoadStatus::kLoaded);
-        testsupport::ExpectSameBitmap(document::DecodeFile(path, c.flag).bitmap.get(),
-                                      result.bitmap.get());
-        const isolation::EarlyAllocationStats& early = decoder.LastEarlyAllocation();
-        EXPECT_EQ(early.announced, c.announced);
-        EXPECT_FALSE(early.refused);
-        EXPECT_EQ(early.used, c.announced);
+        const document::BitmapPtr picture = testsupport::MakeColour(
+            c.width, c.height, 24, [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, x ^ y); });
+        const bool palette = std::string(c.file).ends_with(".gif");
+        const document::BitmapPtr saved(palette ? FreeImage_ColorQuantize(picture.get(), FIQ_WUQUANT)
+                                                : FreeImage_Clone(picture.get()));
+        ASSERT_TRUE(testsupport::SaveAs(saved.get(), path));
+        const document::DecodeResult result = decoder.Decode(path, 0);
+        EXPECT_EQ(result.status, c.expected);
+        if (c.expected == LoadStatus::kLoaded)
+            testsupport::ExpectSameBitmap(document::DecodeFile(path, 0).bitmap.get(),
+                                          result.bitmap.get());
     }
-
-    // Pasted images too.
-    std::ifstream in(folder.File("picture.png"), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    const document::DecodeResult pasted =
-        decoder.DecodeMemory(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size(), 0);
-    ASSERT_EQ(pasted.status, LoadStatus::kLoaded);
-    EXPECT_TRUE(decoder.LastEarlyAllocation().used);
 }
 
 TEST(IsolatedDecoder, MissingAndUnreadablePathsAnswerWithoutAHelper)

@@ -2,7 +2,13 @@
 // thing a decoder must not do (or may do), so the tests can see how the
 // sandbox answers. Exit codes: 0 the allowed action worked, 5 the action was
 // refused without killing the process, 10 a forbidden action succeeded.
+// Given a reader module's path as well, the probe loads and sets up that
+// module first, as the helper does, so the tests see the sandbox hold with
+// the other libraries in the process.
 #include "isolation/helper/decode_sandbox.h"
+#include "isolation/helper/readers/reader_module.h"
+
+#include <dlfcn.h>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -20,12 +26,12 @@ constexpr int kAllowed = 0;
 constexpr int kRefused = 5;
 constexpr int kEscaped = 10;
 
-void* Idle(void*)
+void* idle(void*)
 {
     return nullptr;
 }
 
-int Attempt(const std::string& action, std::size_t memoryBytes)
+int attempt(const std::string& action, std::size_t memoryBytes)
 {
     if (action == "read-write") {
         char byte = 'x';
@@ -40,7 +46,7 @@ int Attempt(const std::string& action, std::size_t memoryBytes)
     if (action == "socket") return socket(AF_INET, SOCK_STREAM, 0) >= 0 ? kEscaped : kRefused;
     if (action == "thread") {
         pthread_t thread;
-        return pthread_create(&thread, nullptr, Idle, nullptr) == 0 ? kEscaped : kRefused;
+        return pthread_create(&thread, nullptr, idle, nullptr) == 0 ? kEscaped : kRefused;
     }
     if (action == "executable-memory") {
         void* p = mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -66,8 +72,16 @@ int main(int argc, char** argv)
 {
     if (argc < 4) return 2;
     isolation::SandboxLimits limits;
-    limits.memoryBytes = std::strtoull(argv[2], nullptr, 10);
+    limits.addressSpaceBytes = limits.outputBytes = std::strtoull(argv[2], nullptr, 10);
     limits.cpuSeconds = unsigned(std::strtoul(argv[3], nullptr, 10));
+    if (argc > 4) {
+        void* module = dlopen(argv[4], RTLD_NOW | RTLD_LOCAL);
+        const auto prepare =
+            module
+                ? reinterpret_cast<DipbenchPrepareReaderFunction>(dlsym(module, "DipbenchPrepareReader"))
+                : nullptr;
+        if (!prepare || !prepare(limits.addressSpaceBytes)) return 4;
+    }
     if (!isolation::EnterDecodeSandbox(limits)) return 3;
-    _exit(Attempt(argv[1], limits.memoryBytes));
+    _exit(attempt(argv[1], limits.addressSpaceBytes));
 }

@@ -25,6 +25,40 @@ TEST(AboutModule, IsTheComposedModuleByteForByte)
                            [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
 }
 
+std::size_t U32(std::size_t offset)
+{
+    return U16(offset) | std::size_t(U16(offset + 2)) << 16;
+}
+
+// The embedded bytes are one whole module: walking its patterns, instruments
+// and samples by the sizes each part declares ends exactly at the last byte.
+// A module cut short or with bytes after it fails, as would a part whose
+// declared size does not match what follows it.
+TEST(AboutModule, PartsAddUpToTheEmbeddedBytesExactly)
+{
+    std::size_t at = 60 + U32(60);  // the header's size counts from offset 60
+    for (unsigned pattern = 0; pattern < U16(70); ++pattern) {
+        ASSERT_LE(at + 9, AboutModuleDataSize) << "pattern " << pattern;
+        EXPECT_GT(U16(at + 5), 0u) << "pattern " << pattern << " has no rows";
+        at += U32(at) + U16(at + 7);  // pattern header, then its packed rows
+    }
+    ASSERT_GT(U16(72), 0u);
+    for (unsigned instrument = 0; instrument < U16(72); ++instrument) {
+        ASSERT_LE(at + 33, AboutModuleDataSize) << "instrument " << instrument;
+        const unsigned samples = U16(at + 27);
+        const std::size_t sampleHeaderSize = samples > 0 ? U32(at + 29) : 0;
+        at += U32(at);
+        std::size_t sampleBytes = 0;
+        for (unsigned sample = 0; sample < samples; ++sample, at += sampleHeaderSize) {
+            ASSERT_LE(at + 4, AboutModuleDataSize)
+                << "instrument " << instrument << " sample " << sample;
+            sampleBytes += U32(at);
+        }
+        at += sampleBytes;
+    }
+    EXPECT_EQ(at, AboutModuleDataSize);
+}
+
 TEST(AboutModule, HeaderIsFastTracker2Format)
 {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(AboutModuleData), 17), "Extended Module: ");

@@ -201,17 +201,8 @@ TEST(SaltPepper, FullDensityCoversTheLastColumnAndTopRowToo)
             EXPECT_NE(testsupport::PixelAt(window.bitmap.Dib(), x, y).rgbRed, 128) << x << "," << y;
 }
 
-TEST(SaltPepper, TwoRunsGiveDifferentPatterns)
-{
-    FakeWindow first;
-    FakeWindow second;
-    platform::RandomSource random(8);
-    for (FakeWindow* window : {&first, &second}) {
-        ASSERT_TRUE(window->bitmap.Replace(Grey8(20, 20)));
-        window->dialogs.AnswerPrompt("0.5");
-        operations::mniSaltPepperClick(*window, random);
-    }
-    EXPECT_FALSE(testsupport::SamePixels(first.bitmap.Dib(), second.bitmap.Dib()));
-}
+// That each run draws a fresh pattern is tested through the main window,
+// which hands the command the program's one generator (shell tests), and
+// that each run of the program is seeded apart in the platform tests.
 
 }  // namespace

@@ -281,19 +281,4 @@ TEST(Invert, InvertsAndRepaintsWithoutTouchingTheStatusBar)
     for (const QString& text : window.panels) EXPECT_TRUE(text.isEmpty());
 }
 
-TEST(GaussianNoise, OnlySaysItIsNotImplemented)
-{
-    FakeWindow window;
-    ASSERT_TRUE(window.bitmap.Replace(Ramp8()));
-    const BitmapPtr before = Clone(window.bitmap.Dib());
-    operations::mniGaussianNoiseClick(window);
-    ASSERT_EQ(window.dialogs.messages.size(), 1u);
-    EXPECT_EQ(window.dialogs.messages[0].text, "未实现，请自行完成");
-    EXPECT_EQ(window.dialogs.messages[0].caption, "UNFINISHED");
-    EXPECT_EQ(window.dialogs.messages[0].icon, MessageIcon::kWarning);
-    EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
-    EXPECT_EQ(window.repaints, 0);
-    for (const QString& text : window.panels) EXPECT_TRUE(text.isEmpty());
-}
-
 }  // namespace

@@ -219,13 +219,17 @@ TEST(RescaleFilter, EachMenuItemHasItsOwnFilter)
 
 TEST(Rescale, EachItemScalesWithItsFilterAndReportsSuccess)
 {
-    for (const RescaleItem item :
-         {RescaleItem::mniRescaleBilinear, RescaleItem::mniBiCubic, RescaleItem::mniLanczos}) {
+    struct Case {
+        RescaleItem item;
+        FREE_IMAGE_FILTER filter;
+    };
+    for (const auto [item, filter] : {Case{RescaleItem::mniRescaleBilinear, FILTER_BILINEAR},
+                                      Case{RescaleItem::mniBiCubic, FILTER_BICUBIC},
+                                      Case{RescaleItem::mniLanczos, FILTER_LANCZOS3}}) {
         FakeWindow window;
         ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeGrey8(
             30, 20, [](unsigned x, unsigned y) { return std::uint8_t((x * 37 + y * 91) & 0xFF); })));
-        const BitmapPtr expected(
-            FreeImage_Rescale(window.bitmap.Dib(), 300, 200, operations::RescaleFilter(item)));
+        const BitmapPtr expected(FreeImage_Rescale(window.bitmap.Dib(), 300, 200, filter));
         window.dialogs.AnswerPrompt("10");
         operations::mniRescaleBilinearClick(window, item);
         ExpectPrompt(window, "图像缩放", "请输入缩放比例");

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -31,52 +32,51 @@ TEST(NoiseCount, FloorsTheExactProduct)
         EXPECT_EQ(NoiseCount(c.pixels, c.density), c.count) << c.pixels << " x " << c.density;
 }
 
+// Answers Range from a script and notes the bounds it was asked for.
+struct ScriptedRandom {
+    int Range(int a, int b)
+    {
+        bounds.emplace_back(a, b);
+        return answers.at(bounds.size() - 1);
+    }
+    std::vector<int> answers;
+    std::vector<std::pair<int, int>> bounds;
+};
+
 TEST(DrawNoiseWrite, DrawsColumnThenRowThenColour)
 {
-    platform::RandomSource drawn(7);
-    platform::RandomSource replay(7);
-    for (int i = 0; i < 50; ++i) {
-        const NoiseWrite write = DrawNoiseWrite(drawn, 13, 5);
-        const int x = replay.Range(0, 13);
-        const int y = replay.Range(0, 5);
-        const int c = replay.Range(0, 2);
-        ASSERT_EQ(write.x, unsigned(x));
-        ASSERT_EQ(write.y, unsigned(y));
-        ASSERT_EQ(write.white, c == 1);
-    }
+    ScriptedRandom random{{12, 0, 1, 0, 4, 0}, {}};
+    const NoiseWrite first = DrawNoiseWrite(random, 13, 5);
+    const NoiseWrite second = DrawNoiseWrite(random, 13, 5);
+    EXPECT_EQ(first.x, 12u);
+    EXPECT_EQ(first.y, 0u);
+    EXPECT_TRUE(first.white);
+    EXPECT_EQ(second.x, 0u);
+    EXPECT_EQ(second.y, 4u);
+    EXPECT_FALSE(second.white);
+    const std::vector<std::pair<int, int>> bounds = {{0, 13}, {0, 5}, {0, 2}, {0, 13}, {0, 5}, {0, 2}};
+    EXPECT_EQ(random.bounds, bounds);
 }
 
-TEST(DrawNoiseWrite, CoversEveryPixelIncludingTheLastColumnAndRow)
+TEST(DrawNoiseWrite, ReachesEveryPixelIncludingTheLastColumnAndTheTopRow)
 {
-    platform::RandomSource random(2024);
-    std::set<std::pair<unsigned, unsigned>> positions;
-    std::set<bool> colours;
-    for (int i = 0; i < 600; ++i) {
-        const NoiseWrite write = DrawNoiseWrite(random, 3, 2);
-        ASSERT_LT(write.x, 3u);
-        ASSERT_LT(write.y, 2u);
-        positions.insert({write.x, write.y});
-        colours.insert(write.white);
+    struct Shape {
+        unsigned width, height;
+    };
+    for (const Shape shape : {Shape{3, 2}, Shape{1, 4}, Shape{4, 1}}) {
+        platform::RandomSource random(2024);
+        std::set<std::pair<unsigned, unsigned>> positions;
+        std::set<bool> colours;
+        for (int i = 0; i < 600; ++i) {
+            const NoiseWrite write = DrawNoiseWrite(random, shape.width, shape.height);
+            ASSERT_LT(write.x, shape.width);
+            ASSERT_LT(write.y, shape.height);
+            positions.insert({write.x, write.y});
+            colours.insert(write.white);
+        }
+        EXPECT_EQ(positions.size(), shape.width * shape.height) << shape.width << "x" << shape.height;
+        EXPECT_EQ(colours.size(), 2u);
     }
-    EXPECT_EQ(positions.size(), 6u);
-    EXPECT_EQ(colours.size(), 2u);
-}
-
-TEST(DrawNoiseWrite, OnePixelWideOrHighImagesStayOnTheirOnlyColumnOrRow)
-{
-    platform::RandomSource random(5);
-    std::set<unsigned> rows;
-    std::set<unsigned> columns;
-    for (int i = 0; i < 200; ++i) {
-        const NoiseWrite tall = DrawNoiseWrite(random, 1, 4);
-        ASSERT_EQ(tall.x, 0u);
-        rows.insert(tall.y);
-        const NoiseWrite wide = DrawNoiseWrite(random, 4, 1);
-        ASSERT_EQ(wide.y, 0u);
-        columns.insert(wide.x);
-    }
-    EXPECT_EQ(rows.size(), 4u);
-    EXPECT_EQ(columns.size(), 4u);
 }
 
 }  // namespace

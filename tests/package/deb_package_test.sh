@@ -17,7 +17,8 @@ deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in fonts-noto-cjk libfreeimage3 libqt6widgets6 libqt6gui6 libxmp4 libsdl2-2.0-0 libseccomp2; do
+for needed in fonts-noto-cjk libfreeimage3 libqt6widgets6 libqt6gui6 libxmp4 libsdl2-2.0-0 libseccomp2 \
+    libheif1 libde265-0 libdav1d6 libjxl0.7; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed"
 done
 
@@ -26,6 +27,9 @@ dpkg-deb -x "$deb" "$root"
 layout=(
   usr/bin/dipbench
   usr/libexec/dipbench/dipbench-decode
+  usr/libexec/dipbench/dipbench-read-heif.so
+  usr/libexec/dipbench/dipbench-read-jxl.so
+  usr/libexec/dipbench/dipbench-read-bmp.so
   usr/share/applications/dipbench.desktop
   usr/share/icons/hicolor/128x128/apps/dipbench.png
   usr/share/dipbench/help/index.html
@@ -55,4 +59,11 @@ QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/dipbench" || status=$?
 
 convert -size 40x30 gradient:red-blue "$scratch/probe.png"
 "$probe" "$root/usr/bin/dipbench" "$root/usr/libexec/dipbench/dipbench-decode" "$scratch/probe.png"
+# The fallback readers are found beside the installed helper.
+heif-enc -q 80 "$scratch/probe.png" -o "$scratch/probe.heic" >/dev/null
+cjxl -d 0 "$scratch/probe.png" "$scratch/probe.jxl" >/dev/null 2>&1
+convert "$scratch/probe.png" "$scratch/probe_v5.bmp"
+for image in probe.heic probe.jxl probe_v5.bmp; do
+  "$probe" "$root/usr/bin/dipbench" "$root/usr/libexec/dipbench/dipbench-decode" "$scratch/$image"
+done
 echo "package ok: $(basename "$deb")"

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <set>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -27,17 +29,46 @@ TEST(RandomSource, EmptyRangeGivesItsLowerBound)
     EXPECT_EQ(random.Range(5, 2), 5);
 }
 
-TEST(RandomSource, SameSeedSameSequenceOtherSeedOtherSequence)
+TEST(RandomSource, TheWidestRangeNeitherOverflowsNorReachesItsUpperBound)
 {
-    platform::RandomSource a(7), b(7), c(8);
-    std::vector<int> sa, sb, sc;
-    for (int i = 0; i < 32; ++i) {
-        sa.push_back(a.Range(0, 1000));
-        sb.push_back(b.Range(0, 1000));
-        sc.push_back(c.Range(0, 1000));
+    // b - a does not fit an int here; UBSan reports arithmetic that tries.
+    platform::RandomSource random(3);
+    bool negative = false, positive = false;
+    for (int i = 0; i < 1000; ++i) {
+        const int r = random.Range(INT_MIN, INT_MAX);
+        ASSERT_NE(r, INT_MAX);
+        negative |= r < 0;
+        positive |= r > 0;
     }
-    EXPECT_EQ(sa, sb);
-    EXPECT_NE(sa, sc);
+    EXPECT_TRUE(negative && positive);
+}
+
+std::string FirstDrawsOfOneRun()
+{
+    std::string out;
+    if (FILE* run = popen(DIPBENCH_RANDOM_SEED_PROBE, "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, run)) out += buffer;
+        EXPECT_EQ(pclose(run), 0);
+    }
+    return out;
+}
+
+TEST(ProgramRandom, EachRunOfTheProgramDrawsADifferentSequence)
+{
+    const std::string first = FirstDrawsOfOneRun();
+    const std::string second = FirstDrawsOfOneRun();
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+}
+
+TEST(ProgramRandom, IsOneGeneratorThatGoesOnRatherThanStartingAgain)
+{
+    platform::RandomSource& generator = platform::ProgramRandom();
+    EXPECT_EQ(&platform::ProgramRandom(), &generator);
+    platform::RandomSource copy = generator;  // the state it has reached
+    const int next = copy.Range(0, 1 << 30);
+    EXPECT_EQ(platform::ProgramRandom().Range(0, 1 << 30), next);
 }
 
 }  // namespace

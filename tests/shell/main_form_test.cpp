@@ -1,11 +1,8 @@
-#include "shell/main_form.h"
+#include "shell/main_form_fixture.h"
 
 #include "document/common.h"
 #include "document/free_win_bitmap.h"
 #include "shell/image_view.h"
-#include "support/recording_dialogs.h"
-#include "support/temp_dir.h"
-#include "support/test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +14,6 @@
 #include <optional>
 
 namespace {
-
-using testsupport::Rgb;
 
 // The menu tree as "indent name caption" lines, separators as "-".
 void Walk(const QList<QAction*>& actions, int depth, QStringList& lines)
@@ -33,37 +28,6 @@ void Walk(const QList<QAction*>& actions, int depth, QStringList& lines)
         if (action->menu()) Walk(action->menu()->actions(), depth + 1, lines);
     }
 }
-
-class MainFormTest : public ::testing::Test {
-protected:
-    MainFormTest() : window(&dialogs) {}
-
-    QAction* Action(const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
-    bool ImageMenuEnabled() { return Action("mnuImage")->isEnabled(); }
-
-    void OpenFile(const std::string& path)
-    {
-        dialogs.AnswerFileDialog(QString::fromStdString(path));
-        Action("mnuFileOpen")->trigger();
-    }
-
-    std::string WritePicture(unsigned w, unsigned h, unsigned bpp, const std::string& name)
-    {
-        auto dib =
-            bpp <= 8
-                ? testsupport::MakeGrey8(w, h, [](unsigned x, unsigned) { return std::uint8_t(x); })
-                : testsupport::MakeColour(w, h, bpp, [](unsigned, unsigned) { return Rgb(9, 8, 7); });
-        FreeImage_SetDotsPerMeterX(dib.get(), 2835);
-        FreeImage_SetDotsPerMeterY(dib.get(), 11811);
-        const std::string path = dir.File(name);
-        EXPECT_TRUE(testsupport::SaveAs(dib.get(), path));
-        return path;
-    }
-
-    testsupport::RecordingDialogs dialogs;
-    TFrm_Main window;
-    testsupport::TempDir dir;
-};
 
 TEST_F(MainFormTest, MenuTreeMatchesTheCommandTable)
 {
@@ -243,44 +207,6 @@ TEST_F(MainFormTest, TheOpenDialogRemembersTheLastFile)
     EXPECT_EQ(dialogs.fileDialogs[1].fileName, QString::fromStdString(path));
 }
 
-TEST_F(MainFormTest, ImageMenuItemsReachTheirCommands)
-{
-    struct Case {
-        const char* item;
-        std::optional<QString> answer;  // for the items that prompt
-        unsigned width, height, bpp;
-    };
-    const Case cases[] = {
-        {"mnuClockwise", {}, 48, 64, 24},
-        {"mnuAntiClockwise", {}, 48, 64, 24},
-        {"mnuTo4Bits", {}, 64, 48, 4},
-        {"mnuTo8Bits", {}, 64, 48, 8},
-        {"mnuTo16Bits555", {}, 64, 48, 16},
-        {"mnuTo16Bits565", {}, 64, 48, 16},
-        {"mnuTo32Bits", {}, 64, 48, 32},
-        {"mnuDither", {}, 64, 48, 1},
-        {"mnuQuantize", {}, 64, 48, 8},
-        {"mnuGrayScale", {}, 64, 48, 8},
-        {"mniCustomizedBinarize", "128", 64, 48, 1},
-        {"mniOtsuBinarize", {}, 64, 48, 1},
-        {"mniRescaleBilinear", "2", 128, 96, 24},
-        {"mniBiCubic", "0.5", 32, 24, 24},
-        {"mniLanczos", "1.5", 96, 72, 24},
-        {"mniRotateX", "90", 48, 64, 24},
-        {"mniSaltPepper", "0.5", 64, 48, 24},
-    };
-    const std::string path = WritePicture(64, 48, 24, "ops.png");
-    for (const Case& c : cases) {
-        OpenFile(path);
-        dialogs.messages.clear();
-        if (c.answer) dialogs.AnswerPrompt(*c.answer);
-        Action(c.item)->trigger();
-        EXPECT_EQ(window.Bitmap().GetWidth(), c.width) << c.item;
-        EXPECT_EQ(window.Bitmap().GetHeight(), c.height) << c.item;
-        EXPECT_EQ(window.Bitmap().GetBitsPerPixel(), c.bpp) << c.item;
-    }
-}
-
 TEST_F(MainFormTest, OpeningTheSimpleSubmenuRefreshesTheDepthPanel)
 {
     OpenFile(WritePicture(8, 8, 24, "simple.png"));
@@ -292,14 +218,15 @@ TEST_F(MainFormTest, OpeningTheSimpleSubmenuRefreshesTheDepthPanel)
     EXPECT_EQ(window.Bitmap().GetBitsPerPixel(), 8u);
 }
 
-TEST_F(MainFormTest, TheUnfinishedFiltersAllAnswerLikeGaussianNoise)
+TEST_F(MainFormTest, TheUnfinishedItemsEachShowTheNoticeOnce)
 {
     for (const char* item : {"mniGaussianNoise", "mniAverageFlt", "mniMediumFlt"}) {
         dialogs.messages.clear();
         Action(item)->trigger();
         ASSERT_EQ(dialogs.messages.size(), 1u) << item;
-        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("未实现，请自行完成"));
-        EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("UNFINISHED"));
+        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("未实现，请自行完成")) << item;
+        EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("UNFINISHED")) << item;
+        EXPECT_EQ(dialogs.messages[0].icon, platform::MessageIcon::kWarning) << item;
     }
 }
 

@@ -3,6 +3,7 @@
 // hostile file cannot take the program or the user's data with it.
 #include "isolation/decode_protocol.h"
 #include "isolation/helper/decode_sandbox.h"
+#include "isolation/helper/fallback_step.h"
 #include "isolation/bitmap_wire.h"
 #include "document/freeimage_library.h"
 #include "document/image_decoder.h"
@@ -34,21 +35,39 @@ constexpr int kWriteFailed = 4;
     _exit(code);
 }
 
-[[noreturn]] void deliver(document::DecodeResult result)
+[[noreturn]] void refuse(document::LoadStatus status)
 {
-    if (result.status == document::LoadStatus::kLoaded &&
-        !isolation::WriteBitmap(STDOUT_FILENO, result.bitmap.get()))
-        finish(kWriteFailed);
-    finish(isolation::kExitStatusBase + int(result.status));
+    finish(isolation::kExitStatusBase + int(status));
 }
 
-// Announces the shape of the bitmap the full decode is expected to give, so
-// the program can allocate it while the pixels are decoded here. Closing the
-// channel afterwards tells the program nothing more will come on it.
-void Announce(FIBITMAP* header)
+// The program's bound on pixels, given on the command line.
+std::uint64_t g_pixelBound = 0;
+
+std::uint64_t pixelBytesWithThumbnail(FIBITMAP* dib)
 {
-    isolation::WriteShape(isolation::kShapeFd, isolation::ShapeOf(header));
-    close(isolation::kShapeFd);
+    std::uint64_t bytes = isolation::PixelBytes(isolation::ShapeOf(dib));
+    if (FIBITMAP* thumbnail = FreeImage_GetThumbnail(dib))
+        bytes += isolation::PixelBytes(isolation::ShapeOf(thumbnail));
+    return bytes;
+}
+
+// The header, loaded alone where the format allows, shows an image too large
+// for the program before the decoder spends time and memory on its pixels.
+void refuseOversizedHeader(FIBITMAP* header)
+{
+    if (isolation::PixelBytes(isolation::ShapeOf(header)) > g_pixelBound)
+        refuse(document::LoadStatus::kTooLarge);
+}
+
+[[noreturn]] void deliver(document::DecodeResult result)
+{
+    if (result.status == document::LoadStatus::kLoaded) {
+        // The program would refuse it; say why instead of sending it.
+        if (pixelBytesWithThumbnail(result.bitmap.get()) > g_pixelBound)
+            refuse(document::LoadStatus::kTooLarge);
+        if (!isolation::WriteBitmap(STDOUT_FILENO, result.bitmap.get())) finish(kWriteFailed);
+    }
+    refuse(result.status);
 }
 
 }  // namespace
@@ -63,12 +82,15 @@ int main(int argc, char** argv)
     if (!fileMode && std::strcmp(argv[1], isolation::kMemoryMode) != 0) finish(kUsage);
     if (fileMode && argc < 6) finish(kUsage);
     const int flag = std::atoi(argv[2]);
+    g_pixelBound = std::strtoull(argv[3], nullptr, 10);
     isolation::SandboxLimits limits;
-    limits.memoryBytes = std::strtoull(argv[3], nullptr, 10);
+    limits.addressSpaceBytes = isolation::HelperAddressSpace(g_pixelBound);
+    limits.outputBytes = isolation::HelperOutputLimit(g_pixelBound);
     limits.cpuSeconds = unsigned(std::strtoul(argv[4], nullptr, 10));
 
     // Everything that may open files or start threads happens before the
-    // sandbox: the library's plug-in registry and the input's stream.
+    // sandbox: the library's plug-in registry, the input's stream and any
+    // fallback reader.
     document::EnsureFreeImage();
     FreeImage_GetFIFCount();
     std::FILE* file = nullptr;
@@ -88,12 +110,16 @@ int main(int argc, char** argv)
         }
     }
 
-    // Started by hand, or by an older program, there is nobody to tell.
-    const bool hasShapeChannel = fcntl(isolation::kShapeFd, F_GETFD) != -1;
-    const document::HeaderObserver onHeader = hasShapeChannel ? Announce : document::HeaderObserver{};
+    // The other libraries, for inputs whose first bytes say FreeImage may
+    // not read them. Without its module an input still gets FreeImage.
+    isolation::FallbackStep fallback;
+    fallback.Prepare(STDIN_FILENO, isolation::ExecutableFolder(), limits.addressSpaceBytes);
 
     if (!isolation::EnterDecodeSandbox(limits)) finish(kSetupFailed);
 
-    if (fileMode) deliver(document::DecodeOpenFile(file, argv[5], flag, onHeader));
-    deliver(document::DecodeBuffer(memory, size, flag, onHeader));
+    document::DecodeResult result =
+        fileMode ? document::DecodeOpenFile(file, argv[5], flag, refuseOversizedHeader)
+                 : document::DecodeBuffer(memory, size, flag, refuseOversizedHeader);
+    // deliver() holds the fallback readers' results to the same bound.
+    deliver(fallback.After(std::move(result), STDIN_FILENO));
 }

@@ -5,8 +5,9 @@
 namespace isolation {
 
 struct SandboxLimits {
-    std::uint64_t memoryBytes = 0;  // address space and output size; 0 leaves them alone
-    unsigned cpuSeconds = 0;        // 0 leaves it alone
+    std::uint64_t addressSpaceBytes = 0;  // 0 leaves it alone
+    std::uint64_t outputBytes = 0;        // the largest file it may write; 0 leaves it alone
+    unsigned cpuSeconds = 0;              // 0 leaves it alone
 };
 
 // Confines the calling process for decoding files it has already open:

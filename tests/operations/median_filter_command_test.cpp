@@ -1,0 +1,14 @@
+#include "operations/median_filter_command.h"
+
+#include "operations/unfinished_check.h"
+
+namespace {
+
+// Left for students: replace this test with the command's own tests when
+// writing it (docs/adding-a-command.md).
+TEST(MedianFilterCommand, OnlySaysItIsUnfinished)
+{
+    testsupport::ExpectOnlyTheUnfinishedNotice(operations::mniMediumFltClick);
+}
+
+}  // namespace
