@@ -18,7 +18,7 @@ namespace {
 
 // What libheif's own tools do: the primary image, decoded to interleaved RGB
 // with the library's default settings.
-bool libheifDecode(const std::string& path)
+bool LibheifDecode(const std::string& path)
 {
     heif_context* context = heif_context_alloc();
     bool ok = heif_context_read_from_file(context, path.c_str(), nullptr).code == heif_error_Ok;
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     bool ok = true;
     // Alternating keeps slow drift of the machine from favouring either side.
     for (int i = 0; i < runs; ++i) {
-        own.push_back(bench::MedianSeconds([&] { ok = libheifDecode(path) && ok; }, 1));
+        own.push_back(bench::MedianSeconds([&] { ok = LibheifDecode(path) && ok; }, 1));
         open.push_back(bench::MedianSeconds(
             [&] { ok = decoder.Decode(path, 0).status == document::LoadStatus::kLoaded && ok; }, 1));
     }

@@ -20,7 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long statusKiB(const char* field)
+long StatusKiB(const char* field)
 {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -29,7 +29,7 @@ long statusKiB(const char* field)
     return -1;
 }
 
-double milliseconds(Clock::duration span)
+double Milliseconds(Clock::duration span)
 {
     return std::chrono::duration<double, std::milli>(span).count();
 }
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         bytes.resize(data.size());
         std::memcpy(bytes.data(), data.data(), data.size());
     }
-    const long before = statusKiB("VmRSS:");
+    const long before = StatusKiB("VmRSS:");
 
     isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(argv[0]));
     Clock::time_point last = Clock::now();
@@ -77,8 +77,8 @@ int main(int argc, char** argv)
         "program peak %.0f MiB (%.0f before, %.0f after), helper peak %.0f MiB\n",
         path.c_str(), paste ? " (pasted)" : "", int(result.status),
         result.bitmap ? FreeImage_GetWidth(result.bitmap.get()) : 0u,
-        result.bitmap ? FreeImage_GetHeight(result.bitmap.get()) : 0u, milliseconds(end - start),
-        milliseconds(longestGap), hooks, statusKiB("VmHWM:") / 1024.0, before / 1024.0,
-        statusKiB("VmRSS:") / 1024.0, children.ru_maxrss / 1024.0);
+        result.bitmap ? FreeImage_GetHeight(result.bitmap.get()) : 0u, Milliseconds(end - start),
+        Milliseconds(longestGap), hooks, StatusKiB("VmHWM:") / 1024.0, before / 1024.0,
+        StatusKiB("VmRSS:") / 1024.0, children.ru_maxrss / 1024.0);
     return 0;
 }

@@ -108,7 +108,7 @@ private:
     std::map<std::string, double> times_;
 };
 
-long statusKiB(const char* field)
+long StatusKiB(const char* field)
 {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -120,17 +120,17 @@ long statusKiB(const char* field)
 // Peak resident memory while the JPEG opens over the memory its bitmap adds,
 // both above what the program held before; median of several opens. Needs
 // a kernel that lets a process restart its peak (clear_refs).
-void reportPeakMemory()
+void ReportPeakMemory()
 {
     const Sample& sample = kSamples[0];
     isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
     std::vector<double> ratios;
     for (int run = 0; run < 5; ++run) {
-        const long before = statusKiB("VmRSS:");
+        const long before = StatusKiB("VmRSS:");
         std::ofstream("/proc/self/clear_refs") << "5";
         document::DecodeResult result = decoder.Decode(PathOf(sample), 0);
-        const long peak = statusKiB("VmHWM:");
-        const long after = statusKiB("VmRSS:");
+        const long peak = StatusKiB("VmHWM:");
+        const long after = StatusKiB("VmRSS:");
         if (result.status != document::LoadStatus::kLoaded || after <= before) return;
         ratios.push_back(double(peak - before) / double(after - before));
     }
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reportPeakMemory();
+    ReportPeakMemory();
     benchmark::Shutdown();
     std::filesystem::remove_all(g_folder);
     return 0;

@@ -18,7 +18,7 @@ namespace {
 
 // Our conversion's result where it covers the image, the library's otherwise.
 template <typename Library>
-FIBITMAP* fastOrLibrary(std::optional<BitmapPtr> ours, Library&& library)
+FIBITMAP* FastOrLibrary(std::optional<BitmapPtr> ours, Library&& library)
 {
     return ours ? ours->release() : library();
 }
@@ -207,7 +207,7 @@ bool TFreeBitmap::ConvertTo8Bits()
 {
     // For 24 and 32 bits the library's 8-bit conversion is its greyscale one.
     return ReplaceWith([](FIBITMAP* dib) {
-        return fastOrLibrary(fast::TryConvertToGreyscale(dib),
+        return FastOrLibrary(fast::TryConvertToGreyscale(dib),
                              [dib] { return FreeImage_ConvertTo8Bits(dib); });
     });
 }
@@ -232,7 +232,7 @@ bool TFreeBitmap::ConvertTo32Bits()
 bool TFreeBitmap::ConvertToGrayscale()
 {
     return ReplaceWith([](FIBITMAP* dib) {
-        return fastOrLibrary(fast::TryConvertToGreyscale(dib),
+        return FastOrLibrary(fast::TryConvertToGreyscale(dib),
                              [dib] { return FreeImage_ConvertToGreyscale(dib); });
     });
 }
@@ -240,7 +240,7 @@ bool TFreeBitmap::ConvertToGrayscale()
 bool TFreeBitmap::Threshold(BYTE t)
 {
     return ReplaceWith([t](FIBITMAP* dib) {
-        return fastOrLibrary(fast::TryThreshold(dib, t),
+        return FastOrLibrary(fast::TryThreshold(dib, t),
                              [dib, t] { return FreeImage_Threshold(dib, t); });
     });
 }

@@ -5,7 +5,7 @@
 namespace free_utils {
 namespace {
 
-std::string trimmed(const char* text)
+std::string Trimmed(const char* text)
 {
     std::string s = text ? text : "";
     const auto keep = [](unsigned char c) { return c > 32; };
@@ -43,7 +43,7 @@ std::string FilterEntry(int fif)
 {
     if (fif == FIF_UNKNOWN) return {};
     const std::string mask = ExtensionMask(fif);
-    return trimmed(FreeImage_GetFIFDescription(static_cast<FREE_IMAGE_FORMAT>(fif))) + "(" + mask +
+    return Trimmed(FreeImage_GetFIFDescription(static_cast<FREE_IMAGE_FORMAT>(fif))) + "(" + mask +
            ")|" + mask;
 }
 

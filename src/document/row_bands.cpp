@@ -23,7 +23,7 @@ struct BandQueue {
 // Claims and runs bands until none is left. `work` is touched only for a
 // claimed band, which the caller waits for: a helper that starts after the
 // last claim leaves at once, even after the call has returned.
-void runBands(BandQueue& queue, unsigned height, unsigned bands,
+void RunBands(BandQueue& queue, unsigned height, unsigned bands,
               const std::function<void(unsigned, unsigned)>& work)
 {
     for (unsigned band; (band = queue.next.fetch_add(1)) < bands;) {
@@ -59,13 +59,13 @@ void ForEachRowBand(unsigned height, std::uint64_t imageBytes,
     for (unsigned helper = 1; helper < bands; ++helper) {
         try {
             std::thread([queue, height, bands, &work] {
-                runBands(*queue, height, bands, work);
+                RunBands(*queue, height, bands, work);
             }).detach();
         } catch (const std::system_error&) {
             break;  // no thread to be had: the caller does every band
         }
     }
-    runBands(*queue, height, bands, work);
+    RunBands(*queue, height, bands, work);
     std::unique_lock guard(queue->lock);
     queue->allDone.wait(guard, [&] { return queue->done == bands; });
 }

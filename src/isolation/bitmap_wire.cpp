@@ -276,7 +276,7 @@ void WriteRecord(Writer& out, FIBITMAP* dib, bool isThumbnail)
 
 // Reads one record without allocating anything for its pixels; false when
 // the stream ends too soon.
-bool parseRecord(Reader& in, WireRecord& record)
+bool ParseRecord(Reader& in, WireRecord& record)
 {
     BitmapShape& shape = record.shape;
     shape.type = in.u32();
@@ -317,13 +317,13 @@ bool parseRecord(Reader& in, WireRecord& record)
     if (record.hasThumbnail && in.ok() && !record.thumbnail) {
         record.thumbnail = std::make_unique<WireRecord>();
         WireRecord& thumbnail = *record.thumbnail;
-        if (!parseRecord(in, thumbnail)) return false;
+        if (!ParseRecord(in, thumbnail)) return false;
         if (thumbnail.hasThumbnail) return false;
     }
     return in.ok();
 }
 
-bool addTag(FIBITMAP* dib, const WireTag& wire)
+bool AddTag(FIBITMAP* dib, const WireTag& wire)
 {
     FITAG* tag = FreeImage_CreateTag();
     if (!tag) return false;
@@ -340,7 +340,7 @@ bool addTag(FIBITMAP* dib, const WireTag& wire)
 }
 
 // Builds the bitmap of a record that passed CheckRecord.
-BitmapPtr buildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between)
+BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between)
 {
     const BitmapShape& shape = record.shape;
     // By value: an abandoned allocation outlives the record.
@@ -373,14 +373,14 @@ BitmapPtr buildRecord(const Reader& in, const WireRecord& record, const CopyProg
                                    long(record.icc.size()));
     if (FIICCPROFILE* icc = FreeImage_GetICCProfile(dib.get())) icc->flags = WORD(record.iccFlags);
     for (const WireTag& tag : record.tags)
-        if (!addTag(dib.get(), tag)) return nullptr;
+        if (!AddTag(dib.get(), tag)) return nullptr;
     if (record.hasPixels) {
         if (FreeImage_GetPitch(dib.get()) != record.pitch) return nullptr;
         if (!in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
             return nullptr;
     }
     if (record.thumbnail) {
-        const BitmapPtr thumbnail = buildRecord(in, *record.thumbnail, between);
+        const BitmapPtr thumbnail = BuildRecord(in, *record.thumbnail, between);
         if (!thumbnail || !FreeImage_SetThumbnail(dib.get(), thumbnail.get())) return nullptr;
     }
     return dib;
@@ -410,9 +410,9 @@ BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& be
     WireRecord record;
     BitmapPtr dib;
     // Trailing bytes mean the two sides disagree about the layout.
-    if (in.u32() == kMagic && in.u32() == kVersion && parseRecord(in, record) && in.left() == 0 &&
+    if (in.u32() == kMagic && in.u32() == kVersion && ParseRecord(in, record) && in.left() == 0 &&
         !CheckRecord(record, maxPixelBytes))
-        dib = buildRecord(in, record, between);
+        dib = BuildRecord(in, record, between);
     munmap(mapped, size);
     return dib;
 }

@@ -53,7 +53,7 @@ private:
     int fd_;
 };
 
-DecodeResult failed(LoadStatus status = LoadStatus::kDamaged)
+DecodeResult Failed(LoadStatus status = LoadStatus::kDamaged)
 {
     DecodeResult result;
     result.status = status;
@@ -63,7 +63,7 @@ DecodeResult failed(LoadStatus status = LoadStatus::kDamaged)
 // Closing a result file still holding gigabytes (a read given up at the
 // time limit) frees its pages then and there, which takes seconds: let a
 // thread of its own wait for that instead of the caller's event loop.
-void closeInBackground(Descriptor& file)
+void CloseInBackground(Descriptor& file)
 {
     struct stat info {};
     if (fstat(file.get(), &info) != 0 || info.st_blocks * 512 < kLargeFile) return;
@@ -75,7 +75,7 @@ void closeInBackground(Descriptor& file)
     }
 }
 
-bool reaped(int pid, int& waitStatus)
+bool Reaped(int pid, int& waitStatus)
 {
     int result;
     do {
@@ -96,10 +96,10 @@ DecodeResult IsolatedDecoder::Decode(const std::string& utf8Path, int flag)
     // Opening stays here so the helper never needs to open anything; a file
     // removed while the helper starts is still read through this descriptor.
     std::FILE* file = OpenForDecoding(utf8Path);
-    if (!file) return failed(LoadStatus::kUnreadable);
+    if (!file) return Failed(LoadStatus::kUnreadable);
     const std::string name = std::filesystem::u8path(utf8Path).filename().string();
     DecodeResult result =
-        run(fileno(file), {isolation::kFileMode, std::to_string(flag),
+        Run(fileno(file), {isolation::kFileMode, std::to_string(flag),
                            std::to_string(limits_.pixelBytes), std::to_string(CpuSeconds()), name});
     std::fclose(file);
     return result;
@@ -108,16 +108,16 @@ DecodeResult IsolatedDecoder::Decode(const std::string& utf8Path, int flag)
 DecodeResult IsolatedDecoder::DecodeMemory(const std::byte* data, std::size_t size, int flag)
 {
     Descriptor input(memfd_create("dipbench-encoded", MFD_CLOEXEC));
-    if (input.get() < 0) return failed();
+    if (input.get() < 0) return Failed();
     const char* p = reinterpret_cast<const char*>(data);
     for (std::size_t left = data ? size : 0; left > 0;) {
         const ssize_t n = ::write(input.get(), p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failed();
+        if (n <= 0) return Failed();
         p += n;
         left -= std::size_t(n);
     }
-    return run(input.get(), {isolation::kMemoryMode, std::to_string(flag),
+    return Run(input.get(), {isolation::kMemoryMode, std::to_string(flag),
                              std::to_string(limits_.pixelBytes), std::to_string(CpuSeconds())});
 }
 
@@ -128,10 +128,10 @@ unsigned IsolatedDecoder::CpuSeconds() const
     return unsigned(std::max<long long>(1, seconds + 1));
 }
 
-DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> arguments)
+DecodeResult IsolatedDecoder::Run(int inputFd, std::vector<std::string> arguments)
 {
     // The wait hook serves events; one of them must not start a second decode.
-    if (running_) return failed();
+    if (running_) return Failed();
     running_ = true;
     struct Reset {
         bool& flag;
@@ -140,10 +140,10 @@ DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> argument
 
     const Clock::time_point deadline = Clock::now() + limits_.timeLimit;
     Descriptor output(memfd_create("dipbench-decoded", MFD_CLOEXEC));
-    if (output.get() < 0) return failed();
+    if (output.get() < 0) return Failed();
     struct CloseLater {
         Descriptor& file;
-        ~CloseLater() { closeInBackground(file); }
+        ~CloseLater() { CloseInBackground(file); }
     } closeLater{output};
 
     posix_spawn_file_actions_t actions;
@@ -173,12 +173,12 @@ DecodeResult IsolatedDecoder::run(int inputFd, std::vector<std::string> argument
     const int spawned =
         posix_spawn(&pid, helperPath_.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return failed();
+    if (spawned != 0) return Failed();
 
     int waitStatus = 0;
-    if (!WaitForExit(pid, waitStatus, deadline) || !WIFEXITED(waitStatus)) return failed();
+    if (!WaitForExit(pid, waitStatus, deadline) || !WIFEXITED(waitStatus)) return Failed();
     const int code = WEXITSTATUS(waitStatus) - isolation::kExitStatusBase;
-    if (code < int(LoadStatus::kLoaded) || code > int(LoadStatus::kTooLarge)) return failed();
+    if (code < int(LoadStatus::kLoaded) || code > int(LoadStatus::kTooLarge)) return Failed();
     DecodeResult result;
     result.status = LoadStatus(code);
     if (result.status == LoadStatus::kLoaded) {
@@ -205,13 +205,13 @@ bool IsolatedDecoder::WaitForExit(int pid, int& waitStatus, Clock::time_point de
         pollfd wait{exitNotice.get(), POLLIN, 0};
         poll(&wait, 1, slice);
         if (exitNotice.get() >= 0) {
-            if (wait.revents) return reaped(pid, waitStatus);
+            if (wait.revents) return Reaped(pid, waitStatus);
         } else if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
             return true;
         }
         if (Clock::now() >= deadline) {
             kill(pid, SIGKILL);
-            reaped(pid, waitStatus);
+            Reaped(pid, waitStatus);
             return false;
         }
         if (waitHook_) waitHook_();

@@ -42,7 +42,7 @@ public:
     const std::string& HelperPath() const { return helperPath_; }
 
 private:
-    document::DecodeResult run(int inputFd, std::vector<std::string> arguments);
+    document::DecodeResult Run(int inputFd, std::vector<std::string> arguments);
     bool WaitForExit(int pid, int& waitStatus, std::chrono::steady_clock::time_point deadline);
     unsigned CpuSeconds() const;
 

@@ -9,14 +9,14 @@ namespace {
 
 constexpr std::uint32_t kModelCount = FIMD_EXIF_RAW + 1;
 
-bool isFlag(std::uint32_t value)
+bool IsFlag(std::uint32_t value)
 {
     return value <= 1;
 }
 
 // The depths the library allocates for each type; it picks the depth itself
 // for every type but FIT_BITMAP.
-bool depthFits(std::uint32_t type, std::uint32_t bpp)
+bool DepthFits(std::uint32_t type, std::uint32_t bpp)
 {
     switch (FREE_IMAGE_TYPE(type)) {
     case FIT_BITMAP: return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
@@ -38,7 +38,7 @@ bool depthFits(std::uint32_t type, std::uint32_t bpp)
 // The masks the library reports: its standard 24- and 32-bit order, one of
 // its two 16-bit layouts (the only ones its 16-bit routines understand), and
 // none for every other shape.
-bool masksFit(const BitmapShape& shape)
+bool MasksFit(const BitmapShape& shape)
 {
     const auto are = [&](std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
         return shape.red == red && shape.green == green && shape.blue == blue;
@@ -54,7 +54,7 @@ bool masksFit(const BitmapShape& shape)
     }
 }
 
-const char* checkTag(const WireTag& tag)
+const char* CheckTag(const WireTag& tag)
 {
     if (tag.model >= kModelCount) return "tag model";
     if (!tag.hasKey) return "tag key";
@@ -65,15 +65,15 @@ const char* checkTag(const WireTag& tag)
     return nullptr;
 }
 
-const char* checkOne(const WireRecord& record, std::uint64_t& pixelBytesLeft, bool isThumbnail)
+const char* CheckOne(const WireRecord& record, std::uint64_t& pixelBytesLeft, bool isThumbnail)
 {
     const BitmapShape& shape = record.shape;
     if (shape.type < FIT_BITMAP || shape.type > FIT_RGBAF) return "type";
     if (shape.width == 0 || shape.width > INT_MAX) return "width";
     if (shape.height == 0 || shape.height > INT_MAX) return "height";
-    if (!depthFits(shape.type, shape.bpp)) return "depth";
-    if (!masksFit(shape)) return "masks";
-    if (!isFlag(record.hasPixels)) return "pixels flag";
+    if (!DepthFits(shape.type, shape.bpp)) return "depth";
+    if (!MasksFit(shape)) return "masks";
+    if (!IsFlag(record.hasPixels)) return "pixels flag";
     if (record.hasPixels) {
         const std::uint64_t bytes = PixelBytes(shape);
         if (bytes > pixelBytesLeft) return "size";
@@ -88,17 +88,17 @@ const char* checkOne(const WireRecord& record, std::uint64_t& pixelBytesLeft, bo
     if (record.transparencyCount > (palettized ? 256u : 0u) ||
         record.transparencyTable.size() != record.transparencyCount)
         return "transparency";
-    if (!isFlag(record.isTransparent)) return "transparent flag";
-    if (!isFlag(record.hasBackground)) return "background flag";
+    if (!IsFlag(record.isTransparent)) return "transparent flag";
+    if (!IsFlag(record.hasBackground)) return "background flag";
     if (record.iccFlags > 0xFFFF) return "profile flags";
     for (const WireTag& tag : record.tags)
-        if (const char* fault = checkTag(tag)) return fault;
-    if (!isFlag(record.hasThumbnail) || bool(record.hasThumbnail) != bool(record.thumbnail))
+        if (const char* fault = CheckTag(tag)) return fault;
+    if (!IsFlag(record.hasThumbnail) || bool(record.hasThumbnail) != bool(record.thumbnail))
         return "thumbnail flag";
     if (record.thumbnail) {
         // The library keeps one level of thumbnails.
         if (isThumbnail) return "thumbnail flag";
-        if (const char* fault = checkOne(*record.thumbnail, pixelBytesLeft, true)) return fault;
+        if (const char* fault = CheckOne(*record.thumbnail, pixelBytesLeft, true)) return fault;
     }
     return nullptr;
 }
@@ -137,7 +137,7 @@ std::uint64_t PixelBytes(const BitmapShape& shape)
 const char* CheckRecord(const WireRecord& record, std::uint64_t maxPixelBytes)
 {
     std::uint64_t left = maxPixelBytes;
-    return checkOne(record, left, false);
+    return CheckOne(record, left, false);
 }
 
 }  // namespace isolation

@@ -46,12 +46,12 @@ const std::vector<Size>& AllSizes()
 
 namespace {
 
-void fillRandom(BYTE* bytes, std::size_t count, std::mt19937& random)
+void FillRandom(BYTE* bytes, std::size_t count, std::mt19937& random)
 {
     for (std::size_t i = 0; i < count; ++i) bytes[i] = BYTE(random());
 }
 
-void dress(FIBITMAP* dib, const Kind& kind, std::mt19937& random)
+void Dress(FIBITMAP* dib, const Kind& kind, std::mt19937& random)
 {
     if (RGBQUAD* palette = FreeImage_GetPalette(dib)) {
         const unsigned colours = FreeImage_GetColorsUsed(dib);
@@ -66,7 +66,7 @@ void dress(FIBITMAP* dib, const Kind& kind, std::mt19937& random)
                 palette[i] = {grey, grey, grey, 0};
         }
         BYTE table[256];
-        fillRandom(table, colours, random);
+        FillRandom(table, colours, random);
         FreeImage_SetTransparencyTable(dib, table, int(colours));
     }
     RGBQUAD background{BYTE(random()), BYTE(random()), BYTE(random()), BYTE(random() & 0xFF)};
@@ -97,7 +97,7 @@ void dress(FIBITMAP* dib, const Kind& kind, std::mt19937& random)
     FreeImage_DeleteTag(tag);
 
     BYTE profile[64];
-    fillRandom(profile, sizeof profile, random);
+    FillRandom(profile, sizeof profile, random);
     FreeImage_CreateICCProfile(dib, profile, sizeof profile);
 }
 
@@ -114,9 +114,9 @@ BitmapPtr MakeDressed(const Kind& kind, Size size, std::uint32_t seed)
             : FreeImage_AllocateT(kind.type, int(size.width), int(size.height), int(kind.bpp)));
     if (!dib) return dib;
     std::mt19937 random(seed);
-    fillRandom(FreeImage_GetBits(dib.get()), std::size_t(FreeImage_GetPitch(dib.get())) * size.height,
+    FillRandom(FreeImage_GetBits(dib.get()), std::size_t(FreeImage_GetPitch(dib.get())) * size.height,
                random);
-    dress(dib.get(), kind, random);
+    Dress(dib.get(), kind, random);
     return dib;
 }
 
@@ -141,7 +141,7 @@ BitmapPtr AllColours(unsigned bpp)
 
 namespace {
 
-std::string tagText(FITAG* tag)
+std::string TagText(FITAG* tag)
 {
     std::ostringstream text;
     text << (FreeImage_GetTagKey(tag) ? FreeImage_GetTagKey(tag) : "") << " id "
@@ -152,7 +152,7 @@ std::string tagText(FITAG* tag)
     return text.str();
 }
 
-std::string metadataText(FIBITMAP* dib)
+std::string MetadataText(FIBITMAP* dib)
 {
     std::ostringstream text;
     for (int model = FIMD_COMMENTS; model <= FIMD_EXIF_RAW; ++model) {
@@ -162,7 +162,7 @@ std::string metadataText(FIBITMAP* dib)
         FIMETADATA* search = FreeImage_FindFirstMetadata(mdModel, dib, &tag);
         if (!search) continue;
         do {
-            text << tagText(tag) << ';';
+            text << TagText(tag) << ';';
         } while (FreeImage_FindNextMetadata(search, &tag));
         FreeImage_FindCloseMetadata(search);
     }
@@ -170,7 +170,7 @@ std::string metadataText(FIBITMAP* dib)
 }
 
 template <typename T>
-std::string differs(const char* what, T expected, T actual)
+std::string Differs(const char* what, T expected, T actual)
 {
     if (expected == actual) return {};
     std::ostringstream text;
@@ -187,26 +187,26 @@ bool SameBytes(const void* a, const void* b, std::size_t count)
 
 std::string Difference(FIBITMAP* expected, FIBITMAP* actual)
 {
-    if (!expected || !actual) return differs("is a bitmap", expected != nullptr, actual != nullptr);
+    if (!expected || !actual) return Differs("is a bitmap", expected != nullptr, actual != nullptr);
     std::string d;
-    if (!(d = differs("type", FreeImage_GetImageType(expected), FreeImage_GetImageType(actual))).empty())
+    if (!(d = Differs("type", FreeImage_GetImageType(expected), FreeImage_GetImageType(actual))).empty())
         return d;
-    if (!(d = differs("bpp", FreeImage_GetBPP(expected), FreeImage_GetBPP(actual))).empty()) return d;
-    if (!(d = differs("width", FreeImage_GetWidth(expected), FreeImage_GetWidth(actual))).empty())
+    if (!(d = Differs("bpp", FreeImage_GetBPP(expected), FreeImage_GetBPP(actual))).empty()) return d;
+    if (!(d = Differs("width", FreeImage_GetWidth(expected), FreeImage_GetWidth(actual))).empty())
         return d;
-    if (!(d = differs("height", FreeImage_GetHeight(expected), FreeImage_GetHeight(actual))).empty())
+    if (!(d = Differs("height", FreeImage_GetHeight(expected), FreeImage_GetHeight(actual))).empty())
         return d;
-    if (!(d = differs("pitch", FreeImage_GetPitch(expected), FreeImage_GetPitch(actual))).empty())
+    if (!(d = Differs("pitch", FreeImage_GetPitch(expected), FreeImage_GetPitch(actual))).empty())
         return d;
-    if (!(d = differs("red mask", FreeImage_GetRedMask(expected), FreeImage_GetRedMask(actual))).empty())
+    if (!(d = Differs("red mask", FreeImage_GetRedMask(expected), FreeImage_GetRedMask(actual))).empty())
         return d;
-    if (!(d = differs("green mask", FreeImage_GetGreenMask(expected), FreeImage_GetGreenMask(actual)))
+    if (!(d = Differs("green mask", FreeImage_GetGreenMask(expected), FreeImage_GetGreenMask(actual)))
              .empty())
         return d;
-    if (!(d = differs("blue mask", FreeImage_GetBlueMask(expected), FreeImage_GetBlueMask(actual)))
+    if (!(d = Differs("blue mask", FreeImage_GetBlueMask(expected), FreeImage_GetBlueMask(actual)))
              .empty())
         return d;
-    if (!(d = differs("has pixels", FreeImage_HasPixels(expected), FreeImage_HasPixels(actual))).empty())
+    if (!(d = Differs("has pixels", FreeImage_HasPixels(expected), FreeImage_HasPixels(actual))).empty())
         return d;
     const std::size_t pixelBytes =
         std::size_t(FreeImage_GetPitch(expected)) * FreeImage_GetHeight(expected);
@@ -221,37 +221,37 @@ std::string Difference(FIBITMAP* expected, FIBITMAP* actual)
             return text.str();
         }
     const unsigned colours = FreeImage_GetColorsUsed(expected);
-    if (!(d = differs("colours used", colours, FreeImage_GetColorsUsed(actual))).empty()) return d;
+    if (!(d = Differs("colours used", colours, FreeImage_GetColorsUsed(actual))).empty()) return d;
     if (!SameBytes(FreeImage_GetPalette(expected), FreeImage_GetPalette(actual),
                    colours * sizeof(RGBQUAD)))
         return "palette";
-    if (!(d = differs("colour type", FreeImage_GetColorType(expected), FreeImage_GetColorType(actual)))
+    if (!(d = Differs("colour type", FreeImage_GetColorType(expected), FreeImage_GetColorType(actual)))
              .empty())
         return d;
-    if (!(d = differs("x resolution", FreeImage_GetDotsPerMeterX(expected),
+    if (!(d = Differs("x resolution", FreeImage_GetDotsPerMeterX(expected),
                       FreeImage_GetDotsPerMeterX(actual)))
              .empty())
         return d;
-    if (!(d = differs("y resolution", FreeImage_GetDotsPerMeterY(expected),
+    if (!(d = Differs("y resolution", FreeImage_GetDotsPerMeterY(expected),
                       FreeImage_GetDotsPerMeterY(actual)))
              .empty())
         return d;
-    if (!(d = differs("transparent", FreeImage_IsTransparent(expected), FreeImage_IsTransparent(actual)))
+    if (!(d = Differs("transparent", FreeImage_IsTransparent(expected), FreeImage_IsTransparent(actual)))
              .empty())
         return d;
     const unsigned transparent = FreeImage_GetTransparencyCount(expected);
-    if (!(d = differs("transparency count", transparent, FreeImage_GetTransparencyCount(actual)))
+    if (!(d = Differs("transparency count", transparent, FreeImage_GetTransparencyCount(actual)))
              .empty())
         return d;
     if (!SameBytes(FreeImage_GetTransparencyTable(expected), FreeImage_GetTransparencyTable(actual),
                    transparent))
         return "transparency table";
-    if (!(d = differs("transparent index", FreeImage_GetTransparentIndex(expected),
+    if (!(d = Differs("transparent index", FreeImage_GetTransparentIndex(expected),
                       FreeImage_GetTransparentIndex(actual)))
              .empty())
         return d;
     const bool background = FreeImage_HasBackgroundColor(expected);
-    if (!(d = differs("has background", background, bool(FreeImage_HasBackgroundColor(actual)))).empty())
+    if (!(d = Differs("has background", background, bool(FreeImage_HasBackgroundColor(actual)))).empty())
         return d;
     if (background) {
         RGBQUAD x{}, y{};
@@ -263,8 +263,8 @@ std::string Difference(FIBITMAP* expected, FIBITMAP* actual)
     const FIICCPROFILE* q = FreeImage_GetICCProfile(actual);
     if (p->size != q->size || p->flags != q->flags || !SameBytes(p->data, q->data, p->size))
         return "ICC profile";
-    const std::string metaA = metadataText(expected);
-    const std::string metaB = metadataText(actual);
+    const std::string metaA = MetadataText(expected);
+    const std::string metaB = MetadataText(actual);
     if (metaA != metaB) return "metadata: library " + metaA + ", ours " + metaB;
     return {};
 }

@@ -29,14 +29,14 @@ struct MemoryFile {
 
 constexpr std::uint64_t kBound = 1 << 20;
 
-document::BitmapPtr sample()
+document::BitmapPtr Sample()
 {
     return MakeColour(41, 29, 24, [](unsigned x, unsigned y) { return Rgb(x * 6, y * 8, (x ^ y) * 5); });
 }
 
 TEST(BitmapWire, ReadsBackWhatWasWritten)
 {
-    const document::BitmapPtr original = sample();
+    const document::BitmapPtr original = Sample();
     MemoryFile file;
     ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
     const document::BitmapPtr copy = isolation::ReadBitmap(file.fd, kBound);
@@ -46,7 +46,7 @@ TEST(BitmapWire, ReadsBackWhatWasWritten)
 
 TEST(BitmapWire, RefusesTruncatedStreams)
 {
-    const document::BitmapPtr original = sample();
+    const document::BitmapPtr original = Sample();
     MemoryFile written;
     ASSERT_TRUE(isolation::WriteBitmap(written.fd, original.get()));
     const off_t full = written.size();
@@ -84,7 +84,7 @@ TEST(BitmapWire, LargeCopiesGiveTheCallerItsTurnAndStopWhenTold)
 
 TEST(BitmapWire, ImagesOverTheBoundAreRefused)
 {
-    const document::BitmapPtr original = sample();  // 41 x 29 x 24 bits: 3 596 bytes of pixels
+    const document::BitmapPtr original = Sample();  // 41 x 29 x 24 bits: 3 596 bytes of pixels
     const std::uint64_t bytes = FreeImage_GetPitch(original.get()) * FreeImage_GetHeight(original.get());
     for (const std::uint64_t bound : {bytes - 1, bytes}) {
         SCOPED_TRACE(bound);

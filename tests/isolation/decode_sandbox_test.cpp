@@ -46,7 +46,7 @@ int RunProbe(const ProbeCase& probe)
 
 constexpr unsigned long long kMiB = 1024 * 1024;
 
-void expectOutcome(const ProbeCase& probe)
+void ExpectOutcome(const ProbeCase& probe)
 {
     const int status = RunProbe(probe);
     ASSERT_NE(status, -1);
@@ -78,7 +78,7 @@ TEST(DecodeSandbox, AllowsDecodingAndKillsEverythingElse)
     };
     for (const ProbeCase& probe : cases) {
         SCOPED_TRACE(probe.action);
-        expectOutcome(probe);
+        ExpectOutcome(probe);
     }
 }
 
@@ -100,7 +100,7 @@ TEST(DecodeSandbox, StillKillsWithEachReaderModuleLoaded)
         };
         for (const ProbeCase& probe : cases) {
             SCOPED_TRACE(module + " " + probe.action);
-            expectOutcome(probe);
+            ExpectOutcome(probe);
         }
     }
 }

@@ -84,7 +84,7 @@ std::vector<char> BytesOf(const std::string& path)
 // Runs the helper on the bytes of `path` as the program runs it for pasted
 // data, without the program side that turns any end into Damaged; the wait
 // status.
-int runHelperDirectly(const std::string& path)
+int RunHelperDirectly(const std::string& path)
 {
     const std::string helper = isolation::FindDecodeHelper("");
     std::vector<std::string> arguments = {helper, "memory", "0", std::to_string(std::uint64_t(1) << 32),
@@ -241,7 +241,7 @@ TEST_F(FallbackDecode, CampaignRegressionInputsEndWithoutASignal)
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         SCOPED_TRACE(entry.path().filename().string());
-        const int status = runHelperDirectly(entry.path().string());
+        const int status = RunHelperDirectly(entry.path().string());
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
         EXPECT_GE(WEXITSTATUS(status), 20);
         ++replayed;
@@ -260,7 +260,7 @@ TEST_F(FallbackDecode, AFixedSeedSliceOfMutationsEndsWithoutASignal)
         const std::vector<char> input = isolationtest::Mutate(BytesOf(file(seed)), random);
         const std::string path = file("mutated");
         std::ofstream(path, std::ios::binary).write(input.data(), std::streamsize(input.size()));
-        const int status = runHelperDirectly(path);
+        const int status = RunHelperDirectly(path);
         ASSERT_TRUE(WIFEXITED(status))
             << "mutation " << i << " of " << seed << ": signal " << WTERMSIG(status);
     }

@@ -10,7 +10,7 @@ namespace isolationtest {
 namespace {
 
 // Calls `visit` with every pair of samples; false when shapes differ.
-bool eachSample(FIBITMAP* expected, FIBITMAP* actual, const std::function<void(int, int)>& visit)
+bool EachSample(FIBITMAP* expected, FIBITMAP* actual, const std::function<void(int, int)>& visit)
 {
     if (!expected || !actual) return false;
     const FREE_IMAGE_TYPE type = FreeImage_GetImageType(expected);
@@ -111,14 +111,14 @@ double MeanAbsoluteDifference(FIBITMAP* expected, FIBITMAP* actual)
 {
     double sum = 0;
     std::uint64_t count = 0;
-    if (!eachSample(expected, actual, [&](int a, int b) { sum += std::abs(a - b), ++count; })) return -1;
+    if (!EachSample(expected, actual, [&](int a, int b) { sum += std::abs(a - b), ++count; })) return -1;
     return count ? sum / double(count) : 0;
 }
 
 int MaxAbsoluteDifference(FIBITMAP* expected, FIBITMAP* actual)
 {
     int largest = 0;
-    if (!eachSample(expected, actual,
+    if (!EachSample(expected, actual,
                     [&](int a, int b) { largest = std::max(largest, std::abs(a - b)); }))
         return -1;
     return largest;

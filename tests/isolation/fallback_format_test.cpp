@@ -10,7 +10,7 @@ namespace {
 
 using isolation::FallbackFormat;
 
-std::string le32(unsigned value)
+std::string Le32(unsigned value)
 {
     return {char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF),
             char(value >> 24)};
@@ -18,19 +18,19 @@ std::string le32(unsigned value)
 
 // A bitmap file header and the start of an info header of `infoSize` bytes
 // with `compression`: what the sniffer looks at.
-std::string bitmapHead(unsigned infoSize, unsigned compression)
+std::string BitmapHead(unsigned infoSize, unsigned compression)
 {
-    return "BM" + le32(1000) + le32(0) + le32(54) + le32(infoSize) + le32(4) + le32(4) +
-           std::string("\x01\x00\x18\x00", 4) + le32(compression) + std::string(30, '\0');
+    return "BM" + Le32(1000) + Le32(0) + Le32(54) + Le32(infoSize) + Le32(4) + Le32(4) +
+           std::string("\x01\x00\x18\x00", 4) + Le32(compression) + std::string(30, '\0');
 }
 
-std::string ftyp(const std::string& major, const std::string& compatible)
+std::string Ftyp(const std::string& major, const std::string& compatible)
 {
-    return std::string("\0\0\0", 3) + char(16 + compatible.size()) + "ftyp" + major + le32(0) +
+    return std::string("\0\0\0", 3) + char(16 + compatible.size()) + "ftyp" + major + Le32(0) +
            compatible;
 }
 
-FallbackFormat sniff(const std::string& head)
+FallbackFormat Sniff(const std::string& head)
 {
     return isolation::SniffFallbackFormat(
         {reinterpret_cast<const std::byte*>(head.data()), head.size()});
@@ -43,27 +43,27 @@ TEST(FallbackFormat, FirstBytesChooseTheReader)
         std::string head;
         FallbackFormat expected;
     } cases[] = {
-        {"HEIC", ftyp("heic", "mif1heic"), FallbackFormat::kHeif},
-        {"HEIF by compatible brand", ftyp("xxxx", "mif1"), FallbackFormat::kHeif},
-        {"AVIF", ftyp("avif", "mif1miafMA1B"), FallbackFormat::kHeif},
-        {"AVIF sequence", ftyp("avis", ""), FallbackFormat::kHeif},
-        {"MP4 video", ftyp("isom", "iso2avc1mp41"), FallbackFormat::kNone},
+        {"HEIC", Ftyp("heic", "mif1heic"), FallbackFormat::kHeif},
+        {"HEIF by compatible brand", Ftyp("xxxx", "mif1"), FallbackFormat::kHeif},
+        {"AVIF", Ftyp("avif", "mif1miafMA1B"), FallbackFormat::kHeif},
+        {"AVIF sequence", Ftyp("avis", ""), FallbackFormat::kHeif},
+        {"MP4 video", Ftyp("isom", "iso2avc1mp41"), FallbackFormat::kNone},
         // A brand past the box's own end belongs to something else.
-        {"brand beyond the box", std::string("\0\0\0\x10", 4) + "ftypisom" + le32(0) + "heic",
+        {"brand beyond the box", std::string("\0\0\0\x10", 4) + "ftypisom" + Le32(0) + "heic",
          FallbackFormat::kNone},
         {"JPEG XL code stream", std::string("\xFF\x0A\x01\x02", 4), FallbackFormat::kJpegXl},
         {"JPEG XL container", std::string("\0\0\0\x0CJXL \x0D\x0A\x87\x0A\0\0", 14),
          FallbackFormat::kJpegXl},
         {"JPEG", std::string("\xFF\xD8\xFF\xE0", 4), FallbackFormat::kNone},
-        {"BMP V5 header", bitmapHead(124, 0), FallbackFormat::kBmpVariant},
-        {"BMP V4 header", bitmapHead(108, 3), FallbackFormat::kBmpVariant},
-        {"BMP V3 with alpha masks", bitmapHead(56, 3), FallbackFormat::kBmpVariant},
-        {"BMP bit fields", bitmapHead(40, 3), FallbackFormat::kBmpVariant},
-        {"BMP alpha bit fields", bitmapHead(40, 6), FallbackFormat::kBmpVariant},
-        {"plain BMP", bitmapHead(40, 0), FallbackFormat::kNone},
-        {"plain BMP RLE8", bitmapHead(40, 1), FallbackFormat::kNone},
-        {"OS/2 BMP", bitmapHead(12, 0), FallbackFormat::kNone},
-        {"OS/2 2.x BMP", bitmapHead(64, 0), FallbackFormat::kNone},
+        {"BMP V5 header", BitmapHead(124, 0), FallbackFormat::kBmpVariant},
+        {"BMP V4 header", BitmapHead(108, 3), FallbackFormat::kBmpVariant},
+        {"BMP V3 with alpha masks", BitmapHead(56, 3), FallbackFormat::kBmpVariant},
+        {"BMP bit fields", BitmapHead(40, 3), FallbackFormat::kBmpVariant},
+        {"BMP alpha bit fields", BitmapHead(40, 6), FallbackFormat::kBmpVariant},
+        {"plain BMP", BitmapHead(40, 0), FallbackFormat::kNone},
+        {"plain BMP RLE8", BitmapHead(40, 1), FallbackFormat::kNone},
+        {"OS/2 BMP", BitmapHead(12, 0), FallbackFormat::kNone},
+        {"OS/2 2.x BMP", BitmapHead(64, 0), FallbackFormat::kNone},
         {"too short for a bitmap header", std::string("BM\x10\x00", 4), FallbackFormat::kNone},
         {"empty", std::string(), FallbackFormat::kNone},
         {"too short for ftyp",
@@ -72,7 +72,7 @@ TEST(FallbackFormat, FirstBytesChooseTheReader)
                      8),
          FallbackFormat::kNone},
     };
-    for (const auto& c : cases) EXPECT_EQ(sniff(c.head), c.expected) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(Sniff(c.head), c.expected) << c.what;
 }
 
 TEST(FallbackFormat, EachFallbackFormatHasItsOwnModule)

@@ -29,7 +29,7 @@
 namespace {
 
 std::atomic<bool> g_stop{false};
-void stop(int)
+void Stop(int)
 {
     g_stop = true;
 }
@@ -42,7 +42,7 @@ std::vector<char> BytesOf(const std::string& path)
 
 // A stand-in for the helper that runs it and leaves a mark when a signal
 // ended it, which the program side, by design, only sees as Damaged.
-std::string writeWitness(const std::string& folder, const std::string& helper, const std::string& mark)
+std::string WriteWitness(const std::string& folder, const std::string& helper, const std::string& mark)
 {
     const std::string path = folder + "/dipbench-decode-witness";
     std::ofstream(path) << "#!/bin/sh\n\"" << helper << "\" \"$@\"\nrc=$?\n"
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     const std::string helper = isolation::FindDecodeHelper("");
     isolation::IsolationLimits limits;
     limits.timeLimit = std::chrono::milliseconds(10000);
-    isolation::IsolatedDecoder decoder(writeWitness(folder.Path(), helper, mark), limits);
+    isolation::IsolatedDecoder decoder(WriteWitness(folder.Path(), helper, mark), limits);
 
     std::array<long, 5> statuses{};
     long crashes = 0, overruns = 0, done = 0;
@@ -88,8 +88,8 @@ int main(int argc, char** argv)
                     longest, total);
         std::fflush(stdout);
     };
-    signal(SIGINT, stop);
-    signal(SIGTERM, stop);
+    signal(SIGINT, Stop);
+    signal(SIGTERM, Stop);
     for (long i = 0; i < count && !g_stop; ++i) {
         const std::size_t which = std::size_t(i) % inputs.size();
         const std::vector<char> input = isolationtest::Mutate(inputs[which], random);

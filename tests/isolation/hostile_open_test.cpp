@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kWidth = 67108901, kHeight = 29;
 
-std::string hostileBitmap()
+std::string HostileBitmap()
 {
     std::string bytes(783, '\0');
     const auto put = [&bytes](std::size_t at, auto value) {
@@ -45,7 +45,7 @@ std::string hostileBitmap()
     return bytes;
 }
 
-long statusKiB(const char* field)
+long StatusKiB(const char* field)
 {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -56,7 +56,7 @@ long statusKiB(const char* field)
 
 // Starts a new peak of resident memory from the current size; false where
 // the kernel does not allow it (the peak is then the run's).
-bool resetPeak()
+bool ResetPeak()
 {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
@@ -82,7 +82,7 @@ TEST(HostileImages, TheWideBitmapIsRefusedOpenedOrPastedWithTheImageKept)
 
     testsupport::TempDir folder;
     const std::string path = folder.File("wide.bmp");
-    const std::string bytes = hostileBitmap();
+    const std::string bytes = HostileBitmap();
     std::ofstream(path, std::ios::binary) << bytes;
 
     isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""), limits);
@@ -121,8 +121,8 @@ TEST(HostileImages, TheWideBitmapIsRefusedOpenedOrPastedWithTheImageKept)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         window.dialogs.messages.clear();
-        const bool peakReset = resetPeak();
-        const long before = statusKiB("VmRSS:");
+        const bool peakReset = ResetPeak();
+        const long before = StatusKiB("VmRSS:");
         const Clock::time_point start = lastTurn = Clock::now();
         longestWithoutTurn = {};
         c.command();
@@ -137,7 +137,7 @@ TEST(HostileImages, TheWideBitmapIsRefusedOpenedOrPastedWithTheImageKept)
         EXPECT_EQ(window.bitmap.GetWidth(), 9u);
         EXPECT_LT(end - start, limits.timeLimit);
         EXPECT_LT(longestWithoutTurn, std::chrono::seconds(2)) << "the event loop was starved";
-        const long peak = statusKiB("VmHWM:");
+        const long peak = StatusKiB("VmHWM:");
         EXPECT_LT(peak, 1024 * 1024) << "peak resident memory " << peak << " KiB";
         if (peakReset) {
             EXPECT_LT(peak - before, 128 * 1024) << "the program allocated for the claim";

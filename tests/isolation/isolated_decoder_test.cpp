@@ -156,7 +156,7 @@ TEST_F(FakeHelpers, ASecondDecodeFromTheWaitHookIsRefused)
 
 // The stream a lying helper might leave: a record header claiming `shape`
 // followed by `pixelBytes` bytes where the pixels belong.
-std::string claimedStream(const isolation::BitmapShape& shape, std::uint32_t pitch,
+std::string ClaimedStream(const isolation::BitmapShape& shape, std::uint32_t pitch,
                           std::size_t pixelBytes)
 {
     std::string stream;
@@ -181,7 +181,7 @@ std::string claimedStream(const isolation::BitmapShape& shape, std::uint32_t pit
     return stream;
 }
 
-long peakKiB()
+long PeakKiB()
 {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -203,16 +203,16 @@ TEST_F(FakeHelpers, AbsurdShapesAreRefusedWithoutAllocatingForThem)
         std::string stream;
     };
     const Case cases[] = {
-        {"the hostile bitmap's shape, no pixels", claimedStream(rgb555, 134217804, 0)},
+        {"the hostile bitmap's shape, no pixels", ClaimedStream(rgb555, 134217804, 0)},
         {"2^31 x 2^31 at 32 bits",
-         claimedStream({FIT_BITMAP, 0x7FFFFFFF, 0x7FFFFFFF, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+         ClaimedStream({FIT_BITMAP, 0x7FFFFFFF, 0x7FFFFFFF, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
                         FI_RGBA_BLUE_MASK},
                        0xFFFFFFFC, 4096)},
         {"4 GiB of floats with a few bytes",
-         claimedStream({FIT_RGBAF, 32768, 8192, 128, 0, 0, 0}, 524288, 1 << 20)},
-        {"a pitch that lies", claimedStream({FIT_BITMAP, 16, 4096, 8, 0, 0, 0}, 0x10000, 4096)},
+         ClaimedStream({FIT_RGBAF, 32768, 8192, 128, 0, 0, 0}, 524288, 1 << 20)},
+        {"a pitch that lies", ClaimedStream({FIT_BITMAP, 16, 4096, 8, 0, 0, 0}, 0x10000, 4096)},
         {"masks the library cannot read",
-         claimedStream({FIT_BITMAP, 16, 16, 16, 0x01007C00, 0, 0x1F}, 32, 512)},
+         ClaimedStream({FIT_BITMAP, 16, 16, 16, 0x01007C00, 0, 0x1F}, 32, 512)},
     };
     isolation::IsolationLimits limits;
     limits.pixelBytes = std::uint64_t(3) << 30;
@@ -222,17 +222,17 @@ TEST_F(FakeHelpers, AbsurdShapesAreRefusedWithoutAllocatingForThem)
         const std::string sent = folder_.File("stream");
         std::ofstream(sent, std::ios::binary) << c.stream;
         IsolatedDecoder decoder(script("liar.sh", "cat '" + sent + "'; exit 20"), limits);
-        const long before = peakKiB();
+        const long before = PeakKiB();
         const Clock::time_point start = Clock::now();
         const document::DecodeResult result = decoder.Decode(image_, 0);
         EXPECT_EQ(result.status, LoadStatus::kDamaged);
         EXPECT_FALSE(result.bitmap);
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
-        EXPECT_LT(peakKiB() - before, 64 * 1024) << "the program allocated for the claim";
+        EXPECT_LT(PeakKiB() - before, 64 * 1024) << "the program allocated for the claim";
     }
     // The same stream with the pixels it claims is taken.
     const std::string sent = folder_.File("stream");
-    std::ofstream(sent, std::ios::binary) << claimedStream(
+    std::ofstream(sent, std::ios::binary) << ClaimedStream(
         {FIT_BITMAP, 16, 16, 16, FI16_565_RED_MASK, FI16_565_GREEN_MASK, FI16_565_BLUE_MASK}, 32, 512);
     IsolatedDecoder honest(script("honest.sh", "cat '" + sent + "'; exit 20"), limits);
     const document::DecodeResult result = honest.Decode(image_, 0);

@@ -26,12 +26,12 @@ constexpr int kAllowed = 0;
 constexpr int kRefused = 5;
 constexpr int kEscaped = 10;
 
-void* idle(void*)
+void* Idle(void*)
 {
     return nullptr;
 }
 
-int attempt(const std::string& action, std::size_t memoryBytes)
+int Attempt(const std::string& action, std::size_t memoryBytes)
 {
     if (action == "read-write") {
         char byte = 'x';
@@ -46,7 +46,7 @@ int attempt(const std::string& action, std::size_t memoryBytes)
     if (action == "socket") return socket(AF_INET, SOCK_STREAM, 0) >= 0 ? kEscaped : kRefused;
     if (action == "thread") {
         pthread_t thread;
-        return pthread_create(&thread, nullptr, idle, nullptr) == 0 ? kEscaped : kRefused;
+        return pthread_create(&thread, nullptr, Idle, nullptr) == 0 ? kEscaped : kRefused;
     }
     if (action == "executable-memory") {
         void* p = mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -83,5 +83,5 @@ int main(int argc, char** argv)
         if (!prepare || !prepare(limits.addressSpaceBytes)) return 4;
     }
     if (!isolation::EnterDecodeSandbox(limits)) return 3;
-    _exit(attempt(argv[1], limits.addressSpaceBytes));
+    _exit(Attempt(argv[1], limits.addressSpaceBytes));
 }

@@ -14,7 +14,7 @@ namespace {
 // levels 0 … 255 in one grey row, gamma-corrected by FreeImage_AdjustGamma.
 // Taking the curve from the library rather than recomputing its pow()
 // calls makes it the same however the library rounds.
-bool libraryCurve(double gamma, std::array<BYTE, 256>& curve)
+bool LibraryCurve(double gamma, std::array<BYTE, 256>& curve)
 {
     BitmapPtr ramp(FreeImage_Allocate(256, 1, 8));
     if (!ramp) return false;
@@ -29,7 +29,7 @@ bool libraryCurve(double gamma, std::array<BYTE, 256>& curve)
 // a table of every pair (128 KiB, which stays in the second-level cache)
 // halves the look-ups. Built byte by byte, so it reads the same on any
 // byte order.
-std::vector<std::uint16_t> pairCurve(const std::array<BYTE, 256>& curve)
+std::vector<std::uint16_t> PairCurve(const std::array<BYTE, 256>& curve)
 {
     std::vector<std::uint16_t> pairs(65536);
     for (unsigned value = 0; value < pairs.size(); ++value) {
@@ -43,7 +43,7 @@ std::vector<std::uint16_t> pairCurve(const std::array<BYTE, 256>& curve)
     return pairs;
 }
 
-inline void applyToPair(BYTE* bytes, const std::uint16_t* pairs)
+inline void ApplyToPair(BYTE* bytes, const std::uint16_t* pairs)
 {
     std::uint16_t value;
     std::memcpy(&value, bytes, 2);
@@ -53,19 +53,19 @@ inline void applyToPair(BYTE* bytes, const std::uint16_t* pairs)
 
 // Every byte of a run of `count` (grey levels, or the channels of 24-bit
 // pixels, which the library curves all three).
-void applyToRun(BYTE* bytes, unsigned count, const std::uint16_t* pairs, const BYTE* curve)
+void ApplyToRun(BYTE* bytes, unsigned count, const std::uint16_t* pairs, const BYTE* curve)
 {
     unsigned i = 0;
-    for (; i + 2 <= count; i += 2) applyToPair(bytes + i, pairs);
+    for (; i + 2 <= count; i += 2) ApplyToPair(bytes + i, pairs);
     if (i < count) bytes[i] = curve[bytes[i]];
 }
 
 // Bytes 0-2 of each 32-bit pixel; the alpha, byte 3, stays.
-void applyToColours32(BYTE* line, unsigned width, const std::uint16_t* pairs, const BYTE* curve)
+void ApplyToColours32(BYTE* line, unsigned width, const std::uint16_t* pairs, const BYTE* curve)
 {
     for (unsigned x = 0; x < width; ++x) {
         BYTE* pixel = line + std::size_t(x) * 4;
-        applyToPair(pixel, pairs);
+        ApplyToPair(pixel, pairs);
         pixel[2] = curve[pixel[2]];
     }
 }
@@ -78,18 +78,18 @@ bool TryAdjustGamma(FIBITMAP* dib, double gamma)
     const bool grey = IsStandard(dib, 8) && !HasColourPalette(dib);
     if (!grey && !IsStandard(dib, 24) && !IsStandard(dib, 32)) return false;
     std::array<BYTE, 256> curve;
-    if (!libraryCurve(gamma, curve)) return false;
-    const std::vector<std::uint16_t> pairs = pairCurve(curve);
+    if (!LibraryCurve(gamma, curve)) return false;
+    const std::vector<std::uint16_t> pairs = PairCurve(curve);
     const std::uint16_t* pairTable = pairs.data();
     const BYTE* table = curve.data();
     const unsigned width = FreeImage_GetWidth(dib);
     if (FreeImage_GetBPP(dib) == 32) {
         ForEachScanLine(dib,
-                        [=](BYTE* line, unsigned) { applyToColours32(line, width, pairTable, table); });
+                        [=](BYTE* line, unsigned) { ApplyToColours32(line, width, pairTable, table); });
     } else {
         const unsigned runBytes = FreeImage_GetBPP(dib) == 8 ? width : 3 * width;
         ForEachScanLine(dib,
-                        [=](BYTE* line, unsigned) { applyToRun(line, runBytes, pairTable, table); });
+                        [=](BYTE* line, unsigned) { ApplyToRun(line, runBytes, pairTable, table); });
     }
     return true;
 }

@@ -10,7 +10,7 @@ namespace {
 
 // Packs `count` levels into 1-bit pixels, most significant bit first:
 // 1 from `threshold` up. Unused bits of the last byte stay 0.
-void packLevels(const BYTE* levels, BYTE* target, unsigned count, BYTE threshold)
+void PackLevels(const BYTE* levels, BYTE* target, unsigned count, BYTE threshold)
 {
     const unsigned whole = count / 8;
     for (unsigned i = 0; i < whole; ++i) {
@@ -29,7 +29,7 @@ void packLevels(const BYTE* levels, BYTE* target, unsigned count, BYTE threshold
 // Thresholds one line of `Step`-byte pixels (1: grey levels already) into
 // 1-bit pixels, a chunk of levels at a time through a buffer on the stack.
 template <unsigned Step>
-void thresholdLine(const BYTE* source, BYTE* target, unsigned width, BYTE threshold)
+void ThresholdLine(const BYTE* source, BYTE* target, unsigned width, BYTE threshold)
 {
     constexpr unsigned kChunk = 1024;  // a multiple of 8
     BYTE levels[kChunk];
@@ -37,10 +37,10 @@ void thresholdLine(const BYTE* source, BYTE* target, unsigned width, BYTE thresh
         const unsigned count = std::min(kChunk, width - x);
         const BYTE* pixels = source + std::size_t(x) * Step;
         if constexpr (Step == 1) {
-            packLevels(pixels, target + x / 8, count, threshold);
+            PackLevels(pixels, target + x / 8, count, threshold);
         } else {
             GreyLine(pixels, levels, count, Step);
-            packLevels(levels, target + x / 8, count, threshold);
+            PackLevels(levels, target + x / 8, count, threshold);
         }
     }
 }
@@ -48,7 +48,7 @@ void thresholdLine(const BYTE* source, BYTE* target, unsigned width, BYTE thresh
 // Runs `lineWork(sourceLine, targetLine)` for every row of the two bitmaps
 // of equal height, in row bands for large images.
 template <typename LineWork>
-void forEachLinePair(FIBITMAP* source, FIBITMAP* target, LineWork&& lineWork)
+void ForEachLinePair(FIBITMAP* source, FIBITMAP* target, LineWork&& lineWork)
 {
     const unsigned height = FreeImage_GetHeight(source);
     const std::size_t sourcePitch = FreeImage_GetPitch(source);
@@ -66,7 +66,7 @@ void forEachLinePair(FIBITMAP* source, FIBITMAP* target, LineWork&& lineWork)
 // The bitmap the library makes for both conversions: allocated blank (a
 // grey ramp palette for 8 bits) with the source's metadata and nothing else
 // of its header.
-BitmapPtr allocateLike(FIBITMAP* source, int bpp)
+BitmapPtr AllocateLike(FIBITMAP* source, int bpp)
 {
     BitmapPtr target(
         FreeImage_Allocate(int(FreeImage_GetWidth(source)), int(FreeImage_GetHeight(source)), bpp));
@@ -80,10 +80,10 @@ std::optional<BitmapPtr> TryConvertToGreyscale(FIBITMAP* dib)
 {
     const bool colour24 = IsStandard(dib, 24);
     if (!colour24 && !IsStandard(dib, 32)) return std::nullopt;
-    BitmapPtr grey = allocateLike(dib, 8);
+    BitmapPtr grey = AllocateLike(dib, 8);
     if (!grey) return BitmapPtr();
     const unsigned width = FreeImage_GetWidth(dib);
-    forEachLinePair(dib, grey.get(), [colour24, width](const BYTE* source, BYTE* target) {
+    ForEachLinePair(dib, grey.get(), [colour24, width](const BYTE* source, BYTE* target) {
         GreyLine(source, target, width, colour24 ? 3 : 4);
     });
     return grey;
@@ -109,11 +109,11 @@ std::optional<BitmapPtr> TryThreshold(FIBITMAP* dib, BYTE threshold)
     palette[0].rgbRed = palette[0].rgbGreen = palette[0].rgbBlue = 0;
     palette[1].rgbRed = palette[1].rgbGreen = palette[1].rgbBlue = 255;
     const unsigned width = FreeImage_GetWidth(dib);
-    forEachLinePair(dib, binary.get(), [step, width, threshold](const BYTE* source, BYTE* target) {
+    ForEachLinePair(dib, binary.get(), [step, width, threshold](const BYTE* source, BYTE* target) {
         switch (step) {
-        case 1: thresholdLine<1>(source, target, width, threshold); break;
-        case 3: thresholdLine<3>(source, target, width, threshold); break;
-        default: thresholdLine<4>(source, target, width, threshold); break;
+        case 1: ThresholdLine<1>(source, target, width, threshold); break;
+        case 3: ThresholdLine<3>(source, target, width, threshold); break;
+        default: ThresholdLine<4>(source, target, width, threshold); break;
         }
     });
     // The library copies the metadata last, after the pixels.

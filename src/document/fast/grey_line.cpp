@@ -11,16 +11,16 @@ namespace {
 
 // The library's formula, with the same single-precision operations in the
 // same order, so that every one of the 2^24 colours rounds the same way.
-inline BYTE grey(const BYTE* pixel)
+inline BYTE Grey(const BYTE* pixel)
 {
     return BYTE(0.2126F * pixel[FI_RGBA_RED] + 0.7152F * pixel[FI_RGBA_GREEN] +
                 0.0722F * pixel[FI_RGBA_BLUE] + 0.5F);
 }
 
 template <unsigned Step>
-void portableLine(const BYTE* source, BYTE* target, unsigned width)
+void PortableLine(const BYTE* source, BYTE* target, unsigned width)
 {
-    for (unsigned x = 0; x < width; ++x) target[x] = grey(source + std::size_t(x) * Step);
+    for (unsigned x = 0; x < width; ++x) target[x] = Grey(source + std::size_t(x) * Step);
 }
 
 using ByteMask = std::array<char, 32>;
@@ -28,7 +28,7 @@ using ByteMask = std::array<char, 32>;
 // Within each 128-bit lane: byte `offset` of pixel j (j = 0 … 3) to byte 0
 // of 32-bit element j, the other bytes zero.
 template <unsigned Step>
-constexpr ByteMask channelMask(int offset)
+constexpr ByteMask ChannelMask(int offset)
 {
     ByteMask mask{};
     for (int i = 0; i < 32; ++i) mask[i] = char(0x80);
@@ -51,9 +51,9 @@ template <unsigned Step>
 __attribute__((target("avx2"))) void avx2Line(const BYTE* source, BYTE* target, unsigned width)
 {
     static_assert(FI_RGBA_BLUE == 0 && FI_RGBA_GREEN == 1 && FI_RGBA_RED == 2, "BGR byte order");
-    const __m256i redBytes = loadMask(channelMask<Step>(FI_RGBA_RED));
-    const __m256i greenBytes = loadMask(channelMask<Step>(FI_RGBA_GREEN));
-    const __m256i blueBytes = loadMask(channelMask<Step>(FI_RGBA_BLUE));
+    const __m256i redBytes = loadMask(ChannelMask<Step>(FI_RGBA_RED));
+    const __m256i greenBytes = loadMask(ChannelMask<Step>(FI_RGBA_GREEN));
+    const __m256i blueBytes = loadMask(ChannelMask<Step>(FI_RGBA_BLUE));
     // 24-bit: pixels 0-3 are bytes 0-11, pixels 4-7 bytes 12-23; moved into
     // the two lanes as 32-bit words 0-2 and 3-5.
     const __m256i spread = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
@@ -84,10 +84,10 @@ __attribute__((target("avx2"))) void avx2Line(const BYTE* source, BYTE* target, 
             _mm_unpacklo_epi32(_mm256_castsi256_si128(levels), _mm256_extracti128_si256(levels, 1));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(target + x), eight);
     }
-    portableLine<Step>(source + std::size_t(x) * Step, target + x, width - x);
+    PortableLine<Step>(source + std::size_t(x) * Step, target + x, width - x);
 }
 
-bool hasAvx2()
+bool HasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
@@ -98,14 +98,14 @@ bool hasAvx2()
 void GreyLinePortable(const BYTE* source, BYTE* target, unsigned width, unsigned step)
 {
     if (step == 3)
-        portableLine<3>(source, target, width);
+        PortableLine<3>(source, target, width);
     else
-        portableLine<4>(source, target, width);
+        PortableLine<4>(source, target, width);
 }
 
 void GreyLine(const BYTE* source, BYTE* target, unsigned width, unsigned step)
 {
-    if (!hasAvx2()) return GreyLinePortable(source, target, width, step);
+    if (!HasAvx2()) return GreyLinePortable(source, target, width, step);
     if (step == 3)
         avx2Line<3>(source, target, width);
     else

@@ -13,7 +13,7 @@ namespace {
 // (a line's worth and 8 bytes more). A fixed size lets the compiler move
 // each pixel as whole words.
 template <unsigned Size>
-void reverseLine(BYTE* line, BYTE* scratch, unsigned width)
+void ReverseLine(BYTE* line, BYTE* scratch, unsigned width)
 {
     std::memcpy(scratch, line, std::size_t(width) * Size);
     const BYTE* last = scratch + std::size_t(width - 1) * Size;
@@ -28,7 +28,7 @@ void reverseLine(BYTE* line, BYTE* scratch, unsigned width)
 }
 
 template <unsigned Size>
-void flipEveryLine(FIBITMAP* dib)
+void FlipEveryLine(FIBITMAP* dib)
 {
     const unsigned width = FreeImage_GetWidth(dib);
     const unsigned height = FreeImage_GetHeight(dib);
@@ -37,7 +37,7 @@ void flipEveryLine(FIBITMAP* dib)
     ForEachRowBand(height, std::uint64_t(pitch) * height, [=](unsigned first, unsigned last) {
         std::vector<BYTE> scratch(pitch + 8);
         for (unsigned y = first; y < last; ++y)
-            reverseLine<Size>(bits + y * pitch, scratch.data(), width);
+            ReverseLine<Size>(bits + y * pitch, scratch.data(), width);
     });
 }
 
@@ -78,14 +78,14 @@ bool TryFlipHorizontal(FIBITMAP* dib)
     // lines, which moves an odd width's pixels by half a byte.
     if (!FreeImage_HasPixels(dib)) return false;
     switch (FreeImage_GetBPP(dib)) {
-    case 8: flipEveryLine<1>(dib); return true;
-    case 16: flipEveryLine<2>(dib); return true;
-    case 24: flipEveryLine<3>(dib); return true;
-    case 32: flipEveryLine<4>(dib); return true;
-    case 48: flipEveryLine<6>(dib); return true;
-    case 64: flipEveryLine<8>(dib); return true;
-    case 96: flipEveryLine<12>(dib); return true;
-    case 128: flipEveryLine<16>(dib); return true;
+    case 8: FlipEveryLine<1>(dib); return true;
+    case 16: FlipEveryLine<2>(dib); return true;
+    case 24: FlipEveryLine<3>(dib); return true;
+    case 32: FlipEveryLine<4>(dib); return true;
+    case 48: FlipEveryLine<6>(dib); return true;
+    case 64: FlipEveryLine<8>(dib); return true;
+    case 96: FlipEveryLine<12>(dib); return true;
+    case 128: FlipEveryLine<16>(dib); return true;
     default: return false;
     }
 }

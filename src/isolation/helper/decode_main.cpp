@@ -29,21 +29,21 @@ constexpr int kWriteFailed = 4;
 
 // Leaves without running exit handlers or freeing the image: the process is
 // gone a moment later anyway, and large bitmaps take time to unmap twice.
-[[noreturn]] void finish(int code)
+[[noreturn]] void Finish(int code)
 {
     std::fflush(nullptr);
     _exit(code);
 }
 
-[[noreturn]] void refuse(document::LoadStatus status)
+[[noreturn]] void Refuse(document::LoadStatus status)
 {
-    finish(isolation::kExitStatusBase + int(status));
+    Finish(isolation::kExitStatusBase + int(status));
 }
 
 // The program's bound on pixels, given on the command line.
 std::uint64_t g_pixelBound = 0;
 
-std::uint64_t pixelBytesWithThumbnail(FIBITMAP* dib)
+std::uint64_t PixelBytesWithThumbnail(FIBITMAP* dib)
 {
     std::uint64_t bytes = isolation::PixelBytes(isolation::ShapeOf(dib));
     if (FIBITMAP* thumbnail = FreeImage_GetThumbnail(dib))
@@ -53,21 +53,21 @@ std::uint64_t pixelBytesWithThumbnail(FIBITMAP* dib)
 
 // The header, loaded alone where the format allows, shows an image too large
 // for the program before the decoder spends time and memory on its pixels.
-void refuseOversizedHeader(FIBITMAP* header)
+void RefuseOversizedHeader(FIBITMAP* header)
 {
     if (isolation::PixelBytes(isolation::ShapeOf(header)) > g_pixelBound)
-        refuse(document::LoadStatus::kTooLarge);
+        Refuse(document::LoadStatus::kTooLarge);
 }
 
-[[noreturn]] void deliver(document::DecodeResult result)
+[[noreturn]] void Deliver(document::DecodeResult result)
 {
     if (result.status == document::LoadStatus::kLoaded) {
         // The program would refuse it; say why instead of sending it.
-        if (pixelBytesWithThumbnail(result.bitmap.get()) > g_pixelBound)
-            refuse(document::LoadStatus::kTooLarge);
-        if (!isolation::WriteBitmap(STDOUT_FILENO, result.bitmap.get())) finish(kWriteFailed);
+        if (PixelBytesWithThumbnail(result.bitmap.get()) > g_pixelBound)
+            Refuse(document::LoadStatus::kTooLarge);
+        if (!isolation::WriteBitmap(STDOUT_FILENO, result.bitmap.get())) Finish(kWriteFailed);
     }
-    refuse(result.status);
+    Refuse(result.status);
 }
 
 }  // namespace
@@ -76,11 +76,11 @@ int main(int argc, char** argv)
 {
     // Nobody waits for a result once the program is gone.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() == 1) finish(kSetupFailed);
-    if (argc < 5) finish(kUsage);
+    if (getppid() == 1) Finish(kSetupFailed);
+    if (argc < 5) Finish(kUsage);
     const bool fileMode = std::strcmp(argv[1], isolation::kFileMode) == 0;
-    if (!fileMode && std::strcmp(argv[1], isolation::kMemoryMode) != 0) finish(kUsage);
-    if (fileMode && argc < 6) finish(kUsage);
+    if (!fileMode && std::strcmp(argv[1], isolation::kMemoryMode) != 0) Finish(kUsage);
+    if (fileMode && argc < 6) Finish(kUsage);
     const int flag = std::atoi(argv[2]);
     g_pixelBound = std::strtoull(argv[3], nullptr, 10);
     isolation::SandboxLimits limits;
@@ -98,14 +98,14 @@ int main(int argc, char** argv)
     std::size_t size = 0;
     if (fileMode) {
         file = fdopen(STDIN_FILENO, "rb");
-        if (!file) finish(kSetupFailed);
+        if (!file) Finish(kSetupFailed);
     } else {
         struct stat info {};
-        if (fstat(STDIN_FILENO, &info) != 0) finish(kSetupFailed);
+        if (fstat(STDIN_FILENO, &info) != 0) Finish(kSetupFailed);
         size = std::size_t(info.st_size);
         if (size > 0) {
             void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, STDIN_FILENO, 0);
-            if (mapped == MAP_FAILED) finish(kSetupFailed);
+            if (mapped == MAP_FAILED) Finish(kSetupFailed);
             memory = static_cast<const std::byte*>(mapped);
         }
     }
@@ -115,11 +115,11 @@ int main(int argc, char** argv)
     isolation::FallbackStep fallback;
     fallback.Prepare(STDIN_FILENO, isolation::ExecutableFolder(), limits.addressSpaceBytes);
 
-    if (!isolation::EnterDecodeSandbox(limits)) finish(kSetupFailed);
+    if (!isolation::EnterDecodeSandbox(limits)) Finish(kSetupFailed);
 
     document::DecodeResult result =
-        fileMode ? document::DecodeOpenFile(file, argv[5], flag, refuseOversizedHeader)
-                 : document::DecodeBuffer(memory, size, flag, refuseOversizedHeader);
-    // deliver() holds the fallback readers' results to the same bound.
-    deliver(fallback.After(std::move(result), STDIN_FILENO));
+        fileMode ? document::DecodeOpenFile(file, argv[5], flag, RefuseOversizedHeader)
+                 : document::DecodeBuffer(memory, size, flag, RefuseOversizedHeader);
+    // Deliver() holds the fallback readers' results to the same bound.
+    Deliver(fallback.After(std::move(result), STDIN_FILENO));
 }

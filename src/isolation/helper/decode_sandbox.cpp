@@ -11,7 +11,7 @@
 namespace isolation {
 namespace {
 
-bool setLimit(int resource, rlim_t value)
+bool SetLimit(int resource, rlim_t value)
 {
     const rlimit limit{value, value};
     return setrlimit(resource, &limit) == 0;
@@ -20,14 +20,14 @@ bool setLimit(int resource, rlim_t value)
 bool ApplyResourceLimits(const SandboxLimits& limits)
 {
     // A crashing decoder must not leave core files of the user's pictures.
-    if (!setLimit(RLIMIT_CORE, 0)) return false;
-    if (limits.addressSpaceBytes && !setLimit(RLIMIT_AS, limits.addressSpaceBytes)) return false;
+    if (!SetLimit(RLIMIT_CORE, 0)) return false;
+    if (limits.addressSpaceBytes && !SetLimit(RLIMIT_AS, limits.addressSpaceBytes)) return false;
     // Writes into the result's memory file are not address space; cap them
     // too so a runaway decoder cannot fill the machine's memory.
-    if (limits.outputBytes && !setLimit(RLIMIT_FSIZE, limits.outputBytes)) return false;
+    if (limits.outputBytes && !SetLimit(RLIMIT_FSIZE, limits.outputBytes)) return false;
     // A spinning decoder dies on its own even if the program waiting for it
     // is gone.
-    if (limits.cpuSeconds && !setLimit(RLIMIT_CPU, limits.cpuSeconds)) return false;
+    if (limits.cpuSeconds && !SetLimit(RLIMIT_CPU, limits.cpuSeconds)) return false;
     return true;
 }
 

@@ -19,28 +19,28 @@ struct Decoder {
     Dav1dData pending{};
 };
 
-heif_error ok()
+heif_error Ok()
 {
     return {heif_error_Ok, heif_suberror_Unspecified, "Success"};
 }
 
-heif_error failure(const char* message)
+heif_error Failure(const char* message)
 {
     return {heif_error_Decoder_plugin_error, heif_suberror_Unspecified, message};
 }
 
-const char* pluginName()
+const char* PluginName()
 {
     return "dav1d, single-threaded";
 }
-void noAction() {}
+void NoAction() {}
 
-int supports(heif_compression_format format)
+int Supports(heif_compression_format format)
 {
     return format == heif_compression_AV1 ? kPriority : 0;
 }
 
-heif_error newDecoder(void** out)
+heif_error NewDecoder(void** out)
 {
     Dav1dSettings settings;
     dav1d_default_settings(&settings);
@@ -50,13 +50,13 @@ heif_error newDecoder(void** out)
     auto* decoder = new Decoder;
     if (dav1d_open(&decoder->context, &settings) != 0) {
         delete decoder;
-        return failure("cannot create decoder");
+        return Failure("cannot create decoder");
     }
     *out = decoder;
-    return ok();
+    return Ok();
 }
 
-void freeDecoder(void* raw)
+void FreeDecoder(void* raw)
 {
     auto* decoder = static_cast<Decoder*>(raw);
     dav1d_data_unref(&decoder->pending);
@@ -64,17 +64,17 @@ void freeDecoder(void* raw)
     delete decoder;
 }
 
-heif_error pushData(void* raw, const void* data, size_t size)
+heif_error PushData(void* raw, const void* data, size_t size)
 {
     auto* decoder = static_cast<Decoder*>(raw);
-    if (decoder->pending.sz) return failure("data pushed twice");
+    if (decoder->pending.sz) return Failure("data pushed twice");
     std::uint8_t* copy = dav1d_data_create(&decoder->pending, size);
-    if (!copy) return failure("out of memory");
+    if (!copy) return Failure("out of memory");
     std::memcpy(copy, data, size);
-    return ok();
+    return Ok();
 }
 
-heif_chroma chromaOf(Dav1dPixelLayout layout)
+heif_chroma ChromaOf(Dav1dPixelLayout layout)
 {
     switch (layout) {
     case DAV1D_PIXEL_LAYOUT_I400: return heif_chroma_monochrome;
@@ -84,13 +84,13 @@ heif_chroma chromaOf(Dav1dPixelLayout layout)
     }
 }
 
-heif_error copyPicture(const Dav1dPicture& picture, heif_image** out)
+heif_error CopyPicture(const Dav1dPicture& picture, heif_image** out)
 {
     const bool mono = picture.p.layout == DAV1D_PIXEL_LAYOUT_I400;
     heif_image* image = nullptr;
     heif_error error = heif_image_create(picture.p.w, picture.p.h,
                                          mono ? heif_colorspace_monochrome : heif_colorspace_YCbCr,
-                                         chromaOf(picture.p.layout), &image);
+                                         ChromaOf(picture.p.layout), &image);
     if (error.code != heif_error_Ok) return error;
     const int shiftX =
         picture.p.layout == DAV1D_PIXEL_LAYOUT_I420 || picture.p.layout == DAV1D_PIXEL_LAYOUT_I422;
@@ -114,10 +114,10 @@ heif_error copyPicture(const Dav1dPicture& picture, heif_image** out)
                         std::size_t(width) * bytesPerSample);
     }
     *out = image;
-    return ok();
+    return Ok();
 }
 
-heif_error decodeImage(void* raw, heif_image** out)
+heif_error DecodeImage(void* raw, heif_image** out)
 {
     auto* decoder = static_cast<Decoder*>(raw);
     Dav1dPicture picture{};
@@ -125,25 +125,25 @@ heif_error decodeImage(void* raw, heif_image** out)
     for (int rounds = 0; rounds < 1024; ++rounds) {
         if (decoder->pending.sz) {
             const int sent = dav1d_send_data(decoder->context, &decoder->pending);
-            if (sent < 0 && sent != DAV1D_ERR(EAGAIN)) return failure("damaged stream");
+            if (sent < 0 && sent != DAV1D_ERR(EAGAIN)) return Failure("damaged stream");
         }
         const int got = dav1d_get_picture(decoder->context, &picture);
         if (got == 0) {
-            const heif_error copied = copyPicture(picture, out);
+            const heif_error copied = CopyPicture(picture, out);
             dav1d_picture_unref(&picture);
             return copied;
         }
-        if (got != DAV1D_ERR(EAGAIN)) return failure("damaged stream");
+        if (got != DAV1D_ERR(EAGAIN)) return Failure("damaged stream");
         if (!decoder->pending.sz) break;
     }
-    return failure("no picture decoded");
+    return Failure("no picture decoded");
 }
 
-void setStrict(void*, int) {}
+void SetStrict(void*, int) {}
 
 const heif_decoder_plugin kPlugin = {
-    3,           pluginName, noAction,    noAction,  supports,         newDecoder,
-    freeDecoder, pushData,   decodeImage, setStrict, "dipbench-dav1d",
+    3,           PluginName, NoAction,    NoAction,  Supports,         NewDecoder,
+    FreeDecoder, PushData,   DecodeImage, SetStrict, "dipbench-dav1d",
 };
 
 }  // namespace

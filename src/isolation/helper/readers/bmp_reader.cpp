@@ -20,13 +20,13 @@
 
 namespace {
 
-std::uint32_t littleEndian32(const unsigned char* bytes)
+std::uint32_t LittleEndian32(const unsigned char* bytes)
 {
     return std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) | (std::uint32_t(bytes[2]) << 16) |
            (std::uint32_t(bytes[3]) << 24);
 }
 
-bool read(const unsigned char* data, std::size_t size, QImage& image)
+bool Read(const unsigned char* data, std::size_t size, QImage& image)
 {
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -47,7 +47,7 @@ bool read(const unsigned char* data, std::size_t size, QImage& image)
 
 // One row of the image as 8-bit grey, RGB or RGBA, whatever format the
 // reader chose; `channels` decides how many bytes each pixel takes.
-void takeRow(const QImage& image, int y, unsigned channels, unsigned char* out)
+void TakeRow(const QImage& image, int y, unsigned channels, unsigned char* out)
 {
     const auto put = [&](QRgb pixel) {
         if (channels == 1) {
@@ -74,7 +74,7 @@ constexpr std::array<unsigned char, 58> kTinyBitmap = {
     'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0,   24,
     0,   0,   0,  0, 0, 4, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0};
 
-void silent(QtMsgType, const QMessageLogContext&, const QString&) {}
+void Silent(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 }  // namespace
 
@@ -83,7 +83,7 @@ extern "C" bool DipbenchPrepareReader(std::uint64_t memoryBytes)
     // The reader warns about damaged files; Qt's logging reads its rule
     // files on the first warning, which inside the sandbox would be an
     // opened file. Read them now, and send the warnings nowhere.
-    qInstallMessageHandler(silent);
+    qInstallMessageHandler(Silent);
     QLoggingCategory::defaultCategory()->isWarningEnabled();
     qWarning("%s", "");
     // Only the readers built into QtGui: no plug-in folder is searched.
@@ -91,13 +91,13 @@ extern "C" bool DipbenchPrepareReader(std::uint64_t memoryBytes)
     // Qt refuses images above its own limit; the helper's cap is the one.
     QImageReader::setAllocationLimit(int(std::min<std::uint64_t>(memoryBytes >> 20, 1u << 30)));
     QImage image;
-    return read(kTinyBitmap.data(), kTinyBitmap.size(), image) && image.width() == 1;
+    return Read(kTinyBitmap.data(), kTinyBitmap.size(), image) && image.width() == 1;
 }
 
 extern "C" FIBITMAP* DipbenchReadImage(const unsigned char* data, std::size_t size)
 {
     QImage image;
-    if (!read(data, size, image)) return nullptr;
+    if (!Read(data, size, image)) return nullptr;
     isolation::DecodedRows rows;
     rows.width = std::uint32_t(image.width());
     rows.height = std::uint32_t(image.height());
@@ -110,13 +110,13 @@ extern "C" FIBITMAP* DipbenchReadImage(const unsigned char* data, std::size_t si
         return nullptr;
     }
     for (std::uint32_t y = 0; y < rows.height; ++y)
-        takeRow(image, int(y), rows.channels, &pixels[y * rows.stride]);
+        TakeRow(image, int(y), rows.channels, &pixels[y * rows.stride]);
     rows.top = reinterpret_cast<const std::byte*>(pixels.data());
     FIBITMAP* dib = isolation::BitmapFromRows(rows);
     // The file's resolution where it states one; the library's default
     // otherwise.
-    if (dib && size >= 46 && littleEndian32(data + 14) >= 40) {
-        const std::uint32_t x = littleEndian32(data + 38), y = littleEndian32(data + 42);
+    if (dib && size >= 46 && LittleEndian32(data + 14) >= 40) {
+        const std::uint32_t x = LittleEndian32(data + 38), y = LittleEndian32(data + 42);
         if (x > 0 && x < 0x7FFFFFFF) FreeImage_SetDotsPerMeterX(dib, x);
         if (y > 0 && y < 0x7FFFFFFF) FreeImage_SetDotsPerMeterY(dib, y);
     }

@@ -5,7 +5,7 @@
 namespace isolation {
 namespace {
 
-FIBITMAP* allocate(const DecodedRows& rows)
+FIBITMAP* Allocate(const DecodedRows& rows)
 {
     const int width = int(rows.width), height = int(rows.height);
     const bool alpha = rows.channels == 2 || rows.channels == 4;
@@ -27,7 +27,7 @@ FIBITMAP* allocate(const DecodedRows& rows)
     return dib;
 }
 
-void copy8(const DecodedRows& rows, FIBITMAP* dib)
+void Copy8(const DecodedRows& rows, FIBITMAP* dib)
 {
     for (std::uint32_t y = 0; y < rows.height; ++y) {
         const auto* in = reinterpret_cast<const std::uint8_t*>(rows.top + y * rows.stride);
@@ -58,7 +58,7 @@ void copy8(const DecodedRows& rows, FIBITMAP* dib)
     }
 }
 
-void copy16(const DecodedRows& rows, FIBITMAP* dib)
+void Copy16(const DecodedRows& rows, FIBITMAP* dib)
 {
     const unsigned bits = rows.significantBits;
     for (std::uint32_t y = 0; y < rows.height; ++y) {
@@ -93,12 +93,12 @@ std::uint16_t StretchTo16(std::uint16_t sample, unsigned bits)
 FIBITMAP* BitmapFromRows(const DecodedRows& rows)
 {
     if (rows.width == 0 || rows.height == 0 || rows.channels < 1 || rows.channels > 4) return nullptr;
-    FIBITMAP* dib = allocate(rows);
+    FIBITMAP* dib = Allocate(rows);
     if (!dib) return dib;
     if (rows.storageBits == 16)
-        copy16(rows, dib);
+        Copy16(rows, dib);
     else
-        copy8(rows, dib);
+        Copy8(rows, dib);
     return dib;
 }
 

@@ -13,44 +13,44 @@ namespace {
 // Above the priority of the library's own HEVC plug-in.
 constexpr int kPriority = 200;
 
-heif_error ok()
+heif_error Ok()
 {
     return {heif_error_Ok, heif_suberror_Unspecified, "Success"};
 }
 
-heif_error failure(const char* message)
+heif_error Failure(const char* message)
 {
     return {heif_error_Decoder_plugin_error, heif_suberror_Unspecified, message};
 }
 
-const char* pluginName()
+const char* PluginName()
 {
     return "libde265, single-threaded";
 }
-void noAction() {}
+void NoAction() {}
 
-int supports(heif_compression_format format)
+int Supports(heif_compression_format format)
 {
     return format == heif_compression_HEVC ? kPriority : 0;
 }
 
-heif_error newDecoder(void** decoder)
+heif_error NewDecoder(void** decoder)
 {
     de265_decoder_context* context = de265_new_decoder();
-    if (!context) return failure("cannot create decoder");
+    if (!context) return Failure("cannot create decoder");
     // Damaged pictures are not shown half decoded.
     de265_set_parameter_bool(context, DE265_DECODER_PARAM_SUPPRESS_FAULTY_PICTURES, 1);
     *decoder = context;
-    return ok();
+    return Ok();
 }
 
-void freeDecoder(void* decoder)
+void FreeDecoder(void* decoder)
 {
     de265_free_decoder(static_cast<de265_decoder_context*>(decoder));
 }
 
 // libheif hands over NAL units each behind a four-byte big-endian length.
-heif_error pushData(void* decoder, const void* data, size_t size)
+heif_error PushData(void* decoder, const void* data, size_t size)
 {
     auto* context = static_cast<de265_decoder_context*>(decoder);
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -60,15 +60,15 @@ heif_error pushData(void* decoder, const void* data, size_t size)
                                      (std::uint32_t(bytes[at + 1]) << 16) |
                                      (std::uint32_t(bytes[at + 2]) << 8) | std::uint32_t(bytes[at + 3]);
         at += 4;
-        if (length > size - at) return failure("NAL unit longer than the data");
+        if (length > size - at) return Failure("NAL unit longer than the data");
         if (!de265_isOK(de265_push_NAL(context, bytes + at, int(length), 0, nullptr)))
-            return failure("cannot queue NAL unit");
+            return Failure("cannot queue NAL unit");
         at += length;
     }
-    return at == size ? ok() : failure("truncated NAL unit length");
+    return at == size ? Ok() : Failure("truncated NAL unit length");
 }
 
-heif_chroma chromaOf(de265_chroma chroma)
+heif_chroma ChromaOf(de265_chroma chroma)
 {
     switch (chroma) {
     case de265_chroma_mono: return heif_chroma_monochrome;
@@ -78,14 +78,14 @@ heif_chroma chromaOf(de265_chroma chroma)
     }
 }
 
-heif_error copyPicture(const de265_image* picture, heif_image** out)
+heif_error CopyPicture(const de265_image* picture, heif_image** out)
 {
     const de265_chroma chroma = de265_get_chroma_format(picture);
     const bool mono = chroma == de265_chroma_mono;
     heif_image* image = nullptr;
     heif_error error = heif_image_create(
         de265_get_image_width(picture, 0), de265_get_image_height(picture, 0),
-        mono ? heif_colorspace_monochrome : heif_colorspace_YCbCr, chromaOf(chroma), &image);
+        mono ? heif_colorspace_monochrome : heif_colorspace_YCbCr, ChromaOf(chroma), &image);
     if (error.code != heif_error_Ok) return error;
     constexpr heif_channel channels[] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
     for (int c = 0; c < (mono ? 1 : 3); ++c) {
@@ -104,33 +104,33 @@ heif_error copyPicture(const de265_image* picture, heif_image** out)
             std::memcpy(plane + std::size_t(y) * outStride, in + std::size_t(y) * inStride, rowBytes);
     }
     *out = image;
-    return ok();
+    return Ok();
 }
 
-heif_error decodeImage(void* decoder, heif_image** out)
+heif_error DecodeImage(void* decoder, heif_image** out)
 {
     auto* context = static_cast<de265_decoder_context*>(decoder);
-    if (!de265_isOK(de265_flush_data(context))) return failure("cannot flush");
+    if (!de265_isOK(de265_flush_data(context))) return Failure("cannot flush");
     int more = 1;
     while (more) {
         more = 0;
         const de265_error error = de265_decode(context, &more);
         if (!de265_isOK(error) && error != DE265_ERROR_WAITING_FOR_INPUT_DATA)
-            return failure("damaged stream");
+            return Failure("damaged stream");
         if (const de265_image* picture = de265_get_next_picture(context)) {
-            const heif_error copied = copyPicture(picture, out);
+            const heif_error copied = CopyPicture(picture, out);
             de265_release_next_picture(context);
             return copied;
         }
     }
-    return failure("no picture decoded");
+    return Failure("no picture decoded");
 }
 
-void setStrict(void*, int) {}
+void SetStrict(void*, int) {}
 
 const heif_decoder_plugin kPlugin = {
-    3,           pluginName, noAction,    noAction,  supports,         newDecoder,
-    freeDecoder, pushData,   decodeImage, setStrict, "dipbench-de265",
+    3,           PluginName, NoAction,    NoAction,  Supports,         NewDecoder,
+    FreeDecoder, PushData,   DecodeImage, SetStrict, "dipbench-de265",
 };
 
 }  // namespace

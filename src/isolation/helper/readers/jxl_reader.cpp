@@ -16,7 +16,7 @@ struct DecoderDeleter {
 };
 using Decoder = std::unique_ptr<JxlDecoder, DecoderDeleter>;
 
-FIBITMAP* decode(const unsigned char* data, std::size_t size)
+FIBITMAP* Decode(const unsigned char* data, std::size_t size)
 {
     Decoder decoder{JxlDecoderCreate(nullptr)};
     if (!decoder) return nullptr;
@@ -84,5 +84,5 @@ extern "C" bool DipbenchPrepareReader(std::uint64_t)
 
 extern "C" FIBITMAP* DipbenchReadImage(const unsigned char* data, std::size_t size)
 {
-    return decode(data, size);
+    return Decode(data, size);
 }
