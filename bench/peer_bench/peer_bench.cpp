@@ -3,6 +3,7 @@
 #include "peer_bench.h"
 
 #include "platform/huge_pages.h"
+#include "support/fake_window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace peerbench {
@@ -22,7 +24,7 @@ struct Photo {
     cv::Mat mat;
 };
 
-Photo makePhoto(unsigned width, unsigned height)
+Photo MakePhoto(unsigned width, unsigned height)
 {
     Photo photo;
     photo.dib.reset(FreeImage_Allocate(int(width), int(height), 24));
@@ -52,10 +54,10 @@ Photo makePhoto(unsigned width, unsigned height)
     return photo;
 }
 
-const Photo& photo(PhotoSize size)
+const Photo& PhotoOf(PhotoSize size)
 {
-    static const Photo large = makePhoto(6000, 4000);
-    static const Photo small = makePhoto(1200, 800);
+    static const Photo large = MakePhoto(6000, 4000);
+    static const Photo small = MakePhoto(1200, 800);
     return size == PhotoSize::k24Mp ? large : small;
 }
 
@@ -64,20 +66,20 @@ struct Ratio {
     double value;
 };
 
-std::vector<Ratio>& ratios()
+std::vector<Ratio>& Ratios()
 {
     static std::vector<Ratio> all;
     return all;
 }
 
-double seconds(const std::function<void()>& work)
+double Seconds(const std::function<void()>& work)
 {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> values)
+double Median(std::vector<double> values)
 {
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
     return values[values.size() / 2];
@@ -95,15 +97,43 @@ int Rounds(PhotoSize size)
 }
 FIBITMAP* PhotoBitmap(PhotoSize size)
 {
-    return photo(size).dib.get();
+    return PhotoOf(size).dib.get();
 }
 const cv::Mat& PhotoMat(PhotoSize size)
 {
-    return photo(size).mat;
+    return PhotoOf(size).mat;
 }
 document::BitmapPtr ClonePhoto(PhotoSize size)
 {
     return document::BitmapPtr(FreeImage_Clone(PhotoBitmap(size)));
+}
+
+Contender Ours(PhotoSize size, std::function<void(testsupport::FakeWindow&)> command,
+               const char* promptAnswer, std::function<void()> setUp)
+{
+    auto window = std::make_shared<testsupport::FakeWindow>();
+    return {[=] {
+                setUp();
+                window->bitmap.Replace(ClonePhoto(size));
+                window->dialogs.prompts.clear();
+                if (promptAnswer) window->dialogs.AnswerPrompt(QString::fromLatin1(promptAnswer));
+            },
+            [=] { command(*window); }};
+}
+
+Contender Peer(PhotoSize size, std::function<void(PeerImages&)> operation)
+{
+    auto images = std::make_shared<PeerImages>();
+    return {[=] {
+                images->work.release();
+                images->work = PhotoMat(size).clone();
+            },
+            [=] { operation(*images); }};
+}
+
+void Add(const char* name, PhotoSize size, Contender ours, Contender peer)
+{
+    Compare(std::string(name) + "_" + SizeName(size), std::move(ours), std::move(peer), Rounds(size));
 }
 
 void Compare(const std::string& operation, Contender ours, Contender peer, int rounds)
@@ -116,16 +146,16 @@ void Compare(const std::string& operation, Contender ours, Contender peer, int r
                                          // Alternating, so that a busy moment of the machine falls on
                                          // both sides alike.
                                          ours.prepare();
-                                         oursTimes.push_back(seconds(ours.run));
+                                         oursTimes.push_back(Seconds(ours.run));
                                          peer.prepare();
-                                         peerTimes.push_back(seconds(peer.run));
+                                         peerTimes.push_back(Seconds(peer.run));
                                          state.SetIterationTime(oursTimes.back());
                                      }
-                                     const double ratio = median(oursTimes) / median(peerTimes);
-                                     state.counters["ours_ms"] = median(oursTimes) * 1e3;
-                                     state.counters["peer_ms"] = median(peerTimes) * 1e3;
+                                     const double ratio = Median(oursTimes) / Median(peerTimes);
+                                     state.counters["ours_ms"] = Median(oursTimes) * 1e3;
+                                     state.counters["peer_ms"] = Median(peerTimes) * 1e3;
                                      state.counters["ratio"] = ratio;
-                                     ratios().push_back({operation, ratio});
+                                     Ratios().push_back({operation, ratio});
                                  })
         ->Iterations(rounds)
         ->UseManualTime()
@@ -143,7 +173,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const peerbench::Ratio& ratio : peerbench::ratios())
+    for (const peerbench::Ratio& ratio : peerbench::Ratios())
         std::printf("RATIO %s %.3f\n", ratio.operation.c_str(), ratio.value);
     return 0;
 }

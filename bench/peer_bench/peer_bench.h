@@ -13,6 +13,10 @@
 #include <functional>
 #include <string>
 
+namespace testsupport {
+class FakeWindow;
+}
+
 namespace peerbench {
 
 // 6000 × 4000 (a phone's 24 MP) and 1200 × 800 (about 1 MP).
@@ -43,5 +47,24 @@ struct Contender {
 // peer, and records the ratio of the two medians for the line
 // "RATIO <operation> <ours/peer>" printed after all benchmarks.
 void Compare(const std::string& operation, Contender ours, Contender peer, int rounds);
+
+// Our side: `command`, the function the menu calls, on the test suites'
+// window, which holds a fresh copy of the photo before every run, after
+// `setUp` (not timed either); `promptAnswer` answers the command's prompt.
+Contender Ours(
+    PhotoSize size, std::function<void(testsupport::FakeWindow&)> command,
+    const char* promptAnswer = nullptr, std::function<void()> setUp = [] {});
+
+// OpenCV's side: `work` holds a fresh copy of the photo in new memory
+// before every run, as our side's bitmap does; `out` keeps its memory from
+// run to run.
+struct PeerImages {
+    cv::Mat work;
+    cv::Mat out;
+};
+Contender Peer(PhotoSize size, std::function<void(PeerImages&)> operation);
+
+// Compare() for one photo size, named "<name>_<size>".
+void Add(const char* name, PhotoSize size, Contender ours, Contender peer);
 
 }  // namespace peerbench

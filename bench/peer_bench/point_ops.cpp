@@ -19,45 +19,14 @@
 namespace {
 
 using operations::OneClickCommand;
-using peerbench::Contender;
+using peerbench::Add;
+using peerbench::Ours;
+using peerbench::Peer;
+using peerbench::PeerImages;
 using peerbench::PhotoSize;
 
 constexpr int kThreshold = 128;
 constexpr double kGamma = 2.2;
-
-// Our side: the window holds a fresh copy of the photo before every run,
-// after `setUp` (not timed either).
-Contender Ours(
-    PhotoSize size, std::function<void(testsupport::FakeWindow&)> command,
-    const char* promptAnswer = nullptr, std::function<void()> setUp = [] {})
-{
-    auto window = std::make_shared<testsupport::FakeWindow>();
-    return {[=] {
-                setUp();
-                window->bitmap.Replace(peerbench::ClonePhoto(size));
-                window->dialogs.prompts.clear();
-                if (promptAnswer) window->dialogs.AnswerPrompt(QString::fromLatin1(promptAnswer));
-            },
-            [=] { command(*window); }};
-}
-
-struct PeerImages {
-    cv::Mat work;
-    cv::Mat out;
-};
-
-// OpenCV's side: `work` holds a fresh copy of the photo in new memory
-// before every run, as our side's bitmap does; `out` keeps its memory from
-// run to run.
-Contender Peer(PhotoSize size, std::function<void(PeerImages&)> operation)
-{
-    auto images = std::make_shared<PeerImages>();
-    return {[=] {
-                images->work.release();
-                images->work = peerbench::PhotoMat(size).clone();
-            },
-            [=] { operation(*images); }};
-}
 
 void OneClick(testsupport::FakeWindow& window, OneClickCommand command)
 {
@@ -71,12 +40,6 @@ void CaptureHistogram(PhotoSize size)
     FreeImage_GetHistogram(peerbench::PhotoBitmap(size), histogram, FICC_BLACK);
     for (int i = 0; i < 256; ++i) ImgHist[i] = histogram[i];
     ImgHistValid = true;
-}
-
-void Add(const char* name, PhotoSize size, Contender ours, Contender peer)
-{
-    peerbench::Compare(std::string(name) + "_" + peerbench::SizeName(size), std::move(ours),
-                       std::move(peer), peerbench::Rounds(size));
 }
 
 const bool kAdded = [] {
