@@ -63,6 +63,17 @@ bool TFreeWinBitmap::EnsureDisplayDib()
         break;
     default:
         FDisplayDib = FreeImage_ConvertToStandardType(dib, TRUE);
+        // The library's standard-type conversion knows no colour types; a
+        // 48-bit PNG or a 10-bit photo would show nothing at all. Its own
+        // conversions show them instead: 16-bit channels to 8, and float
+        // colour through its default tone mapping.
+        if (!FDisplayDib) {
+            const FREE_IMAGE_TYPE type = FreeImage_GetImageType(dib);
+            if (type == FIT_RGB16 || type == FIT_RGBA16)
+                FDisplayDib = FreeImage_ConvertTo24Bits(dib);
+            else if (type == FIT_RGBF || type == FIT_RGBAF)
+                FDisplayDib = FreeImage_ToneMapping(dib, FITMO_DRAGO03, 0, 0);
+        }
         FDeleteMe = true;
         break;
     }

@@ -78,6 +78,51 @@ TEST(FreeWinBitmap, ScalesSixteenBitGreyLinearlyForDisplay)
     EXPECT_EQ(image.GetBitsPerPixel(), 16u);
 }
 
+// Colour images of 16 bits per channel or floats have no standard-type
+// conversion; they are shown through the library's own conversions rather
+// than not at all.
+TEST(FreeWinBitmap, ShowsDeepColourImagesThroughTheLibrarysConversions)
+{
+    struct Case {
+        FREE_IMAGE_TYPE type;
+        FIBITMAP* (*reference)(FIBITMAP*);
+    };
+    const Case cases[] = {
+        {FIT_RGB16, FreeImage_ConvertTo24Bits},
+        {FIT_RGBA16, FreeImage_ConvertTo24Bits},
+        {FIT_RGBF, [](FIBITMAP* dib) { return FreeImage_ToneMapping(dib, FITMO_DRAGO03, 0, 0); }},
+        {FIT_RGBAF, [](FIBITMAP* dib) { return FreeImage_ToneMapping(dib, FITMO_DRAGO03, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        TFreeWinBitmap image;
+        ASSERT_TRUE(image.Replace(document::BitmapPtr(FreeImage_AllocateT(c.type, 2, 1))));
+        // A dark blue pixel and a bright orange one, whatever the channel type.
+        const unsigned channels = c.type == FIT_RGBA16 || c.type == FIT_RGBAF ? 4 : 3;
+        const double levels[2][3] = {{0.05, 0.1, 0.6}, {0.9, 0.5, 0.1}};
+        BYTE* line = FreeImage_GetScanLine(image.Dib(), 0);
+        for (unsigned x = 0; x < 2; ++x) {
+            for (unsigned k = 0; k < channels; ++k) {
+                const double level = k < 3 ? levels[x][k] : 1.0;
+                if (c.type == FIT_RGB16 || c.type == FIT_RGBA16)
+                    reinterpret_cast<WORD*>(line)[x * channels + k] = WORD(level * 65535);
+                else
+                    reinterpret_cast<float*>(line)[x * channels + k] = float(level);
+            }
+        }
+        const QImage out = DrawInto(image, {2, 1}, QRect(0, 0, 2, 1));
+        const document::BitmapPtr reference(c.reference(image.Dib()));
+        ASSERT_NE(reference, nullptr);
+        for (unsigned x = 0; x < 2; ++x) {
+            const RGBQUAD expected = testsupport::PixelAt(reference.get(), x, 0);
+            EXPECT_EQ(out.pixel(int(x), 0), qRgb(expected.rgbRed, expected.rgbGreen, expected.rgbBlue))
+                << x;
+        }
+        EXPECT_NE(out.pixel(0, 0), out.pixel(1, 0));
+        EXPECT_EQ(image.GetImageType(), c.type);  // the image itself is untouched
+    }
+}
+
 TEST(FreeWinBitmap, RebuildsTheDisplayCopyWhenTheImageChanges)
 {
     TFreeWinBitmap image;
