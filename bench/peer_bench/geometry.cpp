@@ -1,7 +1,8 @@
 // Rotation and rescaling: each through the command function the menu calls
 // (with the test suites' window), against OpenCV's nearest equivalent on the
 // same photograph — warpAffine with linear interpolation for a turn by any
-// angle, rotate for a quarter turn, resize with the matching filter.
+// angle, rotate for a quarter turn, resize with the matching filter. Our
+// commands make a new image, so OpenCV makes a new matrix every run too.
 #include "peer_bench.h"
 
 #include "document/bitmap_ptr.h"
@@ -43,7 +44,8 @@ void TurnLikeTheLibrary(PhotoSize size, double degrees, PeerImages& m)
         matrix.at<double>(1, 2) += (canvas.height - height) / 2;
         turn.emplace(matrix, canvas);
     }
-    cv::warpAffine(m.work, m.out, turn->first, turn->second, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    cv::Mat out;
+    cv::warpAffine(m.work, out, turn->first, turn->second, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
 }
 
 const bool kAdded = [] {
@@ -55,8 +57,10 @@ const bool kAdded = [] {
                  [](testsupport::FakeWindow& w) {
                      operations::mnuFlipHorzClick(w, operations::OneClickCommand::mnuAntiClockwise);
                  }),
-            Peer(size,
-                 [](PeerImages& m) { cv::rotate(m.work, m.out, cv::ROTATE_90_COUNTERCLOCKWISE); }));
+            Peer(size, [](PeerImages& m) {
+                cv::Mat out;
+                cv::rotate(m.work, out, cv::ROTATE_90_COUNTERCLOCKWISE);
+            }));
         const struct {
             const char* name;
             RescaleItem item;
@@ -78,7 +82,8 @@ const bool kAdded = [] {
                         },
                         factorText),
                     Peer(size, [interpolation, factor = factor](PeerImages& m) {
-                        cv::resize(m.work, m.out, cv::Size(), factor, factor, interpolation);
+                        cv::Mat out;
+                        cv::resize(m.work, out, cv::Size(), factor, factor, interpolation);
                     }));
             }
         }
