@@ -3,6 +3,7 @@
 // stretch without serving the wait hook (the GUI's repaints), the program's
 // peak resident memory and the helper's. For files built to make decoders
 // allocate absurd amounts; run one file per process, since peaks only grow.
+#include "support/process_memory.h"
 #include "isolation/isolated_decoder.h"
 
 #include <sys/resource.h>
@@ -18,16 +19,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using testsupport::StatusKiB;
 
-long StatusKiB(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-    return -1;
-}
+using Clock = std::chrono::steady_clock;
 
 double Milliseconds(Clock::duration span)
 {

@@ -2,6 +2,7 @@
 // decode helper, reported as a ratio to the library's in-process
 // FreeImage_Load of the same file measured in the same run; and the program's
 // peak memory while it opens the JPEG, as a ratio to what it holds afterwards.
+#include "support/process_memory.h"
 #include "document/image_decoder.h"
 #include "isolation/isolated_decoder.h"
 
@@ -20,6 +21,8 @@
 #include <string>
 
 namespace {
+
+using testsupport::StatusKiB;
 
 struct Sample {
     const char* name;
@@ -107,15 +110,6 @@ public:
 private:
     std::map<std::string, double> times_;
 };
-
-long StatusKiB(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-    return -1;
-}
 
 // Peak resident memory while the JPEG opens over the memory its bitmap adds,
 // both above what the program held before; median of several opens. Needs

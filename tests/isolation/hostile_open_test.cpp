@@ -3,6 +3,7 @@
 // thread, freeze for half a minute and then hold it. Opened or pasted, it
 // must now be refused with a warning, quickly, with the event loop served,
 // the held image kept and the program's memory nowhere near the claim.
+#include "support/process_memory.h"
 #include "document/clipboard_commands.h"
 #include "document/open_command.h"
 #include "isolation/isolated_decoder.h"
@@ -22,6 +23,8 @@
 #include <string>
 
 namespace {
+
+using testsupport::StatusKiB;
 
 using Clock = std::chrono::steady_clock;
 
@@ -43,15 +46,6 @@ std::string HostileBitmap()
     put(28, std::uint16_t(16));  // bits per pixel, 5-5-5 without masks
     for (std::size_t i = 54; i < bytes.size(); ++i) bytes[i] = char(i * 7);
     return bytes;
-}
-
-long StatusKiB(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-    return -1;
 }
 
 // Starts a new peak of resident memory from the current size; false where
