@@ -37,7 +37,9 @@ TEST(HistogramChart, ScaleIsTheLargestCountWidenedBeforeComparing)
          }(),
          std::int64_t(top)},
     };
-    for (const Case& c : cases) EXPECT_EQ(dialogs::HistogramScale(c.counts), c.scale);
+    for (const Case& c : cases) {
+        EXPECT_EQ(dialogs::HistogramScale(c.counts), c.scale);
+    }
 }
 
 TEST(HistogramChart, BarHeightRoundsTheShareOfTheChartHalvesToEven)

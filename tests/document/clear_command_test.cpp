@@ -47,7 +47,9 @@ TEST_P(ClearCommand, EmptiesImagePanelsMenuAndHistogramFlagKeepsOtherFacts)
     EXPECT_FALSE(window.bitmap.IsValid());
     EXPECT_EQ(window.bitmap.DisplayDib(), nullptr);
     EXPECT_EQ(window.repaints, 1);
-    for (const QString& panel : window.panels) EXPECT_TRUE(panel.isEmpty()) << panel.toStdString();
+    for (const QString& panel : window.panels) {
+        EXPECT_TRUE(panel.isEmpty()) << panel.toStdString();
+    }
     EXPECT_FALSE(window.imageMenuEnabled);
     EXPECT_FALSE(ImgHistValid);
     EXPECT_EQ(ImgHist[7], 24u);

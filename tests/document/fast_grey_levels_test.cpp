@@ -43,7 +43,9 @@ void ExpectLibraryResult(const ConversionCase& conversion)
 
             std::optional<BitmapPtr> ours = conversion.ours(original.get());
             ASSERT_EQ(ours.has_value(), covered);
-            if (ours) EXPECT_EQ(Difference(library.get(), ours->get()), "");
+            if (ours) {
+                EXPECT_EQ(Difference(library.get(), ours->get()), "");
+            }
 
             TFreeBitmap object;
             object.Replace(BitmapPtr(FreeImage_Clone(original.get())));

@@ -53,7 +53,9 @@ TEST(RescaleBitmap, EqualsTheLibraryForEveryTypeSizeAndFilter)
                     const BitmapPtr expected(FreeImage_Rescale(source.get(), w, h, filter));
                     const BitmapPtr actual(document::RescaleBitmap(source.get(), w, h, filter));
                     EXPECT_TRUE(testsupport::SameBitmap(expected.get(), actual.get()));
-                    if (variant.ownPath) EXPECT_TRUE(actual);
+                    if (variant.ownPath) {
+                        EXPECT_TRUE(actual);
+                    }
                     const bool resized = target.width != size.width || target.height != size.height;
                     EXPECT_EQ(document::RescalesItself(source.get(), w, h, filter),
                               variant.ownPath && resized && filter != FILTER_BOX);

@@ -35,7 +35,9 @@ TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
                 const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
                 const BitmapPtr actual(document::RotateBitmap(source.get(), angle));
                 EXPECT_TRUE(testsupport::SameBitmap(expected.get(), actual.get()));
-                if (variant.ownPath) EXPECT_TRUE(actual);
+                if (variant.ownPath) {
+                    EXPECT_TRUE(actual);
+                }
                 EXPECT_EQ(document::RotatesItself(source.get(), angle),
                           variant.ownPath && angle != 0 && angle < 1e6);
             }

@@ -43,7 +43,9 @@ void ExpectEveryRowOnce(const std::vector<Band>& bands, unsigned height)
         EXPECT_LT(band.first, band.last);
         for (unsigned y = band.first; y < band.last && y < height; ++y) ++seen[y];
     }
-    for (unsigned y = 0; y < height; ++y) EXPECT_EQ(seen[y], 1) << "row " << y;
+    for (unsigned y = 0; y < height; ++y) {
+        EXPECT_EQ(seen[y], 1) << "row " << y;
+    }
 }
 
 TEST(RowBands, CoverEveryRowOnceForEverySize)

@@ -115,7 +115,9 @@ protected:
         isolationtest::MakeSources(folder_->Path());
         for (const FallbackCase& c : kCases) {
             ASSERT_TRUE(RunIn(folder_->Path(), c.make)) << c.make;
-            if (c.makeReference) ASSERT_TRUE(RunIn(folder_->Path(), c.makeReference)) << c.makeReference;
+            if (c.makeReference) {
+                ASSERT_TRUE(RunIn(folder_->Path(), c.makeReference)) << c.makeReference;
+            }
         }
     }
     static void TearDownTestSuite()
@@ -147,7 +149,9 @@ TEST_F(FallbackDecode, EveryFixtureOpensAsAStandardBitmapCloseToItsReference)
         const int largest = MaxAbsoluteDifference(reference.bitmap.get(), decoded.bitmap.get());
         EXPECT_GE(largest, 0) << "type or size differ";
         EXPECT_LE(largest, c.maxBound);
-        if (c.bpp == 8) EXPECT_EQ(FreeImage_GetColorType(decoded.bitmap.get()), FIC_MINISBLACK);
+        if (c.bpp == 8) {
+            EXPECT_EQ(FreeImage_GetColorType(decoded.bitmap.get()), FIC_MINISBLACK);
+        }
     }
 }
 

@@ -72,7 +72,9 @@ TEST(FallbackFormat, FirstBytesChooseTheReader)
                      8),
          FallbackFormat::kNone},
     };
-    for (const auto& c : cases) EXPECT_EQ(Sniff(c.head), c.expected) << c.what;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Sniff(c.head), c.expected) << c.what;
+    }
 }
 
 TEST(FallbackFormat, EachFallbackFormatHasItsOwnModule)

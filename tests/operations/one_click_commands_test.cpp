@@ -252,8 +252,12 @@ TEST(CustomThreshold, At128LevelsBelowTurnBlackAndTheRestWhite)
     window.dialogs.AnswerPrompt("128");
     operations::mnuFlipHorzClick(window, OneClickCommand::mniCustomizedBinarize);
     ASSERT_EQ(window.bitmap.GetBitsPerPixel(), 1u);
-    for (unsigned x : {0u, 127u}) EXPECT_EQ(PixelAt(window.bitmap.Dib(), x, 0).rgbRed, 0) << x;
-    for (unsigned x : {128u, 255u}) EXPECT_EQ(PixelAt(window.bitmap.Dib(), x, 0).rgbRed, 255) << x;
+    for (unsigned x : {0u, 127u}) {
+        EXPECT_EQ(PixelAt(window.bitmap.Dib(), x, 0).rgbRed, 0) << x;
+    }
+    for (unsigned x : {128u, 255u}) {
+        EXPECT_EQ(PixelAt(window.bitmap.Dib(), x, 0).rgbRed, 255) << x;
+    }
 }
 
 TEST(InputThreshold, GivesTheIntegerWhateverItsSizeMinusOneForTextNothingForCancel)
@@ -278,7 +282,9 @@ TEST(Invert, InvertsAndRepaintsWithoutTouchingTheStatusBar)
     EXPECT_EQ(PixelAt(window.bitmap.Dib(), 10, 0).rgbRed, 245);
     EXPECT_EQ(PixelAt(window.bitmap.Dib(), 255, 1).rgbRed, 0);
     EXPECT_EQ(window.repaints, 1);
-    for (const QString& text : window.panels) EXPECT_TRUE(text.isEmpty());
+    for (const QString& text : window.panels) {
+        EXPECT_TRUE(text.isEmpty());
+    }
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ void ExpectUntouched(const FakeWindow& window, FIBITMAP* before)
     EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before));
     EXPECT_EQ(FreeImage_GetBPP(window.bitmap.Dib()), FreeImage_GetBPP(before));
     EXPECT_EQ(window.repaints, 0);
-    for (const QString& text : window.panels) EXPECT_TRUE(text.isEmpty());
+    for (const QString& text : window.panels) {
+        EXPECT_TRUE(text.isEmpty());
+    }
 }
 
 void ExpectOneWarning(const FakeWindow& window, const QString& text)
@@ -139,7 +141,9 @@ TEST(Gamma, TheTypedValueIsTheExponentOfThePowerLaw)
         EXPECT_EQ(PixelAt(window.bitmap.Dib(), 1, 1).rgbRed, c.expected) << c.answer.toStdString();
         EXPECT_EQ(window.repaints, 1);  // also after the library refused a negative gamma
         EXPECT_TRUE(window.dialogs.messages.empty());
-        for (const QString& text : window.panels) EXPECT_TRUE(text.isEmpty());
+        for (const QString& text : window.panels) {
+            EXPECT_TRUE(text.isEmpty());
+        }
     }
 }
 

@@ -28,7 +28,9 @@ inline void ExpectOnlyTheUnfinishedNotice(void (*command)(DocumentWindow&))
     EXPECT_EQ(window.bitmap.Generation(), generation);
     EXPECT_EQ(window.repaints, 0);
     EXPECT_EQ(window.busyPeriods, 0);
-    for (const QString& text : window.panels) EXPECT_TRUE(text.isEmpty());
+    for (const QString& text : window.panels) {
+        EXPECT_TRUE(text.isEmpty());
+    }
 }
 
 }  // namespace testsupport

@@ -63,7 +63,9 @@ TEST_F(LocaleParse, TypedDecimalsUseTheLocaleSeparatorAndReadTheSameValue)
         double value = -99.0;
         const bool ok = platform::TryStrToFloat(text, value);
         ASSERT_EQ(ok, c.expected.has_value()) << text.toStdString();
-        if (c.expected) EXPECT_EQ(value, *c.expected) << text.toStdString();
+        if (c.expected) {
+            EXPECT_EQ(value, *c.expected) << text.toStdString();
+        }
     }
 }
 

@@ -114,11 +114,15 @@ TEST_F(MainFormTest, SaveAndClearButtonsClickTheirMenuItems)
 TEST_F(MainFormTest, StartsWithoutAnImage)
 {
     EXPECT_FALSE(ImageMenuEnabled());
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(window.PanelText(i).isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(window.PanelText(i).isEmpty());
+    }
     window.View()->resize(120, 80);
     const QImage shot = window.View()->grab().toImage();
     for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) ASSERT_EQ(shot.pixel(x, y), qRgb(73, 73, 73));
+        for (int x = 0; x < shot.width(); ++x) {
+            ASSERT_EQ(shot.pixel(x, y), qRgb(73, 73, 73));
+        }
 }
 
 TEST_F(MainFormTest, OpeningAFileShowsItAndCapturesTheFacts)
@@ -180,7 +184,9 @@ TEST_F(MainFormTest, AFileThatCannotBeOpenedChangesNothingAndSaysWhy)
         EXPECT_TRUE(dialogs.messages[0].caption.isEmpty());
         EXPECT_EQ(dialogs.messages[0].icon, platform::MessageIcon::kWarning);
         EXPECT_EQ(window.Bitmap().GetWidth(), 30u);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(window.PanelText(i), panels[i]);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(window.PanelText(i), panels[i]);
+        }
         EXPECT_TRUE(ImgHistValid);
         EXPECT_EQ(ImgHist, counts);
         EXPECT_EQ(ImgResX, resX);
@@ -237,7 +243,9 @@ TEST_F(MainFormTest, ClearFromTheToolBarWithdrawsTheImage)
     EXPECT_FALSE(window.Bitmap().IsValid());
     EXPECT_FALSE(ImageMenuEnabled());
     EXPECT_FALSE(ImgHistValid);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(window.PanelText(i).isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(window.PanelText(i).isEmpty());
+    }
 }
 
 TEST_F(MainFormTest, ExitClosesTheWindow)

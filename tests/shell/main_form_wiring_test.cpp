@@ -165,7 +165,9 @@ TEST_F(MainFormTest, ImageMenuItemsReachTheirCommands)
         EXPECT_EQ(FreeImage_GetWidth(dib), c.width) << c.item;
         EXPECT_EQ(FreeImage_GetHeight(dib), c.height) << c.item;
         EXPECT_EQ(FreeImage_GetBPP(dib), c.bpp) << c.item;
-        if (expected) EXPECT_TRUE(testsupport::SamePixels(dib, expected.get())) << c.item;
+        if (expected) {
+            EXPECT_TRUE(testsupport::SamePixels(dib, expected.get())) << c.item;
+        }
     }
 }
 

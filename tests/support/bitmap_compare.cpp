@@ -64,7 +64,9 @@ void ExpectSameImage(FIBITMAP* expected, FIBITMAP* actual)
                           FreeImage_GetColorsUsed(expected) * sizeof(RGBQUAD)));
 
     ASSERT_EQ(FreeImage_HasPixels(actual), FreeImage_HasPixels(expected));
-    if (FreeImage_HasPixels(expected)) EXPECT_TRUE(SamePixels(actual, expected));
+    if (FreeImage_HasPixels(expected)) {
+        EXPECT_TRUE(SamePixels(actual, expected));
+    }
 }
 
 void ExpectSameBitmap(FIBITMAP* expected, FIBITMAP* actual)
