@@ -1,6 +1,8 @@
 #include "isolation/helper/readers/av1_plugin.h"
 
 #include <dav1d/dav1d.h>
+#include "isolation/helper/readers/heif_plugin_results.h"
+
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
 
@@ -11,6 +13,10 @@
 namespace isolation {
 namespace {
 
+using heif_plugin::Failure;
+using heif_plugin::NoAction;
+using heif_plugin::Ok;
+
 // Above the priorities of the library's own AV1 plug-ins.
 constexpr int kPriority = 200;
 
@@ -19,21 +25,10 @@ struct Decoder {
     Dav1dData pending{};
 };
 
-heif_error Ok()
-{
-    return {heif_error_Ok, heif_suberror_Unspecified, "Success"};
-}
-
-heif_error Failure(const char* message)
-{
-    return {heif_error_Decoder_plugin_error, heif_suberror_Unspecified, message};
-}
-
 const char* PluginName()
 {
     return "dav1d, single-threaded";
 }
-void NoAction() {}
 
 int Supports(heif_compression_format format)
 {

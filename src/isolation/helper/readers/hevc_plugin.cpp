@@ -1,6 +1,8 @@
 #include "isolation/helper/readers/hevc_plugin.h"
 
 #include <libde265/de265.h>
+#include "isolation/helper/readers/heif_plugin_results.h"
+
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
 
@@ -10,24 +12,17 @@
 namespace isolation {
 namespace {
 
+using heif_plugin::Failure;
+using heif_plugin::NoAction;
+using heif_plugin::Ok;
+
 // Above the priority of the library's own HEVC plug-in.
 constexpr int kPriority = 200;
-
-heif_error Ok()
-{
-    return {heif_error_Ok, heif_suberror_Unspecified, "Success"};
-}
-
-heif_error Failure(const char* message)
-{
-    return {heif_error_Decoder_plugin_error, heif_suberror_Unspecified, message};
-}
 
 const char* PluginName()
 {
     return "libde265, single-threaded";
 }
-void NoAction() {}
 
 int Supports(heif_compression_format format)
 {
