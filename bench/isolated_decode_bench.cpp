@@ -2,6 +2,8 @@
 // decode helper, reported as a ratio to the library's in-process
 // FreeImage_Load of the same file measured in the same run; and the program's
 // peak memory while it opens the JPEG, as a ratio to what it holds afterwards.
+// "open_" is the program's way, with a helper started ahead and waiting;
+// "open_fresh_" starts a helper for each open.
 #include "support/process_memory.h"
 #include "document/image_decoder.h"
 #include "isolation/isolated_decoder.h"
@@ -10,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -62,25 +66,42 @@ void WriteSample(const Sample& sample)
     FreeImage_Unload(dib);
 }
 
-void InProcess(benchmark::State& state, const Sample& sample)
+// Between opens a user picks the next file; meanwhile the program starts the
+// helper for it. Each timed open follows such a pause, on both sides alike.
+constexpr std::chrono::milliseconds kBetweenOpens{60};
+
+template <typename Open>
+void TimeOpens(benchmark::State& state, Open&& open)
 {
-    const std::string path = PathOf(sample);
     for (auto _ : state) {
-        FIBITMAP* dib = FreeImage_Load(sample.format, path.c_str(), 0);
-        benchmark::DoNotOptimize(dib);
-        FreeImage_Unload(dib);
+        std::this_thread::sleep_for(kBetweenOpens);
+        const auto start = std::chrono::steady_clock::now();
+        open();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 
-void Isolated(benchmark::State& state, const Sample& sample)
+void InProcess(benchmark::State& state, const Sample& sample)
+{
+    const std::string path = PathOf(sample);
+    TimeOpens(state, [&] {
+        FIBITMAP* dib = FreeImage_Load(sample.format, path.c_str(), 0);
+        benchmark::DoNotOptimize(dib);
+        FreeImage_Unload(dib);
+    });
+}
+
+void Isolated(benchmark::State& state, const Sample& sample, bool startAhead)
 {
     const std::string path = PathOf(sample);
     isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
-    for (auto _ : state) {
+    if (startAhead) decoder.StartAhead();
+    TimeOpens(state, [&] {
         document::DecodeResult result = decoder.Decode(path, 0);
         if (result.status != document::LoadStatus::kLoaded) state.SkipWithError("the helper failed");
         benchmark::DoNotOptimize(result.bitmap.get());
-    }
+    });
 }
 
 // Prints the usual table, then each isolated time over its in-process time.
@@ -99,10 +120,10 @@ public:
         for (const Sample& sample : kSamples) {
             const std::string name = sample.name;
             const double base = times_["in_process/" + name];
-            const double helper = times_["isolated/" + name];
-            if (base > 0 && helper > 0) {
-                std::printf("%-16s isolated / in-process = %.3f\n", sample.name, helper / base);
-                std::printf("RATIO open_%s %.3f\n", sample.name, helper / base);
+            for (const char* way : {"", "fresh_"}) {
+                const double helper = times_["isolated/" + std::string(way) + name];
+                if (base > 0 && helper > 0)
+                    std::printf("RATIO open_%s%s %.3f\n", way, sample.name, helper / base);
             }
         }
     }
@@ -141,17 +162,19 @@ int main(int argc, char** argv)
     g_folder = pattern;
     for (const Sample& sample : kSamples) {
         WriteSample(sample);
-        // Alternating registration order keeps slow drift of the machine
-        // from favouring either side.
-        benchmark::RegisterBenchmark(("in_process/" + std::string(sample.name)).c_str(), InProcess,
-                                     sample)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(3.0);
-        benchmark::RegisterBenchmark(("isolated/" + std::string(sample.name)).c_str(), Isolated, sample)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(3.0);
+        const auto add = [&](const std::string& name, auto&&... arguments) {
+            benchmark::RegisterBenchmark(name.c_str(), arguments..., sample)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->MinTime(2.0);
+        };
+        // Each sample's three ways run one after another, so that slow
+        // drift of the machine favours none of them by much.
+        add("in_process/" + std::string(sample.name), InProcess);
+        add("isolated/" + std::string(sample.name),
+            [](benchmark::State& state, const Sample& s) { Isolated(state, s, true); });
+        add("isolated/fresh_" + std::string(sample.name),
+            [](benchmark::State& state, const Sample& s) { Isolated(state, s, false); });
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

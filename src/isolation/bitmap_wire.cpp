@@ -395,7 +395,12 @@ bool WriteBitmap(int fd, FIBITMAP* dib)
     out.u32(kMagic);
     out.u32(kVersion);
     WriteRecord(out, dib, false);
-    return out.finish();
+    if (!out.finish()) return false;
+    // A file given with room made ahead ends where the stream does.
+    struct stat info {};
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end < 0 || fstat(fd, &info) != 0 || info.st_size <= end) return true;
+    return ftruncate(fd, end) == 0;
 }
 
 BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between)

@@ -15,7 +15,9 @@ namespace isolation {
 // colour masks, palette, transparency, background colour, resolution, ICC
 // profile, metadata of every model, thumbnail, pixels) as one byte stream.
 
-// Writes `dib` to the file descriptor; false when a write fails.
+// Writes `dib` to the file descriptor from its offset on; a file longer
+// than that (room made ahead) is cut where the stream ends. False when a
+// write fails.
 bool WriteBitmap(int fd, FIBITMAP* dib);
 
 // Called between pieces of a long pixel copy; false abandons the read.

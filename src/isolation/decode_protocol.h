@@ -13,11 +13,24 @@
 // LoadStatus::kTooLarge, as soon as its header shows it where the format
 // allows. Its exit code is kExitStatusBase plus the LoadStatus; any other
 // end is a failed decode.
+//
+// Started ahead of time, as
+//   dipbench-decode wait PIXEL_BOUND CPU_SECONDS
+// with a socket on descriptor 0 and the empty memory file for its result on
+// descriptor 1, it sets itself up, makes room in that file, enters the
+// sandbox and only then waits on the socket for one DecodeRequest
+// (decode_request.h), which brings the input's descriptor and the rest of
+// the arguments; it then decodes and ends as above. An input that needs one
+// of the other readers (which cannot be loaded inside the sandbox) ends it
+// with kExitStartFresh before anything is read; the program then starts a
+// helper of the file or memory form for it.
 namespace isolation {
 
 inline constexpr char kFileMode[] = "file";
 inline constexpr char kMemoryMode[] = "memory";
+inline constexpr char kWaitMode[] = "wait";
 inline constexpr int kExitStatusBase = 20;
+inline constexpr int kExitStartFresh = 10;
 
 // The helper's own caps follow the program's bound on pixels. Address
 // space: the image, as much again for a decoder that assembles it in a

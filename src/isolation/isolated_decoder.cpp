@@ -2,11 +2,11 @@
 
 #include "isolation/decode_protocol.h"
 #include "isolation/bitmap_wire.h"
+#include "isolation/launch_helper.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -20,6 +20,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace isolation {
 
@@ -91,6 +92,12 @@ IsolatedDecoder::IsolatedDecoder(std::string helperPath, IsolationLimits limits)
 {
 }
 
+void IsolatedDecoder::StartAhead()
+{
+    startAhead_ = true;
+    if (!waiting_.Waiting()) waiting_.Start(helperPath_, limits_.pixelBytes, CpuSeconds());
+}
+
 DecodeResult IsolatedDecoder::Decode(const std::string& utf8Path, int flag)
 {
     // Opening stays here so the helper never needs to open anything; a file
@@ -98,9 +105,7 @@ DecodeResult IsolatedDecoder::Decode(const std::string& utf8Path, int flag)
     std::FILE* file = OpenForDecoding(utf8Path);
     if (!file) return Failed(LoadStatus::kUnreadable);
     const std::string name = std::filesystem::u8path(utf8Path).filename().string();
-    DecodeResult result =
-        Run(fileno(file), {isolation::kFileMode, std::to_string(flag),
-                           std::to_string(limits_.pixelBytes), std::to_string(CpuSeconds()), name});
+    DecodeResult result = Run(fileno(file), {true, flag, name});
     std::fclose(file);
     return result;
 }
@@ -117,8 +122,7 @@ DecodeResult IsolatedDecoder::DecodeMemory(const std::byte* data, std::size_t si
         p += n;
         left -= std::size_t(n);
     }
-    return Run(input.get(), {isolation::kMemoryMode, std::to_string(flag),
-                             std::to_string(limits_.pixelBytes), std::to_string(CpuSeconds())});
+    return Run(input.get(), {false, flag, {}});
 }
 
 unsigned IsolatedDecoder::CpuSeconds() const
@@ -128,7 +132,16 @@ unsigned IsolatedDecoder::CpuSeconds() const
     return unsigned(std::max<long long>(1, seconds + 1));
 }
 
-DecodeResult IsolatedDecoder::Run(int inputFd, std::vector<std::string> arguments)
+pid_t IsolatedDecoder::StartFresh(int inputFd, int outputFd, const DecodeRequest& request) const
+{
+    std::vector<std::string> arguments{request.fileMode ? kFileMode : kMemoryMode,
+                                       std::to_string(request.flag), std::to_string(limits_.pixelBytes),
+                                       std::to_string(CpuSeconds())};
+    if (request.fileMode) arguments.push_back(request.name);
+    return LaunchHelper(helperPath_, inputFd, outputFd, std::move(arguments));
+}
+
+DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
 {
     // The wait hook serves events; one of them must not start a second decode.
     if (running_) return Failed();
@@ -139,44 +152,32 @@ DecodeResult IsolatedDecoder::Run(int inputFd, std::vector<std::string> argument
     } reset{running_};
 
     const Clock::time_point deadline = Clock::now() + limits_.timeLimit;
-    Descriptor output(memfd_create("dipbench-decoded", MFD_CLOEXEC));
+    const WaitingHelper::Handed handed = waiting_.Hand(request, inputFd);
+    Descriptor output(handed.pid >= 0 ? handed.outputFd : memfd_create("dipbench-decoded", MFD_CLOEXEC));
     if (output.get() < 0) return Failed();
     struct CloseLater {
         Descriptor& file;
         ~CloseLater() { CloseInBackground(file); }
     } closeLater{output};
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output.get(), STDOUT_FILENO);
-    // Codecs print warnings of their own about damaged files.
-    const char* debug = std::getenv("DIPBENCH_DEBUG_FREEIMAGE");
-    if (!debug) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-    std::vector<char*> argv{helperPath_.data()};
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    // The helper inherits nothing of the program's environment (no preloaded
-    // libraries, no locale or plug-in paths).
-    std::string debugSetting = std::string("DIPBENCH_DEBUG_FREEIMAGE=") + (debug ? debug : "");
-    // Huge pages for the decoder's large buffers (the bitmap above all): on
-    // virtual machines the first touch of each ordinary page costs several
-    // microseconds, more than decoding the pixels on it.
-    std::string tunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
-    std::vector<char*> envp{tunables.data()};
-    if (debug) envp.push_back(debugSetting.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, helperPath_.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return Failed();
-
+    pid_t pid = handed.pid >= 0 ? handed.pid : StartFresh(inputFd, output.get(), request);
+    if (pid < 0) return Failed();
     int waitStatus = 0;
-    if (!WaitForExit(pid, waitStatus, deadline) || !WIFEXITED(waitStatus)) return Failed();
+    bool ended = WaitForExit(pid, waitStatus, deadline);
+    if (ended && handed.pid >= 0 && WIFEXITED(waitStatus) &&
+        WEXITSTATUS(waitStatus) == kExitStartFresh) {
+        // An input for one of the readers a waiting helper cannot load. It
+        // left the input unread; the fresh helper reads it from the start,
+        // into an output holding nothing yet.
+        const bool rewound = lseek(inputFd, 0, SEEK_SET) == 0 && ftruncate(output.get(), 0) == 0 &&
+                             lseek(output.get(), 0, SEEK_SET) == 0;
+        pid = rewound ? StartFresh(inputFd, output.get(), request) : -1;
+        ended = pid >= 0 && WaitForExit(pid, waitStatus, deadline);
+    }
+    // The next decode's helper starts now, while the user looks at this one.
+    if (startAhead_) waiting_.Start(helperPath_, limits_.pixelBytes, CpuSeconds());
+    if (!ended || !WIFEXITED(waitStatus)) return Failed();
+
     const int code = WEXITSTATUS(waitStatus) - isolation::kExitStatusBase;
     if (code < int(LoadStatus::kLoaded) || code > int(LoadStatus::kTooLarge)) return Failed();
     DecodeResult result;

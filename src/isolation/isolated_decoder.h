@@ -1,13 +1,14 @@
 #pragma once
 
+#include "isolation/decode_request.h"
 #include "isolation/pixel_bound.h"
+#include "isolation/waiting_helper.h"
 #include "document/image_decoder.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace isolation {
 
@@ -32,6 +33,10 @@ class IsolatedDecoder final : public document::ImageDecoder {
 public:
     explicit IsolatedDecoder(std::string helperPath, IsolationLimits limits = {});
 
+    // From now on keeps a helper started and waiting for the next decode
+    // (and starts one now), so that an open pays only for the decoding.
+    void StartAhead();
+
     // Called every few milliseconds on the calling thread while the helper
     // works, so the caller can serve its event loop (repaints) meanwhile.
     void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
@@ -42,7 +47,8 @@ public:
     const std::string& HelperPath() const { return helperPath_; }
 
 private:
-    document::DecodeResult Run(int inputFd, std::vector<std::string> arguments);
+    document::DecodeResult Run(int inputFd, const DecodeRequest& request);
+    pid_t StartFresh(int inputFd, int outputFd, const DecodeRequest& request) const;
     bool WaitForExit(int pid, int& waitStatus, std::chrono::steady_clock::time_point deadline);
     unsigned CpuSeconds() const;
 
@@ -50,6 +56,8 @@ private:
     IsolationLimits limits_;
     std::function<void()> waitHook_;
     bool running_ = false;
+    bool startAhead_ = false;
+    WaitingHelper waiting_;
 };
 
 // Where the helper of the program whose executable is `programPath` lives:

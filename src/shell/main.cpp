@@ -31,9 +31,11 @@ int main(int argc, char** argv)
     // Image files come from anywhere: decode them in a sandboxed helper
     // process, so a hostile or damaged file cannot take the program down.
     // While it works, repaints are served but no input reaches a command.
+    // A helper is kept started and waiting for the next open or paste.
     const std::string helper =
         isolation::FindDecodeHelper(QCoreApplication::applicationFilePath().toStdString());
     isolation::IsolatedDecoder isolated(helper);
+    isolated.StartAhead();
     isolated.SetWaitHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     document::SetActiveDecoder(&isolated);
 

@@ -82,6 +82,31 @@ TEST(DecodeSandbox, AllowsDecodingAndKillsEverythingElse)
     }
 }
 
+// A helper started ahead waits inside the sandbox; receiving its request
+// and opening the descriptor that came with it as a stream are all it gains.
+TEST(DecodeSandbox, AWaitingHelperMayReceiveItsRequestAndNothingMore)
+{
+    const ProbeCase cases[] = {
+        {"message:receive", 512 * kMiB, 5, 0, {}},
+        {"message:get-mode", 512 * kMiB, 5, 0, {}},
+        {"message:read-write", 512 * kMiB, 5, 0, {}},
+        {"message:set-mode", 512 * kMiB, 5, -1, {SIGSYS}},
+        {"message:open", 512 * kMiB, 5, -1, {SIGSYS}},
+        {"message:exec", 512 * kMiB, 5, -1, {SIGSYS}},
+        {"message:socket", 512 * kMiB, 5, -1, {SIGSYS}},
+        {"message:thread", 512 * kMiB, 5, -1, {SIGSYS}},
+        {"message:executable-memory", 512 * kMiB, 5, -1, {SIGSYS}},
+        {"message:allocate", 256 * kMiB, 5, 5, {}},
+        // A helper given its input before the sandbox receives nothing.
+        {"receive", 512 * kMiB, 5, -1, {SIGSYS}},
+        {"get-mode", 512 * kMiB, 5, -1, {SIGSYS}},
+    };
+    for (const ProbeCase& probe : cases) {
+        SCOPED_TRACE(probe.action);
+        ExpectOutcome(probe);
+    }
+}
+
 // The fallback readers' libraries (libheif with its codecs, libjxl, QtGui)
 // are in the process when the filter goes on; nothing they set up may open
 // a way around it.

@@ -155,6 +155,28 @@ TEST_F(FallbackDecode, EveryFixtureOpensAsAStandardBitmapCloseToItsReference)
     }
 }
 
+// A helper waiting in the sandbox cannot load the other readers; it hands
+// such inputs back untouched and a fresh helper reads them, from a file or
+// from memory, with the same result.
+TEST_F(FallbackDecode, AWaitingHelperLeavesTheseInputsToAFreshOne)
+{
+    IsolatedDecoder waiting(isolation::FindDecodeHelper(""));
+    waiting.StartAhead();
+    for (const char* name : {"lossy.heic", "alpha.jxl", "v5.bmp", "argb4444.bmp"}) {
+        SCOPED_TRACE(name);
+        const document::DecodeResult expected = decoder_.Decode(file(name), 0);
+        ASSERT_EQ(expected.status, LoadStatus::kLoaded);
+        const document::DecodeResult fromFile = waiting.Decode(file(name), 0);
+        ASSERT_EQ(fromFile.status, LoadStatus::kLoaded);
+        EXPECT_EQ(MaxAbsoluteDifference(expected.bitmap.get(), fromFile.bitmap.get()), 0);
+        const std::vector<char> bytes = BytesOf(file(name));
+        const document::DecodeResult fromMemory =
+            waiting.DecodeMemory(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size(), 0);
+        ASSERT_EQ(fromMemory.status, LoadStatus::kLoaded);
+        EXPECT_EQ(MaxAbsoluteDifference(expected.bitmap.get(), fromMemory.bitmap.get()), 0);
+    }
+}
+
 TEST_F(FallbackDecode, ResolutionComesFromTheFileOrIsTheLibraryDefault)
 {
     const document::DecodeResult bmp = decoder_.Decode(file("v5.bmp"), 0);

@@ -160,8 +160,15 @@ std::vector<Fixture> Fixtures()
     return list;
 }
 
-class IsolationFidelity : public ::testing::Test {
+// Each test runs against a helper started for each decode and against the
+// program's way, a helper started ahead and waiting.
+class IsolationFidelity : public ::testing::TestWithParam<bool> {
 protected:
+    IsolationFidelity()
+    {
+        if (GetParam()) isolated_.StartAhead();
+    }
+
     static void SetUpTestSuite()
     {
         folder_ = new testsupport::TempDir;
@@ -184,7 +191,7 @@ protected:
 
 testsupport::TempDir* IsolationFidelity::folder_ = nullptr;
 
-TEST_F(IsolationFidelity, FilesDecodeAsInProcess)
+TEST_P(IsolationFidelity, FilesDecodeAsInProcess)
 {
     ASSERT_FALSE(isolated_.HelperPath().empty());
     for (const Fixture& fixture : Fixtures()) {
@@ -198,7 +205,7 @@ TEST_F(IsolationFidelity, FilesDecodeAsInProcess)
     }
 }
 
-TEST_F(IsolationFidelity, MetadataFixturesCarryWhatTheyShould)
+TEST_P(IsolationFidelity, MetadataFixturesCarryWhatTheyShould)
 {
     // Guards the round trip above against fixtures that lost their metadata
     // on the way to disk and so would compare nothing.
@@ -213,7 +220,7 @@ TEST_F(IsolationFidelity, MetadataFixturesCarryWhatTheyShould)
     EXPECT_NE(FreeImage_GetThumbnail(dib), nullptr);
 }
 
-TEST_F(IsolationFidelity, MemoryDecodesAsInProcess)
+TEST_P(IsolationFidelity, MemoryDecodesAsInProcess)
 {
     std::ifstream in(folder_->File("transparent.png"), std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
@@ -233,5 +240,10 @@ TEST_F(IsolationFidelity, MemoryDecodesAsInProcess)
         EXPECT_EQ(isolated_.DecodeMemory(junk, size, 0).status, LoadStatus::kNotIdentified);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Helpers, IsolationFidelity, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Waiting" : "StartedPerDecode";
+                         });
 
 }  // namespace

@@ -4,7 +4,8 @@
 // refused without killing the process, 10 a forbidden action succeeded.
 // Given a reader module's path as well, the probe loads and sets up that
 // module first, as the helper does, so the tests see the sandbox hold with
-// the other libraries in the process.
+// the other libraries in the process. An action written "message:ACTION"
+// is tried in the sandbox of a helper waiting for its input by message.
 #include "isolation/helper/decode_sandbox.h"
 #include "isolation/helper/readers/reader_module.h"
 
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -31,8 +33,22 @@ void* Idle(void*)
     return nullptr;
 }
 
+// A socket with one datagram waiting on it, made before the sandbox as the
+// waiting helper's is.
+int g_socket = -1;
+
 int Attempt(const std::string& action, std::size_t memoryBytes)
 {
+    if (action == "receive") {
+        char byte = 0;
+        iovec data{&byte, 1};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        return recvmsg(g_socket, &message, 0) == 1 ? kAllowed : kRefused;
+    }
+    if (action == "get-mode") return fcntl(STDOUT_FILENO, F_GETFL) >= 0 ? kAllowed : kRefused;
+    if (action == "set-mode") return fcntl(STDOUT_FILENO, F_SETFL, O_APPEND) == 0 ? kEscaped : kRefused;
     if (action == "read-write") {
         char byte = 'x';
         return write(STDOUT_FILENO, &byte, 1) == 1 ? kAllowed : kRefused;
@@ -82,6 +98,15 @@ int main(int argc, char** argv)
                 : nullptr;
         if (!prepare || !prepare(limits.addressSpaceBytes)) return 4;
     }
-    if (!isolation::EnterDecodeSandbox(limits)) return 3;
-    _exit(Attempt(argv[1], limits.addressSpaceBytes));
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0 || write(ends[1], "x", 1) != 1) return 3;
+    g_socket = ends[0];
+    std::string action = argv[1];
+    constexpr std::string_view kMessage = "message:";
+    const bool byMessage = action.starts_with(kMessage);
+    if (byMessage) action.erase(0, kMessage.size());
+    const auto arrival =
+        byMessage ? isolation::InputArrival::kByMessage : isolation::InputArrival::kOpenAlready;
+    if (!isolation::EnterDecodeSandbox(limits, arrival)) return 3;
+    _exit(Attempt(action, limits.addressSpaceBytes));
 }

@@ -2,6 +2,7 @@
 // sandbox, so that a decoder crashing, hanging or being exploited on a
 // hostile file cannot take the program or the user's data with it.
 #include "isolation/decode_protocol.h"
+#include "isolation/decode_request.h"
 #include "isolation/helper/decode_sandbox.h"
 #include "isolation/helper/fallback_step.h"
 #include "isolation/bitmap_wire.h"
@@ -10,6 +11,7 @@
 
 #include <FreeImage.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -59,15 +61,116 @@ void RefuseOversizedHeader(FIBITMAP* header)
         Refuse(document::LoadStatus::kTooLarge);
 }
 
-[[noreturn]] void Deliver(document::DecodeResult result)
+[[noreturn]] void Deliver(document::DecodeResult result, int outputFd)
 {
     if (result.status == document::LoadStatus::kLoaded) {
         // The program would refuse it; say why instead of sending it.
         if (PixelBytesWithThumbnail(result.bitmap.get()) > g_pixelBound)
             Refuse(document::LoadStatus::kTooLarge);
-        if (!isolation::WriteBitmap(STDOUT_FILENO, result.bitmap.get())) Finish(kWriteFailed);
+        if (!isolation::WriteBitmap(outputFd, result.bitmap.get())) Finish(kWriteFailed);
     }
     Refuse(result.status);
+}
+
+// The input on `fd` as the decoders take it: a stream for a file, the
+// mapped bytes for the memory form.
+struct Input {
+    std::FILE* file = nullptr;
+    const std::byte* memory = nullptr;
+    std::size_t size = 0;
+};
+
+bool OpenInput(int fd, bool fileMode, Input& input)
+{
+    if (fileMode) {
+        input.file = fdopen(fd, "rb");
+        return input.file != nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return false;
+    input.size = std::size_t(info.st_size);
+    if (input.size == 0) return true;
+    void* mapped = mmap(nullptr, input.size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) return false;
+    input.memory = static_cast<const std::byte*>(mapped);
+    return true;
+}
+
+// Decodes the input on `inputFd` into `outputFd` and ends the process.
+[[noreturn]] void Decode(const Input& input, int inputFd, const char* name, int flag,
+                         const isolation::FallbackStep& fallback, int outputFd)
+{
+    document::DecodeResult result =
+        input.file ? document::DecodeOpenFile(input.file, name, flag, RefuseOversizedHeader)
+                   : document::DecodeBuffer(input.memory, input.size, flag, RefuseOversizedHeader);
+    // Deliver() holds the fallback readers' results to the same bound.
+    Deliver(fallback.After(std::move(result), inputFd), outputFd);
+}
+
+// A fresh process pays a page fault for each 4 KiB page it first touches,
+// about as much as decoding the pixels on it: decoding a small picture took
+// half again as long as in a process that had decoded before. A waiting
+// helper touches this much ahead, its heap for the bitmap and the output
+// file for the result, so that an image of up to about five megapixels finds
+// both ready.
+constexpr std::size_t kReadyBytes = std::size_t(16) << 20;
+
+void MakeRoomAhead(int outputFd)
+{
+    // Kept in the heap once touched (ordinary allocations up to the largest
+    // photographs' worth stay below these), rather than handed back to the
+    // system by free() and faulted in again by the decoder.
+    mallopt(M_MMAP_THRESHOLD, int(kReadyBytes * 2));
+    mallopt(M_TRIM_THRESHOLD, int(kReadyBytes * 4));
+    void* heap = std::malloc(kReadyBytes);
+    if (!heap) return;
+    std::memset(heap, 0, kReadyBytes);
+    // Pages of a memory file are ready for a fast write only once written:
+    // reserving them (fallocate) left the first write into them several
+    // times slower than the next. The stream is cut to its length at the end.
+    for (std::size_t done = 0; done < kReadyBytes;) {
+        const ssize_t n =
+            pwrite(outputFd, static_cast<char*>(heap) + done, kReadyBytes - done, off_t(done));
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    std::free(heap);
+}
+
+// The first decode in a process also pays for the decoder's code and tables
+// coming in; one of a tiny picture ahead of time takes that on for the two
+// formats students open most.
+void WarmUpDecoders()
+{
+    document::BitmapPtr tiny(FreeImage_Allocate(16, 16, 24));
+    if (!tiny) return;
+    for (const FREE_IMAGE_FORMAT format : {FIF_PNG, FIF_JPEG}) {
+        FIMEMORY* memory = FreeImage_OpenMemory();
+        if (FreeImage_SaveToMemory(format, tiny.get(), memory, 0)) {
+            FreeImage_SeekMemory(memory, 0, SEEK_SET);
+            document::BitmapPtr(FreeImage_LoadFromMemory(format, memory, 0));
+        }
+        FreeImage_CloseMemory(memory);
+    }
+}
+
+// The wait form: everything is set up and the sandbox in force before the
+// request comes, so an open pays only for the decoding.
+[[noreturn]] void WaitAndDecode(const isolation::SandboxLimits& limits)
+{
+    MakeRoomAhead(STDOUT_FILENO);
+    WarmUpDecoders();
+    if (!isolation::EnterDecodeSandbox(limits, isolation::InputArrival::kByMessage))
+        Finish(kSetupFailed);
+    isolation::DecodeRequest request;
+    int inputFd = -1;
+    if (!isolation::ReceiveDecodeRequest(STDIN_FILENO, request, inputFd)) Finish(kUsage);
+    // The other readers are libraries to load, which the sandbox forbids.
+    if (isolation::SniffInput(inputFd) != isolation::FallbackFormat::kNone)
+        Finish(isolation::kExitStartFresh);
+    Input input;
+    if (!OpenInput(inputFd, request.fileMode, input)) Finish(kSetupFailed);
+    Decode(input, inputFd, request.name.c_str(), request.flag, isolation::FallbackStep(), STDOUT_FILENO);
 }
 
 }  // namespace
@@ -77,49 +180,36 @@ int main(int argc, char** argv)
     // Nobody waits for a result once the program is gone.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) Finish(kSetupFailed);
-    if (argc < 5) Finish(kUsage);
-    const bool fileMode = std::strcmp(argv[1], isolation::kFileMode) == 0;
-    if (!fileMode && std::strcmp(argv[1], isolation::kMemoryMode) != 0) Finish(kUsage);
-    if (fileMode && argc < 6) Finish(kUsage);
-    const int flag = std::atoi(argv[2]);
-    g_pixelBound = std::strtoull(argv[3], nullptr, 10);
+    if (argc < 2) Finish(kUsage);
+    const std::string mode = argv[1];
+    const bool waitMode = mode == isolation::kWaitMode;
+    const bool fileMode = mode == isolation::kFileMode;
+    if (!waitMode && !fileMode && mode != isolation::kMemoryMode) Finish(kUsage);
+    // The wait form's arguments are those of the others without the flag
+    // and the name, which come with the request.
+    const int needed = waitMode ? 4 : fileMode ? 6 : 5;
+    if (argc < needed) Finish(kUsage);
+    char** numbers = argv + (waitMode ? 2 : 3);
+    g_pixelBound = std::strtoull(numbers[0], nullptr, 10);
     isolation::SandboxLimits limits;
     limits.addressSpaceBytes = isolation::HelperAddressSpace(g_pixelBound);
     limits.outputBytes = isolation::HelperOutputLimit(g_pixelBound);
-    limits.cpuSeconds = unsigned(std::strtoul(argv[4], nullptr, 10));
+    limits.cpuSeconds = unsigned(std::strtoul(numbers[1], nullptr, 10));
 
     // Everything that may open files or start threads happens before the
     // sandbox: the library's plug-in registry, the input's stream and any
     // fallback reader.
     document::EnsureFreeImage();
     FreeImage_GetFIFCount();
-    std::FILE* file = nullptr;
-    const std::byte* memory = nullptr;
-    std::size_t size = 0;
-    if (fileMode) {
-        file = fdopen(STDIN_FILENO, "rb");
-        if (!file) Finish(kSetupFailed);
-    } else {
-        struct stat info {};
-        if (fstat(STDIN_FILENO, &info) != 0) Finish(kSetupFailed);
-        size = std::size_t(info.st_size);
-        if (size > 0) {
-            void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, STDIN_FILENO, 0);
-            if (mapped == MAP_FAILED) Finish(kSetupFailed);
-            memory = static_cast<const std::byte*>(mapped);
-        }
-    }
+    if (waitMode) WaitAndDecode(limits);
 
+    Input input;
+    if (!OpenInput(STDIN_FILENO, fileMode, input)) Finish(kSetupFailed);
     // The other libraries, for inputs whose first bytes say FreeImage may
     // not read them. Without its module an input still gets FreeImage.
     isolation::FallbackStep fallback;
     fallback.Prepare(STDIN_FILENO, isolation::ExecutableFolder(), limits.addressSpaceBytes);
 
     if (!isolation::EnterDecodeSandbox(limits)) Finish(kSetupFailed);
-
-    document::DecodeResult result =
-        fileMode ? document::DecodeOpenFile(file, argv[5], flag, RefuseOversizedHeader)
-                 : document::DecodeBuffer(memory, size, flag, RefuseOversizedHeader);
-    // Deliver() holds the fallback readers' results to the same bound.
-    Deliver(fallback.After(std::move(result), STDIN_FILENO));
+    Decode(input, STDIN_FILENO, fileMode ? argv[5] : "", std::atoi(argv[2]), fallback, STDOUT_FILENO);
 }

@@ -31,7 +31,7 @@ bool ApplyResourceLimits(const SandboxLimits& limits)
     return true;
 }
 
-bool InstallFilter()
+bool InstallFilter(InputArrival arrival)
 {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
     if (!filter) return false;
@@ -55,6 +55,11 @@ bool InstallFilter()
     // fstat() on an open descriptor, never a look-up by name.
     ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
                                 SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH)) == 0;
+    if (arrival == InputArrival::kByMessage) {
+        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(recvmsg), 0) == 0;
+        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(fcntl), 1,
+                                    SCMP_A1(SCMP_CMP_EQ, F_GETFL)) == 0;
+    }
     ok = ok && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return ok;
@@ -62,11 +67,11 @@ bool InstallFilter()
 
 }  // namespace
 
-bool EnterDecodeSandbox(const SandboxLimits& limits)
+bool EnterDecodeSandbox(const SandboxLimits& limits, InputArrival arrival)
 {
     if (!ApplyResourceLimits(limits)) return false;
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
-    return InstallFilter();
+    return InstallFilter(arrival);
 }
 
 }  // namespace isolation

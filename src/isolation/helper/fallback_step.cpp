@@ -10,12 +10,17 @@
 
 namespace isolation {
 
-bool FallbackStep::Prepare(int fd, const std::string& moduleFolder, std::uint64_t memoryBytes)
+FallbackFormat SniffInput(int fd)
 {
     std::array<std::byte, kSniffBytes> head{};
     const ssize_t got = pread(fd, head.data(), head.size(), 0);
-    if (got <= 0) return false;
-    const FallbackFormat format = SniffFallbackFormat(std::span(head.data(), std::size_t(got)));
+    if (got <= 0) return FallbackFormat::kNone;
+    return SniffFallbackFormat(std::span(head.data(), std::size_t(got)));
+}
+
+bool FallbackStep::Prepare(int fd, const std::string& moduleFolder, std::uint64_t memoryBytes)
+{
+    const FallbackFormat format = SniffInput(fd);
     const char* module = FallbackModuleName(format);
     if (!module) return true;
     // Loaded for good: the process ends after this one decode.

@@ -33,6 +33,10 @@ private:
     DipbenchReadImageFunction read_ = nullptr;
 };
 
+// The fallback format of the input on `fd`, from its first bytes (read
+// without moving its offset); kNone when they cannot be read.
+FallbackFormat SniffInput(int fd);
+
 // The folder of the running executable, where the reader modules lie beside
 // the helper.
 std::string ExecutableFolder();

@@ -1,0 +1,78 @@
+#include "isolation/waiting_helper.h"
+
+#include "isolation/decode_protocol.h"
+#include "isolation/launch_helper.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace isolation {
+
+namespace {
+
+void Reap(pid_t pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+WaitingHelper::~WaitingHelper()
+{
+    End();
+}
+
+bool WaitingHelper::Start(const std::string& path, std::uint64_t pixelBound, unsigned cpuSeconds)
+{
+    End();
+    // Datagrams keep a request in one piece, and the descriptor with it.
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    socket_ = ends[0];
+    output_ = memfd_create("dipbench-decoded", MFD_CLOEXEC);
+    pid_ = output_ < 0
+               ? -1
+               : LaunchHelper(path, ends[1], output_,
+                              {kWaitMode, std::to_string(pixelBound), std::to_string(cpuSeconds)});
+    ::close(ends[1]);
+    if (pid_ < 0) End();
+    return pid_ >= 0;
+}
+
+WaitingHelper::Handed WaitingHelper::Hand(const DecodeRequest& request, int inputFd)
+{
+    if (pid_ < 0) return {};
+    int status = 0;
+    // Ended while it waited (killed from outside, say): not worth a request.
+    const bool ended = waitpid(pid_, &status, WNOHANG) == pid_;
+    if (ended) pid_ = -1;
+    if (ended || !SendDecodeRequest(socket_, request, inputFd)) {
+        End();
+        return {};
+    }
+    ::close(socket_);
+    socket_ = -1;
+    return {std::exchange(pid_, -1), std::exchange(output_, -1)};
+}
+
+void WaitingHelper::End()
+{
+    for (int* fd : {&socket_, &output_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+    if (pid_ < 0) return;
+    kill(pid_, SIGKILL);
+    Reap(pid_);
+    pid_ = -1;
+}
+
+}  // namespace isolation

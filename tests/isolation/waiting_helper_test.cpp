@@ -1,0 +1,177 @@
+// A helper started ahead of time: sandboxed before it is asked anything,
+// serving one request, and never left behind.
+#include "isolation/waiting_helper.h"
+
+#include "isolation/bitmap_wire.h"
+#include "isolation/decode_protocol.h"
+#include "isolation/isolated_decoder.h"
+#include "support/bitmap_compare.h"
+#include "support/temp_dir.h"
+#include "support/test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using document::LoadStatus;
+
+constexpr std::uint64_t kBound = std::uint64_t(1) << 30;
+constexpr unsigned kCpuSeconds = 30;
+
+// One field of /proc/PID/status ("Seccomp:", "State:"), empty when the
+// process is gone.
+std::string StatusField(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return line.substr(field.size() + 1);
+    return {};
+}
+
+// Waits up to five seconds for the field to read `value`.
+bool Becomes(pid_t pid, const std::string& field, const std::string& value)
+{
+    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;) {
+        if (StatusField(pid, field) == value) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+// This process's running children that are helpers of the wait form. A
+// child just started may not show its arguments yet; it is waited for.
+std::set<pid_t> WaitingChildren()
+{
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        std::set<pid_t> found;
+        bool unsettled = false;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const pid_t pid = std::stoi(name);
+            if (StatusField(pid, "PPid:") != std::to_string(getpid())) continue;
+            if (StatusField(pid, "State:").rfind("Z", 0) == 0) continue;
+            std::ifstream cmdline(entry.path() / "cmdline");
+            const std::string arguments{std::istreambuf_iterator<char>(cmdline), {}};
+            unsettled = unsettled || arguments.empty();
+            if (arguments.find(std::string("\0", 1) + isolation::kWaitMode + '\0') != std::string::npos)
+                found.insert(pid);
+        }
+        if (!unsettled || std::chrono::steady_clock::now() > end) return found;
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+TEST(WaitingHelper, IsSandboxedAndHoldsNothingButItsSocketBeforeAnyRequest)
+{
+    isolation::WaitingHelper helper;
+    ASSERT_TRUE(helper.Start(isolation::FindDecodeHelper(""), kBound, kCpuSeconds));
+    const pid_t pid = helper.Pid();
+    // Mode 2: a system-call filter is in force.
+    ASSERT_TRUE(Becomes(pid, "Seccomp:", "2")) << "never entered the sandbox";
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::set<std::string> open;
+    for (const auto& entry : std::filesystem::directory_iterator(fds))
+        open.insert(entry.path().filename());
+    EXPECT_EQ(open, (std::set<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(std::filesystem::read_symlink(fds / "0").string().rfind("socket:", 0), 0u);
+    EXPECT_EQ(std::filesystem::read_symlink(fds / "1").string().rfind("/memfd:dipbench-decoded", 0), 0u);
+}
+
+TEST(WaitingHelper, DecodesOneRequestAsInProcess)
+{
+    testsupport::TempDir folder;
+    const std::string path = folder.File("picture.png");
+    ASSERT_TRUE(testsupport::SaveAs(
+        testsupport::MakeColour(61, 47, 24,
+                                [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, 3); })
+            .get(),
+        path));
+    isolation::WaitingHelper helper;
+    ASSERT_TRUE(helper.Start(isolation::FindDecodeHelper(""), kBound, kCpuSeconds));
+    std::FILE* input = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(input, nullptr);
+    const isolation::WaitingHelper::Handed handed = helper.Hand({true, 0, "picture.png"}, fileno(input));
+    std::fclose(input);
+    ASSERT_GE(handed.pid, 0);
+    EXPECT_FALSE(helper.Waiting()) << "a helper serves one request";
+    EXPECT_LT(helper.Hand({true, 0, "picture.png"}, 0).pid, 0);
+
+    int status = 0;
+    ASSERT_EQ(waitpid(handed.pid, &status, 0), handed.pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), isolation::kExitStatusBase + int(LoadStatus::kLoaded));
+    // The room made ahead in the output is cut to the stream.
+    const document::BitmapPtr there =
+        isolation::ReadBitmap(handed.outputFd, kBound, [] { return true; });
+    ::close(handed.outputFd);
+    ASSERT_TRUE(there);
+    testsupport::ExpectSameBitmap(document::DecodeFile(path, 0).bitmap.get(), there.get());
+}
+
+TEST(WaitingHelper, OneKilledWhileWaitingIsNotHandedARequestAndNoneIsLeftBehind)
+{
+    const std::string helperPath = isolation::FindDecodeHelper("");
+    pid_t killed = -1;
+    {
+        isolation::WaitingHelper helper;
+        ASSERT_TRUE(helper.Start(helperPath, kBound, kCpuSeconds));
+        killed = helper.Pid();
+        ASSERT_EQ(kill(killed, SIGKILL), 0);
+        ASSERT_TRUE(Becomes(killed, "State:", "Z (zombie)"));
+        EXPECT_LT(helper.Hand({false, 0, {}}, 0).pid, 0);
+        EXPECT_FALSE(helper.Waiting());
+        EXPECT_EQ(StatusField(killed, "State:"), "") << "not reaped";
+
+        ASSERT_TRUE(helper.Start(helperPath, kBound, kCpuSeconds));
+        ASSERT_TRUE(helper.Start(helperPath, kBound, kCpuSeconds))
+            << "starting again ends the one waiting";
+        EXPECT_EQ(WaitingChildren().size(), 1u);
+    }
+    EXPECT_TRUE(WaitingChildren().empty());
+}
+
+// The program's way: a helper waits from StartAhead on, a fresh one after
+// every decode, failed or not, and none once the decoder is gone.
+TEST(WaitingHelper, TheDecoderKeepsAFreshOneWaitingAfterEachDecode)
+{
+    const char garbage[] = "no picture";
+    const auto* junk = reinterpret_cast<const std::byte*>(garbage);
+    {
+        isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
+        EXPECT_TRUE(WaitingChildren().empty()) << "none before StartAhead";
+        decoder.StartAhead();
+        std::set<pid_t> waiting = WaitingChildren();
+        ASSERT_EQ(waiting.size(), 1u);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            const LoadStatus expected = round == 1 ? LoadStatus::kNotIdentified : LoadStatus::kLoaded;
+            const document::DecodeResult result =
+                round == 1
+                    ? decoder.DecodeMemory(junk, sizeof garbage, 0)
+                    : decoder.Decode(std::string(DIPBENCH_ISOLATION_TEST_DATA) + "/landscape.png", 0);
+            EXPECT_EQ(result.status, expected);
+            const std::set<pid_t> now = WaitingChildren();
+            ASSERT_EQ(now.size(), 1u);
+            EXPECT_NE(*now.begin(), *waiting.begin()) << "the used helper came back";
+            waiting = now;
+        }
+    }
+    EXPECT_TRUE(WaitingChildren().empty());
+}
+
+}  // namespace
