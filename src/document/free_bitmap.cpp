@@ -1,5 +1,6 @@
 #include "document/free_bitmap.h"
 
+#include "document/fast/histogram.h"
 #include "document/fast/point_ops.h"
 #include "document/freeimage_library.h"
 #include "document/image_decoder.h"
@@ -159,7 +160,8 @@ bool TFreeBitmap::GetHistogram(DWORD* histo, FREE_IMAGE_COLOR_CHANNEL channel)
     // mean nothing.
     const unsigned bpp = FreeImage_GetBPP(FDib);
     if (bpp != 8 && bpp != 24 && bpp != 32) return false;
-    return FreeImage_GetHistogram(FDib, histo, channel) != FALSE;
+    return fast::TryGetHistogram(FDib, histo, channel) ||
+           FreeImage_GetHistogram(FDib, histo, channel) != FALSE;
 }
 
 bool TFreeBitmap::ChangedIf(BOOL ok)
