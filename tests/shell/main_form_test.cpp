@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <array>
 #include <optional>
 
 namespace {
@@ -144,6 +145,25 @@ TEST_F(MainFormTest, OpeningAFileShowsItAndCapturesTheFacts)
     EXPECT_EQ(ImgBpp, 24);
     EXPECT_EQ(ImgResX, 72);
     EXPECT_EQ(ImgResY, 300);
+}
+
+// A photo of many colours, large enough to be counted in row bands: the
+// captured counts must be the library's for the image as opened.
+TEST_F(MainFormTest, OpeningAPhotoCapturesTheLibrarysHistogram)
+{
+    auto photo = testsupport::MakeColour(1024, 700, 24, [](unsigned x, unsigned y) {
+        const unsigned mix = (x * 2654435761u) ^ (y * 40503u);
+        return testsupport::Rgb(std::uint8_t(mix >> 8), std::uint8_t(x + y), std::uint8_t(mix >> 20));
+    });
+    ASSERT_TRUE(testsupport::SaveAs(photo.get(), dir.File("photo.png")));
+    ImgHistValid = false;
+    OpenFile(dir.File("photo.png"));
+    ASSERT_TRUE(ImgHistValid);
+    std::array<DWORD, 256> library{};
+    ASSERT_TRUE(FreeImage_GetHistogram(window.Bitmap().Dib(), library.data(), FICC_BLACK));
+    for (unsigned level = 0; level < 256; ++level) {
+        ASSERT_EQ(ImgHist[level], library[level]) << "level " << level;
+    }
 }
 
 TEST_F(MainFormTest, OpeningALowDepthImageWithdrawsTheHistogramButKeepsItsCounts)
