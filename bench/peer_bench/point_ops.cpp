@@ -42,6 +42,11 @@ void CaptureHistogram(PhotoSize size)
     ImgHistValid = true;
 }
 
+void CountLevels(testsupport::FakeWindow& window)
+{
+    window.Bitmap().GetHistogram(ImgHist.data(), FICC_BLACK);
+}
+
 const bool kAdded = [] {
     for (const PhotoSize size : peerbench::kPhotoSizes) {
         Add("invert", size, Ours(size, operations::mnuInvertClick),
@@ -76,6 +81,25 @@ const bool kAdded = [] {
                 cv::cvtColor(m.work, grey, cv::COLOR_BGR2GRAY);
                 cv::threshold(grey, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
             }));
+        // The counts the open command captures, through the image object as
+        // it does. OpenCV's grey weights differ slightly from the library's,
+        // but its grey conversion and histogram are the nearest peer.
+        Add("histogram", size, Ours(size, CountLevels), Peer(size, [](PeerImages& m) {
+                cv::Mat grey;
+                cv::cvtColor(m.work, grey, cv::COLOR_BGR2GRAY);
+                const int channels[] = {0};
+                const int bins[] = {256};
+                const float range[] = {0, 256};
+                const float* ranges[] = {range};
+                cv::calcHist(&grey, 1, channels, cv::Mat(), m.out, 1, bins, ranges);
+            }));
+        // The library's own call, which the image object made before.
+        Add("histogram_vs_library", size, Ours(size, CountLevels),
+            peerbench::Contender{[] {}, [size] {
+                                     DWORD histogram[256];
+                                     FreeImage_GetHistogram(peerbench::PhotoBitmap(size), histogram,
+                                                            FICC_BLACK);
+                                 }});
         Add("gamma", size, Ours(size, operations::mniGammaCorrectClick, "2.2"),
             Peer(size, [](PeerImages& m) {
                 cv::Mat curve(1, 256, CV_8U);
