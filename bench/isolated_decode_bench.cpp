@@ -139,6 +139,7 @@ void ReportPeakMemory()
 {
     const Sample& sample = kSamples[0];
     isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
+    decoder.StartAhead();
     std::vector<double> ratios;
     for (int run = 0; run < 5; ++run) {
         const long before = StatusKiB("VmRSS:");
