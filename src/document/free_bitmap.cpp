@@ -160,6 +160,7 @@ bool TFreeBitmap::GetHistogram(DWORD* histo, FREE_IMAGE_COLOR_CHANNEL channel)
     // mean nothing.
     const unsigned bpp = FreeImage_GetBPP(FDib);
     if (bpp != 8 && bpp != 24 && bpp != 32) return false;
+    // Ours gives the library's counts for what it covers (fast/histogram.h).
     return fast::TryGetHistogram(FDib, histo, channel) ||
            FreeImage_GetHistogram(FDib, histo, channel) != FALSE;
 }
