@@ -111,9 +111,10 @@ bool OpenInput(int fd, bool fileMode, Input& input)
 // about as much as decoding the pixels on it: decoding a small picture took
 // half again as long as in a process that had decoded before. A waiting
 // helper touches this much ahead, its heap for the bitmap and the output
-// file for the result, so that an image of up to about five megapixels finds
-// both ready.
-constexpr std::size_t kReadyBytes = std::size_t(16) << 20;
+// file for the result, so that a picture of up to two megapixels finds both
+// ready; larger ones pay for their pages as before. More would be memory a
+// helper holds all the time it waits.
+constexpr std::size_t kReadyBytes = std::size_t(8) << 20;
 
 void MakeRoomAhead(int outputFd)
 {
