@@ -118,9 +118,9 @@ constexpr std::size_t kReadyBytes = std::size_t(8) << 20;
 
 void MakeRoomAhead(int outputFd)
 {
-    // Kept in the heap once touched (ordinary allocations up to the largest
-    // photographs' worth stay below these), rather than handed back to the
-    // system by free() and faulted in again by the decoder.
+    // Allocations of up to twice the room come from the heap, and free()
+    // keeps the room there instead of handing it back to the system, from
+    // which the decoder would have to fault it in again.
     mallopt(M_MMAP_THRESHOLD, int(kReadyBytes * 2));
     mallopt(M_TRIM_THRESHOLD, int(kReadyBytes * 4));
     void* heap = std::malloc(kReadyBytes);
