@@ -111,15 +111,16 @@ bool OpenInput(int fd, bool fileMode, Input& input)
 // about as much as decoding the pixels on it: decoding a small picture took
 // half again as long as in a process that had decoded before. A waiting
 // helper touches this much ahead, its heap for the bitmap and the output
-// file for the result, so that an image of up to about five megapixels finds
-// both ready.
-constexpr std::size_t kReadyBytes = std::size_t(16) << 20;
+// file for the result, so that a picture of up to two megapixels finds both
+// ready; larger ones pay for their pages as before. More would be memory a
+// helper holds all the time it waits.
+constexpr std::size_t kReadyBytes = std::size_t(8) << 20;
 
 void MakeRoomAhead(int outputFd)
 {
-    // Kept in the heap once touched (ordinary allocations up to the largest
-    // photographs' worth stay below these), rather than handed back to the
-    // system by free() and faulted in again by the decoder.
+    // Allocations of up to twice the room come from the heap, and free()
+    // keeps the room there instead of handing it back to the system, from
+    // which the decoder would have to fault it in again.
     mallopt(M_MMAP_THRESHOLD, int(kReadyBytes * 2));
     mallopt(M_TRIM_THRESHOLD, int(kReadyBytes * 4));
     void* heap = std::malloc(kReadyBytes);
