@@ -21,6 +21,7 @@ namespace {
 
 using Byte = std::uint8_t;
 typedef double Double4 __attribute__((vector_size(32)));
+typedef int Int4 __attribute__((vector_size(16)));
 
 Byte ToByte(double value)
 {
@@ -62,6 +63,17 @@ inline void Load4(Double4& value, const double* at)
     std::memcpy(&value, at, sizeof value);
 }
 
+// ToByte on the channels of one pixel's sums at once: the conversion
+// truncates toward zero as (int) does, out-of-range values included (both
+// give the lowest int, which clamps to 0).
+inline void StoreBytes(const Double4& sum, unsigned channels, Byte* out)
+{
+    Int4 rounded = __builtin_convertvector(sum + 0.5, Int4);
+    rounded = rounded < 0 ? Int4{} : rounded;
+    rounded = rounded > 0xFF ? Int4{0xFF, 0xFF, 0xFF, 0xFF} : rounded;
+    for (unsigned c = 0; c < channels; ++c) out[c] = Byte(rounded[c]);
+}
+
 // Horizontal filter of one row of pixels of `channels` samples (3 or 4), two
 // destination pixels at a time so that their sums proceed side by side. The
 // shorter of the two runs on over zero weights, which leave a sum as it is
@@ -89,8 +101,8 @@ __attribute__((target_clones("avx2", "default"))) void FilterRowColour(const dou
             pixelA += channels;
             pixelB += channels;
         }
-        for (unsigned c = 0; c < channels; ++c) out[c] = ToByte(sumA[c]);
-        for (unsigned c = 0; c < channels; ++c) out[channels + c] = ToByte(sumB[c]);
+        StoreBytes(sumA, channels, out);
+        StoreBytes(sumB, channels, out + channels);
         out += 2 * channels;
     }
     if (x < dstWidth) {
@@ -102,7 +114,7 @@ __attribute__((target_clones("avx2", "default"))) void FilterRowColour(const dou
             Load4(a, pixel);
             sum += Double4{w[i], w[i], w[i], w[i]} * a;
         }
-        for (unsigned c = 0; c < channels; ++c) out[c] = ToByte(sum[c]);
+        StoreBytes(sum, channels, out);
     }
 }
 
