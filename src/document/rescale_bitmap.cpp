@@ -66,27 +66,28 @@ inline void Load4(Double4& value, const double* at)
 // ToByte on the channels of one pixel's sums at once: the conversion
 // truncates toward zero as (int) does, out-of-range values included (both
 // give the lowest int, which clamps to 0).
-inline void StoreBytes(const Double4& sum, unsigned channels, Byte* out)
+template <unsigned Channels>
+[[gnu::always_inline]] inline void StoreBytes(const Double4& sum, Byte* out)
 {
     Int4 rounded = __builtin_convertvector(sum + 0.5, Int4);
     rounded = rounded < 0 ? Int4{} : rounded;
     rounded = rounded > 0xFF ? Int4{0xFF, 0xFF, 0xFF, 0xFF} : rounded;
-    for (unsigned c = 0; c < channels; ++c) out[c] = Byte(rounded[c]);
+    for (unsigned c = 0; c < Channels; ++c) out[c] = Byte(rounded[c]);
 }
 
-// Horizontal filter of one row of pixels of `channels` samples (3 or 4), two
+// Horizontal filter of one row of pixels of `Channels` samples (3 or 4), two
 // destination pixels at a time so that their sums proceed side by side. The
 // shorter of the two runs on over zero weights, which leave a sum as it is
-// (up to the sign of a zero, which rounding to bytes does not see).
-__attribute__((target_clones("avx2", "default"))) void FilterRowColour(const double* source,
-                                                                       unsigned channels,
-                                                                       const ResizeWeights& weights,
-                                                                       unsigned dstWidth, Byte* out)
+// (up to the sign of a zero, which rounding to bytes does not see). Inlined
+// into FilterRowColour's clones, so each gets that clone's instructions.
+template <unsigned Channels>
+[[gnu::always_inline]] inline void FilterRowPixels(const double* source, const ResizeWeights& weights,
+                                                   unsigned dstWidth, Byte* out)
 {
     unsigned x = 0;
     for (; x + 1 < dstWidth; x += 2) {
-        const double* pixelA = source + std::size_t(weights.Left(x)) * channels;
-        const double* pixelB = source + std::size_t(weights.Left(x + 1)) * channels;
+        const double* pixelA = source + std::size_t(weights.Left(x)) * Channels;
+        const double* pixelB = source + std::size_t(weights.Left(x + 1)) * Channels;
         const double* wA = weights.Weights(x);
         const double* wB = weights.Weights(x + 1);
         const unsigned count = std::max(weights.Count(x), weights.Count(x + 1));
@@ -98,24 +99,35 @@ __attribute__((target_clones("avx2", "default"))) void FilterRowColour(const dou
             Load4(b, pixelB);
             sumA += Double4{wA[i], wA[i], wA[i], wA[i]} * a;
             sumB += Double4{wB[i], wB[i], wB[i], wB[i]} * b;
-            pixelA += channels;
-            pixelB += channels;
+            pixelA += Channels;
+            pixelB += Channels;
         }
-        StoreBytes(sumA, channels, out);
-        StoreBytes(sumB, channels, out + channels);
-        out += 2 * channels;
+        StoreBytes<Channels>(sumA, out);
+        StoreBytes<Channels>(sumB, out + Channels);
+        out += 2 * Channels;
     }
     if (x < dstWidth) {
-        const double* pixel = source + std::size_t(weights.Left(x)) * channels;
+        const double* pixel = source + std::size_t(weights.Left(x)) * Channels;
         const double* w = weights.Weights(x);
         Double4 sum = {0.0, 0.0, 0.0, 0.0};
-        for (unsigned i = 0; i < weights.Count(x); ++i, pixel += channels) {
+        for (unsigned i = 0; i < weights.Count(x); ++i, pixel += Channels) {
             Double4 a;
             Load4(a, pixel);
             sum += Double4{w[i], w[i], w[i], w[i]} * a;
         }
-        StoreBytes(sum, channels, out);
+        StoreBytes<Channels>(sum, out);
     }
+}
+
+__attribute__((target_clones("avx2", "default"))) void FilterRowColour(const double* source,
+                                                                       unsigned channels,
+                                                                       const ResizeWeights& weights,
+                                                                       unsigned dstWidth, Byte* out)
+{
+    if (channels == 3)
+        FilterRowPixels<3>(source, weights, dstWidth, out);
+    else
+        FilterRowPixels<4>(source, weights, dstWidth, out);
 }
 
 void FilterRowGrey(const double* source, const ResizeWeights& weights, unsigned dstWidth, Byte* out)
