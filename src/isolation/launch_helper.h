@@ -8,10 +8,9 @@
 namespace isolation {
 
 // Starts the helper at `path` with `arguments` (decode_protocol.h), `inputFd`
-// as its descriptor 0 and `outputFd` as its 1 (-1: /dev/null), and nothing
-// else of the program: no other descriptors and none of its environment
-// (no preloaded libraries, no locale or plug-in paths). The process id, or -1
-// when it cannot be started.
+// as its descriptor 0, `outputFd` as its 1 and nothing else of the program:
+// no other descriptors and none of its environment (no preloaded libraries,
+// no locale or plug-in paths). The process id, or -1 when it cannot start.
 pid_t LaunchHelper(const std::string& path, int inputFd, int outputFd,
                    std::vector<std::string> arguments);
 
