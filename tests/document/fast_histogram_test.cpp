@@ -40,8 +40,8 @@ bool IsStandardOf(const identity::Kind& kind, std::initializer_list<unsigned> de
 // image object must answer as the library does for the depths it accepts.
 TEST(FastHistogram, IsTheLibrarysForEveryKindSizeAndChannel)
 {
-    const std::set<FREE_IMAGE_COLOR_CHANNEL> colourChannels = {FICC_RGB, FICC_RED, FICC_GREEN,
-                                                               FICC_BLUE, FICC_BLACK};
+    const std::set<FREE_IMAGE_COLOR_CHANNEL> colourChannels = {FICC_RGB, FICC_RED, FICC_GREEN, FICC_BLUE,
+                                                               FICC_BLACK};
     std::uint32_t seed = 500;
     for (const identity::Kind& kind : identity::AllKinds()) {
         for (const identity::Size size : identity::AllSizes()) {
@@ -87,13 +87,9 @@ TEST(FastHistogram, IsTheLibrarysForEveryKindSizeAndChannel)
 
 TEST(FastHistogram, LeavesHeaderOnlyBitmapsToTheLibrary)
 {
-    BitmapPtr pixels(FreeImage_Allocate(5, 5, 24));
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    ASSERT_TRUE(FreeImage_SaveToMemory(FIF_BMP, pixels.get(), memory));
-    FreeImage_SeekMemory(memory, 0, SEEK_SET);
-    BitmapPtr header(FreeImage_LoadFromMemory(FIF_BMP, memory, FIF_LOAD_NOPIXELS));
-    FreeImage_CloseMemory(memory);
+    const BitmapPtr header = identity::HeaderOnly();
     ASSERT_TRUE(header);
+    ASSERT_FALSE(FreeImage_HasPixels(header.get()));
     Histogram ours = Sentinel(7);
     EXPECT_FALSE(document::fast::TryGetHistogram(header.get(), ours.data(), FICC_BLACK));
     EXPECT_EQ(ours, Sentinel(7));
@@ -116,8 +112,9 @@ std::vector<BYTE> LibraryBins()
                               ? std::memchr(histo.data(), 1, sizeof histo)
                               : nullptr;
         if (!one) return {};
-        bins[colour] = BYTE((static_cast<const BYTE*>(one) - reinterpret_cast<const BYTE*>(histo.data())) /
-                            sizeof(DWORD));
+        bins[colour] =
+            BYTE((static_cast<const BYTE*>(one) - reinterpret_cast<const BYTE*>(histo.data())) /
+                 sizeof(DWORD));
     }
     return bins;
 }

@@ -140,13 +140,7 @@ TEST(FastPointOps, TheLargeSizeIsWorkedOnInBands)
 
 TEST(FastPointOps, LeavesHeaderOnlyBitmapsToTheLibrary)
 {
-    // A header without pixels, as the library loads one on request.
-    BitmapPtr pixels(FreeImage_Allocate(5, 5, 24));
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    ASSERT_TRUE(FreeImage_SaveToMemory(FIF_BMP, pixels.get(), memory));
-    FreeImage_SeekMemory(memory, 0, SEEK_SET);
-    BitmapPtr header(FreeImage_LoadFromMemory(FIF_BMP, memory, FIF_LOAD_NOPIXELS));
-    FreeImage_CloseMemory(memory);
+    const BitmapPtr header = identity::HeaderOnly();
     ASSERT_TRUE(header);
     ASSERT_FALSE(FreeImage_HasPixels(header.get()));
     EXPECT_FALSE(document::fast::TryInvert(header.get()));

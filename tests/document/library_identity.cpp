@@ -185,6 +185,19 @@ bool SameBytes(const void* a, const void* b, std::size_t count)
 
 }  // namespace
 
+document::BitmapPtr HeaderOnly()
+{
+    document::BitmapPtr pixels(FreeImage_Allocate(5, 5, 24));
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    document::BitmapPtr header;
+    if (FreeImage_SaveToMemory(FIF_BMP, pixels.get(), memory)) {
+        FreeImage_SeekMemory(memory, 0, SEEK_SET);
+        header.reset(FreeImage_LoadFromMemory(FIF_BMP, memory, FIF_LOAD_NOPIXELS));
+    }
+    FreeImage_CloseMemory(memory);
+    return header;
+}
+
 std::string Difference(FIBITMAP* expected, FIBITMAP* actual)
 {
     if (!expected || !actual) return Differs("is a bitmap", expected != nullptr, actual != nullptr);

@@ -48,6 +48,10 @@ document::BitmapPtr MakeDressed(const Kind& kind, Size size, std::uint32_t seed)
 // random for 32).
 document::BitmapPtr AllColours(unsigned bpp);
 
+// A 5 × 5, 24-bit header without pixels, as the library loads one on
+// request (FIF_LOAD_NOPIXELS).
+document::BitmapPtr HeaderOnly();
+
 // Empty when `expected` and `actual` are the same bitmap in type, depth,
 // masks, size, pitch, every byte of the pitch rows, palette, colour type,
 // resolution, transparency, background colour, ICC profile and metadata;
