@@ -76,8 +76,8 @@ int Attempt(const std::string& action, std::size_t memoryBytes)
         return kEscaped;
     }
     if (action == "spin") {
-        for (volatile unsigned long i = 0;; i = i + 1) {
-        }
+        // An empty statement the compiler must keep: the loop spins for good.
+        for (;;) asm volatile("" ::: "memory");
     }
     return 2;
 }
