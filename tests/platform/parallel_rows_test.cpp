@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -51,6 +52,28 @@ TEST(ParallelRows, ThrowsWhatABandThrew)
     if (platform::ParallelBands() > 1) {
         EXPECT_GT(done.load(), 0u);
     }
+}
+
+// The workers serve one call at a time; a call made from inside a band, or
+// from several threads at once, must still finish with every row done once.
+TEST(ParallelRows, NestedAndConcurrentCallsFinish)
+{
+    constexpr std::size_t kOuter = 64, kInner = 1000;
+    std::vector<std::atomic<int>> visits(kOuter * kInner);
+    const auto nested = [&] {
+        platform::ParallelRows(kOuter, 1, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t outer = begin; outer < end; ++outer)
+                platform::ParallelRows(kInner, 1, [&](std::size_t first, std::size_t last) {
+                    for (std::size_t inner = first; inner < last; ++inner)
+                        ++visits[outer * kInner + inner];
+                });
+        });
+    };
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 3; ++i) callers.emplace_back(nested);
+    nested();
+    for (std::thread& caller : callers) caller.join();
+    for (std::size_t i = 0; i < visits.size(); ++i) ASSERT_EQ(visits[i].load(), 4) << "row " << i;
 }
 
 TEST(ParallelRows, BandsAreAQuarterMegabyteOfRows)
