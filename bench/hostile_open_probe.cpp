@@ -19,7 +19,7 @@
 
 namespace {
 
-using testsupport::StatusKiB;
+using test_support::StatusKiB;
 
 using Clock = std::chrono::steady_clock;
 

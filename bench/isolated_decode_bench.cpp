@@ -26,7 +26,7 @@
 
 namespace {
 
-using testsupport::StatusKiB;
+using test_support::StatusKiB;
 
 struct Sample {
     const char* name;

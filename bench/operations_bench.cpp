@@ -40,7 +40,7 @@ FIBITMAP* Source()
 
 void BM_NoiseCommand(benchmark::State& state)
 {
-    testsupport::FakeWindow window;
+    test_support::FakeWindow window;
     platform::RandomSource random(kSeed);
     for (auto _ : state) {
         state.PauseTiming();
@@ -88,7 +88,7 @@ void CaptureHistogram()
 void BM_OtsuCommand(benchmark::State& state)
 {
     CaptureHistogram();
-    testsupport::FakeWindow window;
+    test_support::FakeWindow window;
     for (auto _ : state) {
         state.PauseTiming();
         window.bitmap.Replace(BitmapPtr(FreeImage_Clone(Source())));

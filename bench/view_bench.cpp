@@ -52,21 +52,21 @@ void Repaint(benchmark::State& state, document::BitmapPtr dib)
 
 void BM_Repaint24Bit(benchmark::State& state)
 {
-    Repaint(state, testsupport::MakeColour(6000, 4000, 24, [](unsigned x, unsigned y) {
-                return testsupport::Rgb(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y));
+    Repaint(state, test_support::MakeColour(6000, 4000, 24, [](unsigned x, unsigned y) {
+                return test_support::Rgb(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y));
             }));
 }
 
 void BM_Repaint8BitPalette(benchmark::State& state)
 {
     Repaint(state,
-            testsupport::MakePalette(6000, 4000, 8, [](unsigned x, unsigned y) { return x + y; }));
+            test_support::MakePalette(6000, 4000, 8, [](unsigned x, unsigned y) { return x + y; }));
 }
 
 void BM_Repaint32BitTransparent(benchmark::State& state)
 {
-    auto dib = testsupport::MakeColour(6000, 4000, 32, [](unsigned x, unsigned y) {
-        return testsupport::Rgb(std::uint8_t(x), std::uint8_t(y), 90, std::uint8_t(x + y));
+    auto dib = test_support::MakeColour(6000, 4000, 32, [](unsigned x, unsigned y) {
+        return test_support::Rgb(std::uint8_t(x), std::uint8_t(y), 90, std::uint8_t(x + y));
     });
     FreeImage_SetTransparent(dib.get(), TRUE);
     Repaint(state, std::move(dib));

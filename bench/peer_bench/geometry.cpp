@@ -54,7 +54,7 @@ const bool kAdded = [] {
             Peer(size, [size](PeerImages& m) { TurnLikeTheLibrary(size, 30.0, m); }));
         Add("rotate_90", size,
             Ours(size,
-                 [](testsupport::FakeWindow& w) {
+                 [](test_support::FakeWindow& w) {
                      operations::mnuFlipHorzClick(w, operations::OneClickCommand::mnuAntiClockwise);
                  }),
             Peer(size, [](PeerImages& m) {
@@ -77,7 +77,7 @@ const bool kAdded = [] {
                 Add(name.c_str(), size,
                     Ours(
                         size,
-                        [item](testsupport::FakeWindow& w) {
+                        [item](test_support::FakeWindow& w) {
                             operations::mniRescaleBilinearClick(w, item);
                         },
                         factorText),

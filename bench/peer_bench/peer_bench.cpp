@@ -108,10 +108,10 @@ document::BitmapPtr ClonePhoto(PhotoSize size)
     return document::BitmapPtr(FreeImage_Clone(PhotoBitmap(size)));
 }
 
-Contender Ours(PhotoSize size, std::function<void(testsupport::FakeWindow&)> command,
+Contender Ours(PhotoSize size, std::function<void(test_support::FakeWindow&)> command,
                const char* promptAnswer, std::function<void()> setUp)
 {
-    auto window = std::make_shared<testsupport::FakeWindow>();
+    auto window = std::make_shared<test_support::FakeWindow>();
     return {[=] {
                 setUp();
                 window->bitmap.Replace(ClonePhoto(size));

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace testsupport {
+namespace test_support {
 class FakeWindow;
 }
 
@@ -52,7 +52,7 @@ void Compare(const std::string& operation, Contender ours, Contender peer, int r
 // window, which holds a fresh copy of the photo before every run, after
 // `setUp` (not timed either); `promptAnswer` answers the command's prompt.
 Contender Ours(
-    PhotoSize size, std::function<void(testsupport::FakeWindow&)> command,
+    PhotoSize size, std::function<void(test_support::FakeWindow&)> command,
     const char* promptAnswer = nullptr, std::function<void()> setUp = [] {});
 
 // OpenCV's side: `work` holds a fresh copy of the photo in new memory

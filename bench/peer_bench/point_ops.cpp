@@ -28,7 +28,7 @@ using peerbench::PhotoSize;
 constexpr int kThreshold = 128;
 constexpr double kGamma = 2.2;
 
-void OneClick(testsupport::FakeWindow& window, OneClickCommand command)
+void OneClick(test_support::FakeWindow& window, OneClickCommand command)
 {
     operations::mnuFlipHorzClick(window, command);
 }
@@ -42,7 +42,7 @@ void CaptureHistogram(PhotoSize size)
     ImgHistValid = true;
 }
 
-void CountLevels(testsupport::FakeWindow& window)
+void CountLevels(test_support::FakeWindow& window)
 {
     window.Bitmap().GetHistogram(ImgHist.data(), FICC_BLACK);
 }
@@ -95,7 +95,8 @@ const bool kAdded = [] {
             }));
         // The library's own call, which the image object made before.
         Add("histogram_vs_library", size, Ours(size, CountLevels),
-            peerbench::Contender{[] {}, [size] {
+            peerbench::Contender{[] {},
+                                 [size] {
                                      DWORD histogram[256];
                                      FreeImage_GetHistogram(peerbench::PhotoBitmap(size), histogram,
                                                             FICC_BLACK);

@@ -20,8 +20,8 @@
 
 namespace {
 
-using testsupport::AudioBytes;
-using testsupport::AudioThreads;
+using test_support::AudioBytes;
+using test_support::AudioThreads;
 
 // Shows the dialog as the user meets it: active, the memo holding the focus.
 void Open(TFrm_About& dialog)
@@ -95,7 +95,7 @@ TEST(About, LooksAsDesigned)
 
 class AboutOpen : public ::testing::Test {
 protected:
-    testsupport::DiskAudio output_;
+    test_support::DiskAudio output_;
     TFrm_About dialog_;
 };
 
@@ -105,7 +105,7 @@ TEST_F(AboutOpen, PlaysFromTheMemoWithTheFocusAndIgnoresEscapeAndEnter)
     EXPECT_EQ(QApplication::focusWidget(), dialog_.mmAbout);
     EXPECT_EQ(AudioThreads(1), 1);
     ASSERT_TRUE(output_.WaitForBytes(AudioBytes(0.3)));
-    EXPECT_FALSE(testsupport::Silent(output_.Samples()));
+    EXPECT_FALSE(test_support::Silent(output_.Samples()));
 
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
         QTest::keyClick(dialog_.mmAbout, key);
@@ -171,7 +171,7 @@ TEST_F(AboutOpen, ShownModallyTheMusicRunsUntilOKEndsTheModalLoop)
 
 TEST(AboutWithoutSound, OpensAndClosesSilentlyWithoutAMessage)
 {
-    testsupport::AudioDriver missing("no-such-driver");
+    test_support::AudioDriver missing("no-such-driver");
     TFrm_About dialog;
     Open(dialog);
     EXPECT_EQ(AudioThreads(), 0);

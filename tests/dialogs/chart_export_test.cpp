@@ -22,11 +22,11 @@
 namespace {
 
 using platform::MessageIcon;
-using testsupport::Listing;
-using testsupport::ReadBytes;
-using testsupport::TempDir;
-using testsupport::WriteBytes;
-using Shown = struct testsupport::RecordingDialogs::Message;
+using test_support::Listing;
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
+using Shown = struct test_support::RecordingDialogs::Message;
 
 const QString kExported = QStringLiteral("直方图保存成功！");
 const std::string kOld = "an older picture";
@@ -64,7 +64,7 @@ protected:
     }
 
     dialogs::Histogram saved_{};
-    testsupport::RecordingDialogs user;
+    test_support::RecordingDialogs user;
     TFrm_ImgInfo dialog{nullptr, &user};
 };
 
@@ -78,7 +78,7 @@ TEST_F(ChartExport, FailedWriteLeavesAnExistingFileByteForByteAndNothingNew)
 
         Shown shown;
         {
-            testsupport::FileSizeLimit diskFull(1000);
+            test_support::FileSizeLimit diskFull(1000);
             shown = Export(path);
         }
 
@@ -89,7 +89,7 @@ TEST_F(ChartExport, FailedWriteLeavesAnExistingFileByteForByteAndNothingNew)
         EXPECT_EQ(Listing(dir.Path()), before) << existing;
         if (existing) {
             EXPECT_EQ(ReadBytes(path), kOld);
-            EXPECT_EQ(testsupport::ModeOf(path), 0640u);
+            EXPECT_EQ(test_support::ModeOf(path), 0640u);
         }
     }
 }
@@ -102,7 +102,7 @@ TEST_F(ChartExport, SuccessReplacesTheFileAndKeepsItsMode)
 
     EXPECT_EQ(Export(path).text.toStdString(), kExported.toStdString());
 
-    EXPECT_EQ(testsupport::ModeOf(path), 0604u);
+    EXPECT_EQ(test_support::ModeOf(path), 0604u);
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"直方图.bmp"});
     FIBITMAP* back = FreeImage_Load(FIF_BMP, path.c_str(), 0);
     ASSERT_NE(back, nullptr);
@@ -137,7 +137,7 @@ TEST_F(ChartExport, FolderWithoutWritePermissionIsRefusedWithTheSystemsReason)
     const std::string kept = dir.File("kept.bmp");
     WriteBytes(kept, kOld, 0666);
     const std::string fresh = dir.File("new.bmp");
-    EXPECT_TRUE(testsupport::AsNobody([&] {
+    EXPECT_TRUE(test_support::AsNobody([&] {
         const QString expected = CreateError(QString::fromStdString(fresh));
         return expected.endsWith(QStringLiteral(". Permission denied")) &&
                Export(fresh).text == expected &&

@@ -44,7 +44,7 @@ protected:
         return !QTest::qWaitFor([&] { return !dialog.isVisible(); }, 300);
     }
 
-    testsupport::RecordingDialogs user;
+    test_support::RecordingDialogs user;
     TFrm_ImgInfo dialog{nullptr, &user};
 };
 

@@ -66,7 +66,7 @@ protected:
         bool valid;
         std::int32_t bpp, resX, resY;
     } saved_{};
-    testsupport::RecordingDialogs user;
+    test_support::RecordingDialogs user;
     TFrm_ImgInfo dialog{nullptr, &user};
 };
 
@@ -181,26 +181,26 @@ TEST_F(ImgInfoDialog, OpensOnlyForAHeldImageWithACapturedHistogram)
     for (const auto& c : cases) {
         TFreeBitmap bitmap;
         if (c.holdImage)
-            bitmap.Replace(testsupport::MakeGrey8(4, 4, [](unsigned, unsigned) { return 9; }));
+            bitmap.Replace(test_support::MakeGrey8(4, 4, [](unsigned, unsigned) { return 9; }));
         ImgHistValid = c.histValid;
         EXPECT_EQ(CanShowImageInfo(bitmap), c.opens) << c.name;
     }
 
     // The clear command withdraws the histogram: closed again even with a
     // new image pasted in, until a file is opened.
-    testsupport::FakeWindow window;
-    window.bitmap.Replace(testsupport::MakeGrey8(4, 4, [](unsigned, unsigned) { return 9; }));
+    test_support::FakeWindow window;
+    window.bitmap.Replace(test_support::MakeGrey8(4, 4, [](unsigned, unsigned) { return 9; }));
     ImgHistValid = true;
     ASSERT_TRUE(CanShowImageInfo(window.bitmap));
     document::mnuClearClick(window);
     EXPECT_FALSE(CanShowImageInfo(window.bitmap));
-    window.bitmap.Replace(testsupport::MakeGrey8(2, 2, [](unsigned, unsigned) { return 1; }));
+    window.bitmap.Replace(test_support::MakeGrey8(2, 2, [](unsigned, unsigned) { return 1; }));
     EXPECT_FALSE(CanShowImageInfo(window.bitmap));
 }
 
 QRgb PixelOf(FIBITMAP* dib, int x, int y)
 {
-    const RGBQUAD c = testsupport::PixelAt(dib, unsigned(x), unsigned(y));
+    const RGBQUAD c = test_support::PixelAt(dib, unsigned(x), unsigned(y));
     return qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
 }
 
@@ -213,7 +213,7 @@ TEST_F(ImgInfoDialog, ExportWritesTheChartAsBmpWhateverTheNameAndRemembersIt)
     ImgHist[128] = 3;
     ImgHist[255] = 4;
     ImgHistValid = true;
-    testsupport::TempDir dir;
+    test_support::TempDir dir;
     const std::string path = dir.File("chart.png");
     user.AnswerFileDialog(QString::fromStdString(path));
     dialog.show();
@@ -254,7 +254,7 @@ TEST_F(ImgInfoDialog, ExportWritesTheChartAsBmpWhateverTheNameAndRemembersIt)
 
 TEST_F(ImgInfoDialog, FailedWriteShowsTheErrorAndNoSuccess)
 {
-    testsupport::TempDir dir;
+    test_support::TempDir dir;
     const std::string locked = dir.File("locked");
     ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
     const struct {

@@ -67,9 +67,9 @@ TEST(ImgInfoPhoto, ChartOfAPhotographMatchesItsIndependentHistogram)
     EXPECT_EQ(ImgHist, expected);
     ASSERT_TRUE(CanShowImageInfo(bitmap));
 
-    testsupport::RecordingDialogs user;
+    test_support::RecordingDialogs user;
     TFrm_ImgInfo dialog(nullptr, &user);
-    testsupport::TempDir dir;
+    test_support::TempDir dir;
     const std::string chart = dir.File("landscape-histogram.bmp");
     user.AnswerFileDialog(QString::fromStdString(chart));
     dialog.show();
@@ -83,7 +83,7 @@ TEST(ImgInfoPhoto, ChartOfAPhotographMatchesItsIndependentHistogram)
     document::BitmapPtr picture(FreeImage_Load(FIF_BMP, chart.c_str(), 0));
     ASSERT_TRUE(picture);
     const auto pixel = [&](int x, int y) {
-        const RGBQUAD c = testsupport::PixelAt(picture.get(), unsigned(x), unsigned(y));
+        const RGBQUAD c = test_support::PixelAt(picture.get(), unsigned(x), unsigned(y));
         return qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue);
     };
     EXPECT_TRUE(dialogs_test::ChartMatches(pixel, dialogs_test::ExactBarHeights(expected)));

@@ -17,11 +17,11 @@
 namespace {
 
 using document::BitmapPtr;
-using testsupport::FakeWindow;
-using testsupport::Listing;
-using testsupport::ReadBytes;
-using testsupport::TempDir;
-using testsupport::WriteBytes;
+using test_support::FakeWindow;
+using test_support::Listing;
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
 
 const QString kSaved = QStringLiteral("保存成功！");
 const QString kCannotHold = QStringLiteral("该格式无法保存此图像的类型或位深，图像未保存。");
@@ -30,13 +30,13 @@ const QString kWriteFailed = QStringLiteral("写入文件失败，图像未保�
 // Noise, so that no writer compresses it under the size limit below.
 BitmapPtr Photo(unsigned bpp = 24, unsigned width = 120, unsigned height = 90)
 {
-    return testsupport::MakeColour(width, height, bpp, [](unsigned x, unsigned y) {
+    return test_support::MakeColour(width, height, bpp, [](unsigned x, unsigned y) {
         std::uint32_t h = (x * 73856093u) ^ (y * 19349663u);
         h ^= h >> 13;
         h *= 0x5bd1e995u;
         h ^= h >> 15;
-        return testsupport::Rgb(std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(h >> 16),
-                                std::uint8_t(h >> 24));
+        return test_support::Rgb(std::uint8_t(h), std::uint8_t(h >> 8), std::uint8_t(h >> 16),
+                                 std::uint8_t(h >> 24));
     });
 }
 
@@ -86,8 +86,8 @@ TEST_P(FailedSave, LeavesAnExistingFileByteForByteAndNothingNew)
 
     QString message;
     {
-        std::unique_ptr<testsupport::FileSizeLimit> limit;
-        if (c.diskFull) limit = std::make_unique<testsupport::FileSizeLimit>(512);
+        std::unique_ptr<test_support::FileSizeLimit> limit;
+        if (c.diskFull) limit = std::make_unique<test_support::FileSizeLimit>(512);
         message = Save(window, path);
     }
 
@@ -95,7 +95,7 @@ TEST_P(FailedSave, LeavesAnExistingFileByteForByteAndNothingNew)
     EXPECT_EQ(Listing(dir.Path()), before);
     if (c.existing) {
         EXPECT_TRUE(ReadBytes(path) == old);
-        EXPECT_EQ(testsupport::ModeOf(path), 0640u);
+        EXPECT_EQ(test_support::ModeOf(path), 0640u);
     }
 }
 
@@ -151,11 +151,11 @@ TEST(AtomicSave, SuccessReplacesTheFileAndKeepsItsMode)
 
         EXPECT_EQ(Save(window, path).toStdString(), kSaved.toStdString());
 
-        EXPECT_EQ(testsupport::ModeOf(path), mode);
+        EXPECT_EQ(test_support::ModeOf(path), mode);
         EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"holiday.png"});
         BitmapPtr back(FreeImage_Load(FIF_PNG, path.c_str(), 0));
         ASSERT_TRUE(back);
-        EXPECT_TRUE(testsupport::SamePixels(back.get(), window.bitmap.Dib()));
+        EXPECT_TRUE(test_support::SamePixels(back.get(), window.bitmap.Dib()));
     }
 }
 
@@ -174,7 +174,7 @@ TEST(AtomicSave, SavingThroughALinkReplacesTheFileItNames)
     ASSERT_EQ(lstat(dir.File("link.bmp").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     EXPECT_EQ(FreeImage_GetFileType(real.c_str(), 0), FIF_BMP);
-    EXPECT_EQ(testsupport::ModeOf(real), 0600u);
+    EXPECT_EQ(test_support::ModeOf(real), 0600u);
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"link.bmp", "图像.bmp"}));
 }
 
@@ -185,7 +185,7 @@ TEST(AtomicSave, FolderWithoutWritePermissionFailsAsBefore)
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
     const std::string path = dir.File("kept.png");
     WriteBytes(path, OldBytes(), 0666);
-    EXPECT_TRUE(testsupport::AsNobody([&] {
+    EXPECT_TRUE(test_support::AsNobody([&] {
         FakeWindow window;
         window.bitmap.Replace(Photo());
         return Save(window, path) == kWriteFailed;

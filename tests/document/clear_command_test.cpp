@@ -9,7 +9,7 @@
 
 namespace {
 
-using testsupport::FakeWindow;
+using test_support::FakeWindow;
 
 struct ClearCase {
     const char* name;
@@ -23,8 +23,8 @@ TEST_P(ClearCommand, EmptiesImagePanelsMenuAndHistogramFlagKeepsOtherFacts)
     FakeWindow window;
     if (GetParam().holdsImage) {
         // Transparent, so the view holds a display copy of its own.
-        window.bitmap.Replace(testsupport::MakeColour(6, 4, 32, [](unsigned x, unsigned) {
-            return testsupport::Rgb(10, 20, 30, std::uint8_t(x * 40));
+        window.bitmap.Replace(test_support::MakeColour(6, 4, 32, [](unsigned x, unsigned) {
+            return test_support::Rgb(10, 20, 30, std::uint8_t(x * 40));
         }));
         QImage canvas(20, 20, QImage::Format_RGB32);
         QPainter painter(&canvas);

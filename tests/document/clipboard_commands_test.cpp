@@ -14,8 +14,8 @@
 namespace {
 
 using document::BitmapPtr;
-using testsupport::FakeClipboard;
-using testsupport::FakeWindow;
+using test_support::FakeClipboard;
+using test_support::FakeWindow;
 
 // Records which buffers the program asks the decoder to decode.
 class CountingDecoder final : public document::ImageDecoder {
@@ -36,8 +36,8 @@ const QString kOurs = QString::fromLatin1(document::kDibMimeType);
 
 BitmapPtr Picture(unsigned width, unsigned height)
 {
-    return testsupport::MakeColour(width, height, 24, [](unsigned x, unsigned y) {
-        return testsupport::Rgb(std::uint8_t(x * 40), std::uint8_t(y * 60), 90);
+    return test_support::MakeColour(width, height, 24, [](unsigned x, unsigned y) {
+        return test_support::Rgb(std::uint8_t(x * 40), std::uint8_t(y * 60), 90);
     });
 }
 
@@ -89,12 +89,12 @@ TEST(CopyCommand, OffersOurBlockAndAPngOfTheImage)
         document::CopyFromHandle({reinterpret_cast<const std::byte*>(clipboard.data[kOurs].constData()),
                                   std::size_t(clipboard.data[kOurs].size())});
     ASSERT_TRUE(fromBlock);
-    EXPECT_TRUE(testsupport::SamePixels(fromBlock.get(), window.bitmap.Dib()));
+    EXPECT_TRUE(test_support::SamePixels(fromBlock.get(), window.bitmap.Dib()));
     const QByteArray png = clipboard.data[QStringLiteral("image/png")];
     document::DecodeResult decoded = document::DecodeBuffer(
         reinterpret_cast<const std::byte*>(png.constData()), std::size_t(png.size()), 0);
     ASSERT_TRUE(decoded.bitmap);
-    EXPECT_TRUE(testsupport::SamePixels(decoded.bitmap.get(), window.bitmap.Dib()));
+    EXPECT_TRUE(test_support::SamePixels(decoded.bitmap.get(), window.bitmap.Dib()));
     EXPECT_TRUE(window.dialogs.messages.empty());
     EXPECT_EQ(window.repaints, 0);
 }
@@ -140,7 +140,7 @@ TEST(PasteCommand, OurBlockReplacesTheImageAndNothingElseChanges)
 {
     FakeWindow source;
     source.bitmap.Replace(
-        testsupport::MakePalette(7, 3, 4, [](unsigned x, unsigned y) { return x + y; }));
+        test_support::MakePalette(7, 3, 4, [](unsigned x, unsigned y) { return x + y; }));
     FakeClipboard clipboard;
     document::btnCopyClick(source, clipboard);
 
@@ -151,7 +151,7 @@ TEST(PasteCommand, OurBlockReplacesTheImageAndNothingElseChanges)
     document::btnPasteClick(window, clipboard);
 
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 4u);
-    EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), source.bitmap.Dib()));
+    EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), source.bitmap.Dib()));
     EXPECT_EQ(std::memcmp(FreeImage_GetPalette(window.bitmap.Dib()),
                           FreeImage_GetPalette(source.bitmap.Dib()), 64),
               0);
@@ -201,7 +201,7 @@ TEST_P(ForeignPaste, DecodesAnotherProgramsImageThroughTheDecoder)
     EXPECT_EQ(window.repaints, 1);
     if (GetParam().pasted) {
         EXPECT_GE(decoder.calls, 1);
-        EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), image.get()));
+        EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), image.get()));
     } else {
         EXPECT_EQ(window.bitmap.Dib(), before);
     }

@@ -16,7 +16,7 @@
 namespace {
 
 using document::BitmapPtr;
-using testsupport::FakeWindow;
+using test_support::FakeWindow;
 
 constexpr int kTimeoutMs = 10000;
 
@@ -65,8 +65,8 @@ private:
 
 BitmapPtr Picture(unsigned width, unsigned height)
 {
-    return testsupport::MakeColour(width, height, 24, [](unsigned x, unsigned y) {
-        return testsupport::Rgb(std::uint8_t(x * 7), std::uint8_t(y * 11), std::uint8_t(x + y));
+    return test_support::MakeColour(width, height, 24, [](unsigned x, unsigned y) {
+        return test_support::Rgb(std::uint8_t(x * 7), std::uint8_t(y * 11), std::uint8_t(x + y));
     });
 }
 
@@ -99,15 +99,15 @@ TEST(XclipInterop, OurCopyReadsAsPngOfTheRightSize)
     ASSERT_TRUE(decoded.bitmap);
     EXPECT_EQ(FreeImage_GetWidth(decoded.bitmap.get()), 37u);
     EXPECT_EQ(FreeImage_GetHeight(decoded.bitmap.get()), 23u);
-    EXPECT_TRUE(testsupport::SamePixels(decoded.bitmap.get(), window.bitmap.Dib()));
+    EXPECT_TRUE(test_support::SamePixels(decoded.bitmap.get(), window.bitmap.Dib()));
 }
 
 TEST(XclipInterop, PastesAnImageAnotherProgramOffers)
 {
-    testsupport::TempDir dir;
+    test_support::TempDir dir;
     BitmapPtr image = Picture(11, 7);
     const std::string path = dir.File("offered.png");
-    ASSERT_TRUE(testsupport::SaveAs(image.get(), path));
+    ASSERT_TRUE(test_support::SaveAs(image.get(), path));
     XclipOwner owner({QStringLiteral("-t"), QStringLiteral("image/png"), QStringLiteral("-i"),
                       QString::fromStdString(path)});
     platform::QtClipboard clipboard;
@@ -118,7 +118,7 @@ TEST(XclipInterop, PastesAnImageAnotherProgramOffers)
 
     ASSERT_TRUE(window.bitmap.IsValid());
     EXPECT_EQ(window.bitmap.GetWidth(), 11u);
-    EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), image.get()));
+    EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), image.get()));
     EXPECT_EQ(window.repaints, 1);
 }
 

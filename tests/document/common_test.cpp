@@ -15,7 +15,7 @@ TEST(GetImgInfo, TurnsDotsPerMetreIntoRoundedDotsPerInch)
     };
     for (const Case c : {Case{2835, 72}, Case{3780, 96}, Case{11811, 300}, Case{0, 0}}) {
         TFreeBitmap image;
-        ASSERT_TRUE(image.Replace(testsupport::MakeGrey8(2, 2, [](unsigned, unsigned) { return 0; })));
+        ASSERT_TRUE(image.Replace(test_support::MakeGrey8(2, 2, [](unsigned, unsigned) { return 0; })));
         FreeImage_SetDotsPerMeterX(image.Dib(), c.dotsPerMetre);
         FreeImage_SetDotsPerMeterY(image.Dib(), c.dotsPerMetre);
         GetImgInfo(image);

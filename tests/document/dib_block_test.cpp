@@ -25,14 +25,14 @@ BitmapPtr WithResolution(BitmapPtr dib)
 
 BitmapPtr Palette(unsigned bpp)
 {
-    return testsupport::MakePalette(13, 7, bpp, [](unsigned x, unsigned y) { return x * 3 + y * 5; });
+    return test_support::MakePalette(13, 7, bpp, [](unsigned x, unsigned y) { return x * 3 + y * 5; });
 }
 
 BitmapPtr Colour(unsigned bpp)
 {
-    return testsupport::MakeColour(13, 7, bpp, [](unsigned x, unsigned y) {
-        return testsupport::Rgb(std::uint8_t(x * 19), std::uint8_t(y * 31), std::uint8_t(x ^ y),
-                                std::uint8_t(x * 11));
+    return test_support::MakeColour(13, 7, bpp, [](unsigned x, unsigned y) {
+        return test_support::Rgb(std::uint8_t(x * 19), std::uint8_t(y * 31), std::uint8_t(x ^ y),
+                                 std::uint8_t(x * 11));
     });
 }
 
@@ -63,7 +63,7 @@ TEST_P(DibRoundTrip, CopyThenPasteGivesTheSameImage)
 
     EXPECT_EQ(std::memcmp(&headerBefore, FreeImage_GetInfoHeader(a), sizeof headerBefore), 0)
         << "the copied image's own header changed";
-    testsupport::ExpectSameImage(a, b);
+    test_support::ExpectSameImage(a, b);
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(b), 2835u);
     EXPECT_EQ(FreeImage_GetDotsPerMeterY(b), 11811u);
 }
@@ -77,11 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"Rgb555", [] { return Converted(FreeImage_ConvertTo16Bits555); }},
                       RoundTripCase{"Colour24", [] { return Colour(24); }},
                       RoundTripCase{"Colour32", [] { return Colour(32); }},
-                      RoundTripCase{"Grey16", [] { return testsupport::MakeTyped(FIT_UINT16, 13, 7); }},
-                      RoundTripCase{"Rgb16", [] { return testsupport::MakeTyped(FIT_RGB16, 5, 3); }},
-                      RoundTripCase{"Float", [] { return testsupport::MakeTyped(FIT_FLOAT, 5, 3); }},
+                      RoundTripCase{"Grey16", [] { return test_support::MakeTyped(FIT_UINT16, 13, 7); }},
+                      RoundTripCase{"Rgb16", [] { return test_support::MakeTyped(FIT_RGB16, 5, 3); }},
+                      RoundTripCase{"Float", [] { return test_support::MakeTyped(FIT_FLOAT, 5, 3); }},
                       RoundTripCase{"Complex",
-                                    [] { return testsupport::MakeTyped(FIT_COMPLEX, 5, 3); }}),
+                                    [] { return test_support::MakeTyped(FIT_COMPLEX, 5, 3); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::uint32_t U32At(const Block& block, std::size_t offset)
@@ -104,7 +104,7 @@ void Put16(Block& block, std::size_t offset, std::uint16_t value)
 
 TEST(DibBlock, LayoutOfACopiedBlock)
 {
-    BitmapPtr grey16 = testsupport::MakeTyped(FIT_UINT16, 3, 2);
+    BitmapPtr grey16 = test_support::MakeTyped(FIT_UINT16, 3, 2);
     const Block typed = document::CopyToHandle(grey16.get());
     EXPECT_EQ(U32At(typed, 16), 255u + FIT_UINT16);  // the type marker
     EXPECT_EQ(typed.size(), 40u + FreeImage_GetPitch(grey16.get()) * 2);
@@ -209,7 +209,7 @@ TEST(DibBlock, EverySeedBlockReadsAndCopiesBackTheSame)
         ASSERT_TRUE(again) << entry.path();
         EXPECT_EQ(FreeImage_GetImageType(again.get()), FreeImage_GetImageType(dib.get()))
             << entry.path();
-        EXPECT_TRUE(testsupport::SamePixels(again.get(), dib.get())) << entry.path();
+        EXPECT_TRUE(test_support::SamePixels(again.get(), dib.get())) << entry.path();
         ++seeds;
     }
     EXPECT_GE(seeds, 10);

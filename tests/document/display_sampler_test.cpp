@@ -6,7 +6,7 @@
 
 namespace {
 
-using testsupport::Rgb;
+using test_support::Rgb;
 
 QRgb Expected(const RGBQUAD& q)
 {
@@ -22,8 +22,8 @@ void ExpectNearest(FIBITMAP* dib, int width, int height)
     const unsigned w = FreeImage_GetWidth(dib), h = FreeImage_GetHeight(dib);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const RGBQUAD source = testsupport::PixelAt(dib, unsigned(x) * w / unsigned(width),
-                                                        unsigned(y) * h / unsigned(height));
+            const RGBQUAD source = test_support::PixelAt(dib, unsigned(x) * w / unsigned(width),
+                                                         unsigned(y) * h / unsigned(height));
             ASSERT_EQ(view.pixel(x, y), Expected(source))
                 << x << "," << y << " of " << width << "x" << height;
         }
@@ -36,8 +36,8 @@ TEST(SampleNearest, MapsEveryStandardDepth)
         return Rgb(std::uint8_t(x * 20), std::uint8_t(y * 30), std::uint8_t(x * y), 128);
     };
     std::vector<document::BitmapPtr> images;
-    for (unsigned bpp : {1u, 4u, 8u}) images.push_back(testsupport::MakePalette(11, 7, bpp, index));
-    for (unsigned bpp : {24u, 32u}) images.push_back(testsupport::MakeColour(11, 7, bpp, colour));
+    for (unsigned bpp : {1u, 4u, 8u}) images.push_back(test_support::MakePalette(11, 7, bpp, index));
+    for (unsigned bpp : {24u, 32u}) images.push_back(test_support::MakeColour(11, 7, bpp, colour));
     images.push_back(document::BitmapPtr(FreeImage_ConvertTo16Bits565(images[3].get())));
     images.push_back(document::BitmapPtr(FreeImage_ConvertTo16Bits555(images[3].get())));
     for (const auto& image : images) {
@@ -50,8 +50,8 @@ TEST(SampleNearest, MapsEveryStandardDepth)
 
 TEST(SampleNearest, ShrinkingDropsWholeColumnsWithoutBlending)
 {
-    auto stripes =
-        testsupport::MakeGrey8(4, 1, [](unsigned x, unsigned) { return std::uint8_t(x % 2 ? 255 : 0); });
+    auto stripes = test_support::MakeGrey8(
+        4, 1, [](unsigned x, unsigned) { return std::uint8_t(x % 2 ? 255 : 0); });
     const QImage view = document::SampleNearest(stripes.get(), 2, 1);
     EXPECT_EQ(view.pixel(0, 0), qRgb(0, 0, 0));
     EXPECT_EQ(view.pixel(1, 0), qRgb(0, 0, 0));
@@ -59,9 +59,9 @@ TEST(SampleNearest, ShrinkingDropsWholeColumnsWithoutBlending)
 
 TEST(SampleNearest, RefusesWhatItCannotShow)
 {
-    auto grey16 = testsupport::MakeTyped(FIT_UINT16, 4, 4);
+    auto grey16 = test_support::MakeTyped(FIT_UINT16, 4, 4);
     EXPECT_TRUE(document::SampleNearest(grey16.get(), 4, 4).isNull());
-    auto grey = testsupport::MakeGrey8(4, 4, [](unsigned, unsigned) { return 1; });
+    auto grey = test_support::MakeGrey8(4, 4, [](unsigned, unsigned) { return 1; });
     EXPECT_TRUE(document::SampleNearest(grey.get(), 0, 4).isNull());
     EXPECT_TRUE(document::SampleNearest(nullptr, 4, 4).isNull());
 }

@@ -9,11 +9,11 @@
 namespace {
 
 using document::BitmapPtr;
-using testsupport::MakeColour;
-using testsupport::MakeGrey8;
-using testsupport::MakePalette;
-using testsupport::MakeTyped;
-using testsupport::Rgb;
+using test_support::MakeColour;
+using test_support::MakeGrey8;
+using test_support::MakePalette;
+using test_support::MakeTyped;
+using test_support::Rgb;
 
 BitmapPtr Gradient24(unsigned w = 16, unsigned h = 8)
 {
@@ -143,7 +143,7 @@ TEST(FreeBitmap, ARefusedReplacementKeepsTheHeldBitmapUntouched)
         const FIBITMAP* before = image.Dib();
         EXPECT_FALSE(c.apply(image)) << c.name;
         EXPECT_EQ(image.Dib(), before) << c.name;
-        EXPECT_TRUE(testsupport::SamePixels(image.Dib(), copy.get())) << c.name;
+        EXPECT_TRUE(test_support::SamePixels(image.Dib(), copy.get())) << c.name;
     }
 }
 
@@ -155,7 +155,7 @@ TEST(FreeBitmap, RescaleRefusesTypesTheLibraryWouldZero)
         BitmapPtr copy(FreeImage_Clone(image.Dib()));
         EXPECT_FALSE(image.Rescale(16, 12, FILTER_BICUBIC)) << type;
         EXPECT_EQ(image.GetWidth(), 8u) << type;
-        EXPECT_TRUE(testsupport::SamePixels(image.Dib(), copy.get())) << type;
+        EXPECT_TRUE(test_support::SamePixels(image.Dib(), copy.get())) << type;
     }
 }
 
@@ -210,16 +210,16 @@ TEST(FreeBitmap, InPlaceOperationsChangeThePixels)
     TFreeBitmap image;
     Hold(image, MakeGrey8(4, 1, [](unsigned x, unsigned) { return std::uint8_t(x == 0 ? 128 : 64); }));
     ASSERT_TRUE(image.AdjustGamma(1.0 / 2.0));  // levels become 255 (v/255)^2
-    EXPECT_EQ(testsupport::IndexAt(image.Dib(), 0, 0), 64);
+    EXPECT_EQ(test_support::IndexAt(image.Dib(), 0, 0), 64);
     ASSERT_TRUE(image.Invert());
-    EXPECT_EQ(testsupport::IndexAt(image.Dib(), 0, 0), 255 - 64);
+    EXPECT_EQ(test_support::IndexAt(image.Dib(), 0, 0), 255 - 64);
 
     TFreeBitmap flip;
     Hold(flip, MakeGrey8(3, 2, [](unsigned x, unsigned y) { return std::uint8_t(x + 10 * y); }));
     ASSERT_TRUE(flip.FlipHorizontal());
-    EXPECT_EQ(testsupport::IndexAt(flip.Dib(), 0, 0), 2);
+    EXPECT_EQ(test_support::IndexAt(flip.Dib(), 0, 0), 2);
     ASSERT_TRUE(flip.FlipVertical());
-    EXPECT_EQ(testsupport::IndexAt(flip.Dib(), 0, 0), 12);
+    EXPECT_EQ(test_support::IndexAt(flip.Dib(), 0, 0), 12);
 }
 
 TEST(FreeBitmap, ThresholdMakesLevelsBelowTBlack)
@@ -229,7 +229,7 @@ TEST(FreeBitmap, ThresholdMakesLevelsBelowTBlack)
     ASSERT_TRUE(image.Threshold(128));
     ASSERT_EQ(image.GetBitsPerPixel(), 1u);
     for (unsigned x = 0; x < 256; ++x)
-        EXPECT_EQ(testsupport::PixelAt(image.Dib(), x, 0).rgbRed, x < 128 ? 0 : 255) << x;
+        EXPECT_EQ(test_support::PixelAt(image.Dib(), x, 0).rgbRed, x < 128 ? 0 : 255) << x;
 }
 
 TEST(FreeBitmap, SetPixelColorWritesAndCountsAsAChange)
@@ -239,7 +239,7 @@ TEST(FreeBitmap, SetPixelColorWritesAndCountsAsAChange)
     RGBQUAD white = Rgb(255, 255, 255);
     const auto generation = image.Generation();
     ASSERT_TRUE(image.SetPixelColor(1, 0, &white));  // row 0 is the bottom row
-    EXPECT_EQ(testsupport::PixelAt(image.Dib(), 1, 3).rgbGreen, 255);
+    EXPECT_EQ(test_support::PixelAt(image.Dib(), 1, 3).rgbGreen, 255);
     EXPECT_GT(image.Generation(), generation);
     EXPECT_FALSE(image.SetPixelColor(4, 0, &white));
 }

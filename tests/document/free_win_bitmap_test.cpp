@@ -9,7 +9,7 @@
 
 namespace {
 
-using testsupport::Rgb;
+using test_support::Rgb;
 
 QImage DrawInto(TFreeWinBitmap& image, QSize canvas, QRect rect)
 {
@@ -23,7 +23,7 @@ QImage DrawInto(TFreeWinBitmap& image, QSize canvas, QRect rect)
 TEST(FreeWinBitmap, DrawsAnOpaqueBitmapFromItsOwnPixels)
 {
     TFreeWinBitmap image;
-    ASSERT_TRUE(image.Replace(testsupport::MakeColour(
+    ASSERT_TRUE(image.Replace(test_support::MakeColour(
         2, 2, 24, [](unsigned x, unsigned y) { return Rgb(x ? 200 : 10, y ? 100 : 20, 30); })));
     const QImage out = DrawInto(image, {10, 10}, QRect(2, 2, 4, 4));
     EXPECT_EQ(image.DisplayDib(), image.Dib());  // borrowed, no copy
@@ -36,7 +36,7 @@ TEST(FreeWinBitmap, DrawsAnOpaqueBitmapFromItsOwnPixels)
 TEST(FreeWinBitmap, ARepaintAfterAChangeShowsTheNewPixels)
 {
     TFreeWinBitmap image;
-    ASSERT_TRUE(image.Replace(testsupport::MakeGrey8(4, 4, [](unsigned, unsigned) { return 10; })));
+    ASSERT_TRUE(image.Replace(test_support::MakeGrey8(4, 4, [](unsigned, unsigned) { return 10; })));
     EXPECT_EQ(DrawInto(image, {8, 8}, QRect(0, 0, 8, 8)).pixel(3, 3), qRgb(10, 10, 10));
     EXPECT_EQ(DrawInto(image, {8, 8}, QRect(0, 0, 8, 8)).pixel(3, 3), qRgb(10, 10, 10));
     ASSERT_TRUE(image.Invert());
@@ -47,7 +47,7 @@ TEST(FreeWinBitmap, ARepaintAfterAChangeShowsTheNewPixels)
 TEST(FreeWinBitmap, ShowsTransparentImagesCompositedWithoutChangingThem)
 {
     TFreeWinBitmap image;
-    ASSERT_TRUE(image.Replace(testsupport::MakeColour(16, 16, 32, [](unsigned, unsigned) {
+    ASSERT_TRUE(image.Replace(test_support::MakeColour(16, 16, 32, [](unsigned, unsigned) {
         return Rgb(255, 0, 0, 0);  // fully transparent red
     })));
     FreeImage_SetTransparent(image.Dib(), TRUE);
@@ -56,7 +56,7 @@ TEST(FreeWinBitmap, ShowsTransparentImagesCompositedWithoutChangingThem)
     EXPECT_NE(image.DisplayDib(), image.Dib());
     EXPECT_NE(qRed(out.pixel(0, 0)), 255);  // the background shows, not the red
     EXPECT_EQ(image.GetBitsPerPixel(), 32u);
-    EXPECT_EQ(testsupport::PixelAt(image.Dib(), 0, 0).rgbRed, 255);
+    EXPECT_EQ(test_support::PixelAt(image.Dib(), 0, 0).rgbRed, 255);
 }
 
 TEST(FreeWinBitmap, ScalesSixteenBitGreyLinearlyForDisplay)
@@ -114,7 +114,7 @@ TEST(FreeWinBitmap, ShowsDeepColourImagesThroughTheLibrarysConversions)
         const document::BitmapPtr reference(c.reference(image.Dib()));
         ASSERT_NE(reference, nullptr);
         for (unsigned x = 0; x < 2; ++x) {
-            const RGBQUAD expected = testsupport::PixelAt(reference.get(), x, 0);
+            const RGBQUAD expected = test_support::PixelAt(reference.get(), x, 0);
             EXPECT_EQ(out.pixel(int(x), 0), qRgb(expected.rgbRed, expected.rgbGreen, expected.rgbBlue))
                 << x;
         }

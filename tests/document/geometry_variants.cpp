@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace testsupport {
+namespace test_support {
 
 using Palette = ImageVariant::Palette;
 
@@ -98,4 +98,4 @@ FIBITMAP* MakeVariant(const ImageVariant& variant, ImageSize size, std::mt19937&
     return dib;
 }
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace test_support {
 
 // One kind of image the rotate and rescale commands may be given.
 struct ImageVariant {
@@ -35,4 +35,4 @@ std::vector<ImageSize> OddSizes();
 
 FIBITMAP* MakeVariant(const ImageVariant& variant, ImageSize size, std::mt19937& random);
 
-}  // namespace testsupport
+}  // namespace test_support

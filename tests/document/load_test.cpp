@@ -13,17 +13,17 @@
 namespace {
 
 using document::LoadStatus;
-using testsupport::Rgb;
+using test_support::Rgb;
 
 class LoadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto colour = testsupport::MakeColour(7, 5, 24, [](unsigned x, unsigned y) {
+        auto colour = test_support::MakeColour(7, 5, 24, [](unsigned x, unsigned y) {
             return Rgb(std::uint8_t(x * 30), std::uint8_t(y * 40), 99);
         });
-        ASSERT_TRUE(testsupport::SaveAs(colour.get(), dir.File("picture.png")));
-        auto held = testsupport::MakeGrey8(3, 2, [](unsigned, unsigned) { return 42; });
+        ASSERT_TRUE(test_support::SaveAs(colour.get(), dir.File("picture.png")));
+        auto held = test_support::MakeGrey8(3, 2, [](unsigned, unsigned) { return 42; });
         ASSERT_TRUE(image.Replace(std::move(held)));
     }
 
@@ -40,7 +40,7 @@ protected:
         EXPECT_EQ(image.GetBitsPerPixel(), 8u);
     }
 
-    testsupport::TempDir dir;
+    test_support::TempDir dir;
     TFreeBitmap image;
 };
 
@@ -98,11 +98,11 @@ TEST_F(LoadTest, UnreadableForLackOfPermission)
 TEST_F(LoadTest, CodecDiagnosticsGoThroughOneHandlerNotStderr)
 {
     // libtiff complains about every EXIF tag of an ordinary file.
-    auto colour = testsupport::MakeColour(16, 16, 24, [](unsigned, unsigned) { return Rgb(1, 2, 3); });
+    auto colour = test_support::MakeColour(16, 16, 24, [](unsigned, unsigned) { return Rgb(1, 2, 3); });
     document::ClearFreeImageMessage();
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(document::DecodeFile(dir.File("picture.png"), 0).bitmap);  // sets the handlers up
-    ASSERT_TRUE(testsupport::SaveAs(colour.get(), dir.File("plain.tif")));
+    ASSERT_TRUE(test_support::SaveAs(colour.get(), dir.File("plain.tif")));
     EXPECT_EQ(document::DecodeFile(dir.File("plain.tif"), 0).status, LoadStatus::kLoaded);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_NE(document::LastFreeImageMessage(), "");
@@ -111,7 +111,7 @@ TEST_F(LoadTest, CodecDiagnosticsGoThroughOneHandlerNotStderr)
 TEST(DecodeBuffer, DecodesAnEncodedImageInMemory)
 {
     auto source =
-        testsupport::MakeGrey8(5, 3, [](unsigned x, unsigned) { return std::uint8_t(x * 50); });
+        test_support::MakeGrey8(5, 3, [](unsigned x, unsigned) { return std::uint8_t(x * 50); });
     FIMEMORY* memory = FreeImage_OpenMemory();
     ASSERT_TRUE(FreeImage_SaveToMemory(FIF_PNG, source.get(), memory, 0));
     BYTE* data = nullptr;
@@ -119,7 +119,7 @@ TEST(DecodeBuffer, DecodesAnEncodedImageInMemory)
     ASSERT_TRUE(FreeImage_AcquireMemory(memory, &data, &size));
     auto result = document::DecodeBuffer(reinterpret_cast<const std::byte*>(data), size, 0);
     ASSERT_EQ(result.status, LoadStatus::kLoaded);
-    EXPECT_TRUE(testsupport::SamePixels(result.bitmap.get(), source.get()));
+    EXPECT_TRUE(test_support::SamePixels(result.bitmap.get(), source.get()));
     FreeImage_CloseMemory(memory);
 
     const char text[] = "plain text";

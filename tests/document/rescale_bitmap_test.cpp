@@ -13,8 +13,8 @@
 namespace {
 
 using document::BitmapPtr;
-using testsupport::ImageSize;
-using testsupport::ImageVariant;
+using test_support::ImageSize;
+using test_support::ImageVariant;
 
 // Halving and doubling as the menu does, each axis alone, one axis up and the
 // other down (which decides the library's filtering order), and the same size.
@@ -39,9 +39,9 @@ TEST(RescaleBitmap, EqualsTheLibraryForEveryTypeSizeAndFilter)
 {
     document::EnsureFreeImage();
     std::mt19937 random(20261213);
-    for (const ImageVariant& variant : testsupport::RescaleVariants()) {
-        for (const ImageSize size : testsupport::OddSizes()) {
-            const BitmapPtr source(testsupport::MakeVariant(variant, size, random));
+    for (const ImageVariant& variant : test_support::RescaleVariants()) {
+        for (const ImageSize size : test_support::OddSizes()) {
+            const BitmapPtr source(test_support::MakeVariant(variant, size, random));
             ASSERT_TRUE(source) << variant.name;
             for (const ImageSize target : Targets(size)) {
                 for (const FREE_IMAGE_FILTER filter : kFilters) {
@@ -52,7 +52,7 @@ TEST(RescaleBitmap, EqualsTheLibraryForEveryTypeSizeAndFilter)
                     const int h = int(target.height);
                     const BitmapPtr expected(FreeImage_Rescale(source.get(), w, h, filter));
                     const BitmapPtr actual(document::RescaleBitmap(source.get(), w, h, filter));
-                    EXPECT_TRUE(testsupport::SameBitmap(expected.get(), actual.get()));
+                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
                     if (variant.ownPath) {
                         EXPECT_TRUE(actual);
                     }
@@ -72,7 +72,7 @@ TEST(RescaleBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
     document::EnsureFreeImage();
     std::mt19937 random(7);
     for (const unsigned bpp : {8u, 24u, 32u}) {
-        const BitmapPtr source(testsupport::RandomBitmap(FIT_BITMAP, bpp, 1201, 517, random));
+        const BitmapPtr source(test_support::RandomBitmap(FIT_BITMAP, bpp, 1201, 517, random));
         for (const ImageSize target :
              {ImageSize{600, 258}, ImageSize{2402, 1034}, ImageSize{97, 1001}}) {
             for (const FREE_IMAGE_FILTER filter : {FILTER_BILINEAR, FILTER_BICUBIC, FILTER_LANCZOS3}) {
@@ -82,7 +82,7 @@ TEST(RescaleBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
                 const int h = int(target.height);
                 const BitmapPtr expected(FreeImage_Rescale(source.get(), w, h, filter));
                 const BitmapPtr actual(document::RescaleBitmap(source.get(), w, h, filter));
-                EXPECT_TRUE(testsupport::SameBitmap(expected.get(), actual.get()));
+                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
             }
         }
     }

@@ -11,8 +11,8 @@
 namespace {
 
 using document::BitmapPtr;
-using testsupport::ImageSize;
-using testsupport::ImageVariant;
+using test_support::ImageSize;
+using test_support::ImageVariant;
 
 // Quarter turns either way, angles near the library's 45-degree seams, angles
 // that wrap past whole turns, and angles so small that the library's
@@ -25,16 +25,16 @@ TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
 {
     document::EnsureFreeImage();
     std::mt19937 random(20261213);
-    for (const ImageVariant& variant : testsupport::RotateVariants()) {
-        for (const ImageSize size : testsupport::OddSizes()) {
-            const BitmapPtr source(testsupport::MakeVariant(variant, size, random));
+    for (const ImageVariant& variant : test_support::RotateVariants()) {
+        for (const ImageSize size : test_support::OddSizes()) {
+            const BitmapPtr source(test_support::MakeVariant(variant, size, random));
             ASSERT_TRUE(source) << variant.name;
             for (const double angle : kAngles) {
                 SCOPED_TRACE(testing::Message() << variant.name << " " << size.width << "x"
                                                 << size.height << " by " << angle);
                 const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
                 const BitmapPtr actual(document::RotateBitmap(source.get(), angle));
-                EXPECT_TRUE(testsupport::SameBitmap(expected.get(), actual.get()));
+                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
                 if (variant.ownPath) {
                     EXPECT_TRUE(actual);
                 }
@@ -51,12 +51,12 @@ TEST(RotateBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
     document::EnsureFreeImage();
     std::mt19937 random(7);
     for (const unsigned bpp : {8u, 24u, 32u}) {
-        const BitmapPtr source(testsupport::RandomBitmap(FIT_BITMAP, bpp, 1201, 737, random));
+        const BitmapPtr source(test_support::RandomBitmap(FIT_BITMAP, bpp, 1201, 737, random));
         for (const double angle : {-90.0, 180.0, 12.5, -33.3, 100.0}) {
             SCOPED_TRACE(testing::Message() << bpp << " bits by " << angle);
             const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
             const BitmapPtr actual(document::RotateBitmap(source.get(), angle));
-            EXPECT_TRUE(testsupport::SameBitmap(expected.get(), actual.get()));
+            EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
         }
     }
 }

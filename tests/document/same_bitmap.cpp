@@ -3,7 +3,7 @@
 #include <cstring>
 #include <sstream>
 
-namespace testsupport {
+namespace test_support {
 
 namespace {
 
@@ -114,4 +114,4 @@ FIBITMAP* RandomBitmap(FREE_IMAGE_TYPE type, unsigned bpp, unsigned width, unsig
     return dib;
 }
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <random>
 
-namespace testsupport {
+namespace test_support {
 
 // Everything a command's result is judged by: type, depth, masks, size, every
 // byte of every row (padding too), palette, transparency, background colour,
@@ -20,4 +20,4 @@ testing::AssertionResult SameBitmap(FIBITMAP* expected, FIBITMAP* actual);
 FIBITMAP* RandomBitmap(FREE_IMAGE_TYPE type, unsigned bpp, unsigned width, unsigned height,
                        std::mt19937& random);
 
-}  // namespace testsupport
+}  // namespace test_support

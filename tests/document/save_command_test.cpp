@@ -15,8 +15,8 @@ namespace {
 
 using document::BitmapPtr;
 using platform::MessageIcon;
-using testsupport::FakeWindow;
-using testsupport::TempDir;
+using test_support::FakeWindow;
+using test_support::TempDir;
 
 const QString kNoImage = QStringLiteral("没有图像需要保存。");
 const QString kSaved = QStringLiteral("保存成功！");
@@ -26,21 +26,21 @@ const QString kWriteFailed = QStringLiteral("写入文件失败，图像未保�
 
 BitmapPtr Colour(unsigned bpp, unsigned width = 7, unsigned height = 5)
 {
-    return testsupport::MakeColour(width, height, bpp, [](unsigned x, unsigned y) {
-        return testsupport::Rgb(std::uint8_t(x * 30), std::uint8_t(y * 50), std::uint8_t(x * y * 9),
-                                200);
+    return test_support::MakeColour(width, height, bpp, [](unsigned x, unsigned y) {
+        return test_support::Rgb(std::uint8_t(x * 30), std::uint8_t(y * 50), std::uint8_t(x * y * 9),
+                                 200);
     });
 }
 BitmapPtr Grey()
 {
-    return testsupport::MakeGrey8(7, 5, [](unsigned x, unsigned y) { return x * 20 + y; });
+    return test_support::MakeGrey8(7, 5, [](unsigned x, unsigned y) { return x * 20 + y; });
 }
 BitmapPtr BlackWhite()
 {
     BitmapPtr dib(FreeImage_Allocate(7, 5, 1));
     RGBQUAD* pal = FreeImage_GetPalette(dib.get());
-    pal[0] = testsupport::Rgb(0, 0, 0, 0);
-    pal[1] = testsupport::Rgb(255, 255, 255, 0);
+    pal[0] = test_support::Rgb(0, 0, 0, 0);
+    pal[1] = test_support::Rgb(255, 255, 255, 0);
     for (unsigned y = 0; y < 5; ++y)
         for (unsigned x = 0; x < 7; ++x) {
             BYTE v = (x + y) % 2;
@@ -50,7 +50,7 @@ BitmapPtr BlackWhite()
 }
 BitmapPtr Palette8()
 {
-    return testsupport::MakePalette(7, 5, 8, [](unsigned x, unsigned y) { return x + 7 * y; });
+    return test_support::MakePalette(7, 5, 8, [](unsigned x, unsigned y) { return x + 7 * y; });
 }
 BitmapPtr Rgb565()
 {
@@ -62,7 +62,7 @@ bool SameColours(FIBITMAP* a, FIBITMAP* b, bool alpha)
 {
     for (unsigned y = 0; y < FreeImage_GetHeight(a); ++y)
         for (unsigned x = 0; x < FreeImage_GetWidth(a); ++x) {
-            const RGBQUAD p = testsupport::PixelAt(a, x, y), q = testsupport::PixelAt(b, x, y);
+            const RGBQUAD p = test_support::PixelAt(a, x, y), q = test_support::PixelAt(b, x, y);
             if (p.rgbRed != q.rgbRed || p.rgbGreen != q.rgbGreen || p.rgbBlue != q.rgbBlue) return false;
             if (alpha && p.rgbReserved != q.rgbReserved) return false;
         }
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"ppm", FIF_PPM, [] { return Colour(24); }, true, false, "P6"},
         FormatCase{"tga", FIF_TARGA, [] { return Colour(32); }, true, true, ""},
         FormatCase{"tif", FIF_TIFF, Palette8, true, false, "II*"},
-        FormatCase{"tiff", FIF_TIFF, [] { return testsupport::MakeTyped(FIT_UINT16, 7, 5); }, false,
+        FormatCase{"tiff", FIF_TIFF, [] { return test_support::MakeTyped(FIT_UINT16, 7, 5); }, false,
                    false, "II*"},
         FormatCase{"wbmp", FIF_WBMP, BlackWhite, false, false, ""},
         // Photoshop is left out: the library's writer leaks a block of its own
@@ -179,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"JpegOf16Bits", "out.jpg", Rgb565, &kCannotHold},
                       RefusalCase{"WebpOf8Bits", "out.webp", Grey, &kCannotHold},
                       RefusalCase{"IconOf16BitsPerChannel", "out.ico",
-                                  [] { return testsupport::MakeTyped(FIT_RGB16, 4, 4); }, &kCannotHold},
+                                  [] { return test_support::MakeTyped(FIT_RGB16, 4, 4); }, &kCannotHold},
                       RefusalCase{"PngOfFloats", "out.png",
-                                  [] { return testsupport::MakeTyped(FIT_FLOAT, 4, 4); }, &kCannotHold},
+                                  [] { return test_support::MakeTyped(FIT_FLOAT, 4, 4); }, &kCannotHold},
                       RefusalCase{"MissingFolder", "no/such/folder/out.png", [] { return Colour(24); },
                                   &kWriteFailed}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -196,7 +196,7 @@ TEST(CanSave, RefusesTheCombinationsTheLibraryCannotWrite)
     };
     const auto palette = [](unsigned bpp, unsigned side = 4) {
         return [bpp, side] {
-            return testsupport::MakePalette(side, side, bpp, [](unsigned x, unsigned) { return x; });
+            return test_support::MakePalette(side, side, bpp, [](unsigned x, unsigned) { return x; });
         };
     };
     const Case cases[] = {
@@ -206,9 +206,9 @@ TEST(CanSave, RefusesTheCombinationsTheLibraryCannotWrite)
         {Rgb565, FIF_WEBP, false},
         {[] { return Colour(24); }, FIF_WEBP, true},
         {[] { return Colour(32); }, FIF_WEBP, true},
-        {[] { return testsupport::MakeTyped(FIT_RGB16, 4, 4); }, FIF_ICO, false},
-        {[] { return testsupport::MakeTyped(FIT_RGBA16, 4, 4); }, FIF_ICO, false},
-        {[] { return testsupport::MakeTyped(FIT_UINT16, 4, 4); }, FIF_ICO, false},
+        {[] { return test_support::MakeTyped(FIT_RGB16, 4, 4); }, FIF_ICO, false},
+        {[] { return test_support::MakeTyped(FIT_RGBA16, 4, 4); }, FIF_ICO, false},
+        {[] { return test_support::MakeTyped(FIT_UINT16, 4, 4); }, FIF_ICO, false},
         {palette(8, 16), FIF_ICO, true},
         // What the writers fail on although their formats list the depth.
         {palette(8), FIF_ICO, false},
@@ -216,7 +216,7 @@ TEST(CanSave, RefusesTheCombinationsTheLibraryCannotWrite)
         {[] { return Colour(24); }, FIF_JXR, false},
         {[] { return Colour(24, 40, 40); }, FIF_JP2, true},
         {[] { return Colour(24); }, FIF_JP2, false},
-        {[] { return testsupport::MakeTyped(FIT_UINT16, 4, 4); }, FIF_PNG, true},
+        {[] { return test_support::MakeTyped(FIT_UINT16, 4, 4); }, FIF_PNG, true},
         {[] { return Colour(24); }, FIF_PCX, false},
         {[] { return Colour(24); }, FIF_UNKNOWN, false},
     };

@@ -12,8 +12,8 @@
 
 namespace {
 
-using testsupport::MakeColour;
-using testsupport::Rgb;
+using test_support::MakeColour;
+using test_support::Rgb;
 
 struct MemoryFile {
     MemoryFile() : fd(memfd_create("wire-test", MFD_CLOEXEC)) {}
@@ -41,7 +41,7 @@ TEST(BitmapWire, ReadsBackWhatWasWritten)
     ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
     const document::BitmapPtr copy = isolation::ReadBitmap(file.fd, kBound);
     ASSERT_TRUE(copy);
-    testsupport::ExpectSameBitmap(original.get(), copy.get());
+    test_support::ExpectSameBitmap(original.get(), copy.get());
 }
 
 TEST(BitmapWire, RefusesTruncatedStreams)
@@ -78,7 +78,7 @@ TEST(BitmapWire, LargeCopiesGiveTheCallerItsTurnAndStopWhenTold)
         });
         EXPECT_GE(turns, 1);
         ASSERT_EQ(copy != nullptr, goOn);
-        if (copy) testsupport::ExpectSameBitmap(original.get(), copy.get());
+        if (copy) test_support::ExpectSameBitmap(original.get(), copy.get());
     }
 }
 

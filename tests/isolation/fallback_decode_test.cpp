@@ -28,9 +28,9 @@ namespace {
 
 using document::LoadStatus;
 using isolation::IsolatedDecoder;
-using isolationtest::MaxAbsoluteDifference;
-using isolationtest::MeanAbsoluteDifference;
-using isolationtest::RunIn;
+using isolation_test::MaxAbsoluteDifference;
+using isolation_test::MeanAbsoluteDifference;
+using isolation_test::RunIn;
 
 struct FallbackCase {
     const char* file;
@@ -111,8 +111,8 @@ class FallbackDecode : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        folder_ = new testsupport::TempDir;
-        isolationtest::MakeSources(folder_->Path());
+        folder_ = new test_support::TempDir;
+        isolation_test::MakeSources(folder_->Path());
         for (const FallbackCase& c : kCases) {
             ASSERT_TRUE(RunIn(folder_->Path(), c.make)) << c.make;
             if (c.makeReference) {
@@ -128,10 +128,10 @@ protected:
     static std::string file(const std::string& name) { return folder_->File(name); }
 
     IsolatedDecoder decoder_{isolation::FindDecodeHelper("")};
-    static testsupport::TempDir* folder_;
+    static test_support::TempDir* folder_;
 };
 
-testsupport::TempDir* FallbackDecode::folder_ = nullptr;
+test_support::TempDir* FallbackDecode::folder_ = nullptr;
 
 TEST_F(FallbackDecode, EveryFixtureOpensAsAStandardBitmapCloseToItsReference)
 {
@@ -223,9 +223,9 @@ TEST_F(FallbackDecode, EncodedBytesInMemoryGoThroughTheSameChain)
 TEST_F(FallbackDecode, PastingSuchAnImageFromAnotherProgramOpensIt)
 {
     const std::vector<char> bytes = BytesOf(file("alpha.heic"));
-    testsupport::FakeClipboard clipboard;
+    test_support::FakeClipboard clipboard;
     clipboard.Put(QStringLiteral("image/heic"), QByteArray(bytes.data(), qsizetype(bytes.size())));
-    testsupport::FakeWindow window;
+    test_support::FakeWindow window;
     document::SetActiveDecoder(&decoder_);
     document::btnPasteClick(window, clipboard);
     document::SetActiveDecoder(nullptr);
@@ -283,7 +283,7 @@ TEST_F(FallbackDecode, AFixedSeedSliceOfMutationsEndsWithoutASignal)
     std::mt19937_64 random(20261213);
     for (int i = 0; i < 90; ++i) {
         const char* seed = seeds[std::size_t(i) % std::size(seeds)];
-        const std::vector<char> input = isolationtest::Mutate(BytesOf(file(seed)), random);
+        const std::vector<char> input = isolation_test::Mutate(BytesOf(file(seed)), random);
         const std::string path = file("mutated");
         std::ofstream(path, std::ios::binary).write(input.data(), std::streamsize(input.size()));
         const int status = RunHelperDirectly(path);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace isolationtest {
+namespace isolation_test {
 namespace {
 
 // Calls `visit` with every pair of samples; false when shapes differ.
@@ -124,4 +124,4 @@ int MaxAbsoluteDifference(FIBITMAP* expected, FIBITMAP* actual)
     return largest;
 }
 
-}  // namespace isolationtest
+}  // namespace isolation_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace isolationtest {
+namespace isolation_test {
 
 // Source pictures and fallback-format files made at test time by the
 // standard command-line encoders (ImageMagick, heif-enc, avifenc, cjxl).
@@ -33,4 +33,4 @@ double MeanAbsoluteDifference(FIBITMAP* expected, FIBITMAP* actual);
 // The largest difference of any sample, alike.
 int MaxAbsoluteDifference(FIBITMAP* expected, FIBITMAP* actual);
 
-}  // namespace isolationtest
+}  // namespace isolation_test

@@ -64,8 +64,8 @@ int main(int argc, char** argv)
     const std::string output = argv[3];
     std::filesystem::create_directories(output);
 
-    testsupport::TempDir folder;
-    const std::vector<std::string> seeds = isolationtest::MakeFallbackFiles(folder.Path());
+    test_support::TempDir folder;
+    const std::vector<std::string> seeds = isolation_test::MakeFallbackFiles(folder.Path());
     std::vector<std::vector<char>> inputs;
     for (const std::string& seed : seeds) inputs.push_back(BytesOf(seed));
     const std::string mark = folder.File("signal");
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     signal(SIGTERM, Stop);
     for (long i = 0; i < count && !g_stop; ++i) {
         const std::size_t which = std::size_t(i) % inputs.size();
-        const std::vector<char> input = isolationtest::Mutate(inputs[which], random);
+        const std::vector<char> input = isolation_test::Mutate(inputs[which], random);
         const auto start = std::chrono::steady_clock::now();
         const document::DecodeResult result =
             decoder.DecodeMemory(reinterpret_cast<const std::byte*>(input.data()), input.size(), 0);

@@ -24,7 +24,7 @@
 
 namespace {
 
-using testsupport::StatusKiB;
+using test_support::StatusKiB;
 
 using Clock = std::chrono::steady_clock;
 
@@ -74,7 +74,7 @@ TEST(HostileImages, TheWideBitmapIsRefusedOpenedOrPastedWithTheImageKept)
     if (isolation::PixelBytes(claimed) <= limits.pixelBytes)
         GTEST_SKIP() << "this machine's memory admits the claimed 3.9 GB of pixels";
 
-    testsupport::TempDir folder;
+    test_support::TempDir folder;
     const std::string path = folder.File("wide.bmp");
     const std::string bytes = HostileBitmap();
     std::ofstream(path, std::ios::binary) << bytes;
@@ -88,9 +88,9 @@ TEST(HostileImages, TheWideBitmapIsRefusedOpenedOrPastedWithTheImageKept)
     });
     document::SetActiveDecoder(&decoder);
 
-    testsupport::FakeWindow window;
-    ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeColour(
-        9, 7, 24, [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, 3); })));
+    test_support::FakeWindow window;
+    ASSERT_TRUE(window.bitmap.Replace(test_support::MakeColour(
+        9, 7, 24, [](unsigned x, unsigned y) { return test_support::Rgb(x, y, 3); })));
     const std::uint64_t generation = window.bitmap.Generation();
     platform::FileDialogSettings OD;
     document::InitOpenDialog(OD);

@@ -87,8 +87,8 @@ protected:
     void SetUp() override
     {
         image_ = folder_.File("small.png");
-        ASSERT_TRUE(testsupport::SaveAs(
-            testsupport::MakeGrey8(5, 4, [](unsigned x, unsigned) { return x; }).get(), image_));
+        ASSERT_TRUE(test_support::SaveAs(
+            test_support::MakeGrey8(5, 4, [](unsigned x, unsigned) { return x; }).get(), image_));
     }
     // A stand-in helper: a shell script with the given body.
     std::string script(const std::string& name, const std::string& body)
@@ -99,7 +99,7 @@ protected:
         return path;
     }
 
-    testsupport::TempDir folder_;
+    test_support::TempDir folder_;
     std::string image_;
 };
 
@@ -245,7 +245,7 @@ TEST_F(FakeHelpers, AbsurdShapesAreRefusedWithoutAllocatingForThem)
 // where the library can read it alone, otherwise from the decoded bitmap.
 TEST(IsolatedDecoder, TheHelperRefusesImagesOverTheBound)
 {
-    testsupport::TempDir folder;
+    test_support::TempDir folder;
     const struct {
         const char* file;
         unsigned width, height;
@@ -262,23 +262,24 @@ TEST(IsolatedDecoder, TheHelperRefusesImagesOverTheBound)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = folder.File(c.file);
-        const document::BitmapPtr picture = testsupport::MakeColour(
-            c.width, c.height, 24, [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, x ^ y); });
+        const document::BitmapPtr picture = test_support::MakeColour(
+            c.width, c.height, 24,
+            [](unsigned x, unsigned y) { return test_support::Rgb(x, y, x ^ y); });
         const bool palette = std::string(c.file).ends_with(".gif");
         const document::BitmapPtr saved(palette ? FreeImage_ColorQuantize(picture.get(), FIQ_WUQUANT)
                                                 : FreeImage_Clone(picture.get()));
-        ASSERT_TRUE(testsupport::SaveAs(saved.get(), path));
+        ASSERT_TRUE(test_support::SaveAs(saved.get(), path));
         const document::DecodeResult result = decoder.Decode(path, 0);
         EXPECT_EQ(result.status, c.expected);
         if (c.expected == LoadStatus::kLoaded)
-            testsupport::ExpectSameBitmap(document::DecodeFile(path, 0).bitmap.get(),
-                                          result.bitmap.get());
+            test_support::ExpectSameBitmap(document::DecodeFile(path, 0).bitmap.get(),
+                                           result.bitmap.get());
     }
 }
 
 TEST(IsolatedDecoder, MissingAndUnreadablePathsAnswerWithoutAHelper)
 {
-    testsupport::TempDir folder;
+    test_support::TempDir folder;
     // No helper at all: these must be answered before one would start.
     IsolatedDecoder decoder(folder.File("no-such-helper"));
     for (const std::string& path : {folder.File("gone.png"), folder.Path(), std::string()}) {
@@ -290,11 +291,11 @@ TEST(IsolatedDecoder, MissingAndUnreadablePathsAnswerWithoutAHelper)
 
 TEST(IsolatedDecoder, AFileRemovedWhileTheHelperWorksStillLoads)
 {
-    testsupport::TempDir folder;
+    test_support::TempDir folder;
     const std::string path = folder.File("large.bmp");
-    ASSERT_TRUE(testsupport::SaveAs(
-        testsupport::MakeColour(3000, 2000, 24,
-                                [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, 7); })
+    ASSERT_TRUE(test_support::SaveAs(
+        test_support::MakeColour(3000, 2000, 24,
+                                 [](unsigned x, unsigned y) { return test_support::Rgb(x, y, 7); })
             .get(),
         path));
     IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
@@ -310,7 +311,7 @@ TEST(IsolatedDecoder, AFileRemovedWhileTheHelperWorksStillLoads)
 
 TEST(IsolatedDecoder, FindsTheHelperBesideTheProgramFirst)
 {
-    testsupport::TempDir folder;
+    test_support::TempDir folder;
     const std::string beside = folder.File("dipbench-decode");
     std::ofstream(beside) << "#!/bin/sh\n";
     chmod(beside.c_str(), 0755);

@@ -19,10 +19,10 @@ namespace {
 
 using document::BitmapPtr;
 using document::LoadStatus;
-using testsupport::MakeColour;
-using testsupport::MakePalette;
-using testsupport::MakeTyped;
-using testsupport::Rgb;
+using test_support::MakeColour;
+using test_support::MakePalette;
+using test_support::MakeTyped;
+using test_support::Rgb;
 
 void SetBytes(FIBITMAP* dib, FREE_IMAGE_MDMODEL model, const char* key, WORD id, FREE_IMAGE_MDTYPE type,
               const void* value, DWORD length)
@@ -171,11 +171,11 @@ protected:
 
     static void SetUpTestSuite()
     {
-        folder_ = new testsupport::TempDir;
+        folder_ = new test_support::TempDir;
         for (const Fixture& fixture : Fixtures()) {
             BitmapPtr dib = fixture.make();
             ASSERT_TRUE(dib) << fixture.file;
-            ASSERT_TRUE(testsupport::SaveAs(dib.get(), folder_->File(fixture.file), fixture.saveFlag))
+            ASSERT_TRUE(test_support::SaveAs(dib.get(), folder_->File(fixture.file), fixture.saveFlag))
                 << fixture.file;
         }
     }
@@ -185,11 +185,11 @@ protected:
         folder_ = nullptr;
     }
 
-    static testsupport::TempDir* folder_;
+    static test_support::TempDir* folder_;
     isolation::IsolatedDecoder isolated_{isolation::FindDecodeHelper("")};
 };
 
-testsupport::TempDir* IsolationFidelity::folder_ = nullptr;
+test_support::TempDir* IsolationFidelity::folder_ = nullptr;
 
 TEST_P(IsolationFidelity, FilesDecodeAsInProcess)
 {
@@ -201,7 +201,7 @@ TEST_P(IsolationFidelity, FilesDecodeAsInProcess)
         ASSERT_EQ(here.status, LoadStatus::kLoaded);
         document::DecodeResult there = isolated_.Decode(path, fixture.flag);
         ASSERT_EQ(there.status, LoadStatus::kLoaded);
-        testsupport::ExpectSameBitmap(here.bitmap.get(), there.bitmap.get());
+        test_support::ExpectSameBitmap(here.bitmap.get(), there.bitmap.get());
     }
 }
 
@@ -229,7 +229,7 @@ TEST_P(IsolationFidelity, MemoryDecodesAsInProcess)
     document::DecodeResult there = isolated_.DecodeMemory(data, bytes.size(), 0);
     ASSERT_EQ(here.status, LoadStatus::kLoaded);
     ASSERT_EQ(there.status, LoadStatus::kLoaded);
-    testsupport::ExpectSameBitmap(here.bitmap.get(), there.bitmap.get());
+    test_support::ExpectSameBitmap(here.bitmap.get(), there.bitmap.get());
 
     const char garbage[] = "this is no picture at all";
     for (std::size_t size : {sizeof garbage, std::size_t(0)}) {

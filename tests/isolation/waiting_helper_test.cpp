@@ -94,11 +94,11 @@ TEST(WaitingHelper, IsSandboxedAndHoldsNothingButItsSocketBeforeAnyRequest)
 
 TEST(WaitingHelper, DecodesOneRequestAsInProcess)
 {
-    testsupport::TempDir folder;
+    test_support::TempDir folder;
     const std::string path = folder.File("picture.png");
-    ASSERT_TRUE(testsupport::SaveAs(
-        testsupport::MakeColour(61, 47, 24,
-                                [](unsigned x, unsigned y) { return testsupport::Rgb(x, y, 3); })
+    ASSERT_TRUE(test_support::SaveAs(
+        test_support::MakeColour(61, 47, 24,
+                                 [](unsigned x, unsigned y) { return test_support::Rgb(x, y, 3); })
             .get(),
         path));
     isolation::WaitingHelper helper;
@@ -120,7 +120,7 @@ TEST(WaitingHelper, DecodesOneRequestAsInProcess)
         isolation::ReadBitmap(handed.outputFd, kBound, [] { return true; });
     ::close(handed.outputFd);
     ASSERT_TRUE(there);
-    testsupport::ExpectSameBitmap(document::DecodeFile(path, 0).bitmap.get(), there.get());
+    test_support::ExpectSameBitmap(document::DecodeFile(path, 0).bitmap.get(), there.get());
 }
 
 TEST(WaitingHelper, OneKilledWhileWaitingIsNotHandedARequestAndNoneIsLeftBehind)

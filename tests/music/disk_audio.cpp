@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-namespace testsupport {
+namespace test_support {
 
 DiskAudio::DiskAudio() : path_(dir_.File("output.raw"))
 {
@@ -88,4 +88,4 @@ bool Silent(const std::vector<std::int16_t>& samples)
     return std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; });
 }
 
-}  // namespace testsupport
+}  // namespace test_support

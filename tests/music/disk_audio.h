@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace test_support {
 
 // Sends SDL's audio output to a file through its "disk" driver, so a test
 // hears exactly what the player produced. Restores the driver choice when it
@@ -53,4 +53,4 @@ constexpr std::uintmax_t AudioBytes(double seconds)
 
 bool Silent(const std::vector<std::int16_t>& samples);
 
-}  // namespace testsupport
+}  // namespace test_support

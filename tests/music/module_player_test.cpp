@@ -17,8 +17,8 @@ namespace {
 using platform::kXmMemory;
 using platform::PlayModule;
 using platform::StopModule;
-using testsupport::AudioBytes;
-using testsupport::AudioThreads;
+using test_support::AudioBytes;
+using test_support::AudioThreads;
 
 // What libxmp renders from the module's first row, in the player's format.
 std::vector<std::int16_t> Reference(std::size_t samples)
@@ -46,7 +46,7 @@ std::unique_ptr<std::uint8_t[]> ExactCopy(std::size_t size)
 class ModulePlayer : public ::testing::Test {
 protected:
     void TearDown() override { StopModule(); }
-    testsupport::DiskAudio output_;
+    test_support::DiskAudio output_;
 };
 
 TEST_F(ModulePlayer, PlaysWhileOpenAndStopsDeadOnStopModule)
@@ -55,7 +55,7 @@ TEST_F(ModulePlayer, PlaysWhileOpenAndStopsDeadOnStopModule)
     ASSERT_NE(PlayModule(block.get(), AboutModuleDataSize, kXmMemory), nullptr);
     EXPECT_EQ(AudioThreads(1), 1);
     ASSERT_TRUE(output_.WaitForBytes(AudioBytes(0.5)));
-    EXPECT_FALSE(testsupport::Silent(output_.Samples()));
+    EXPECT_FALSE(test_support::Silent(output_.Samples()));
 
     StopModule();
     EXPECT_EQ(AudioThreads(), 0);
@@ -135,11 +135,11 @@ TEST_F(ModulePlayer, RefusesWhatItCannotPlayAndHoldsNothing)
 TEST_F(ModulePlayer, NoAudioDeviceMeansNullAndTheNextStartStillWorks)
 {
     {
-        testsupport::AudioDriver missing("no-such-driver");
+        test_support::AudioDriver missing("no-such-driver");
         EXPECT_EQ(PlayModule(AboutModuleData, AboutModuleDataSize, kXmMemory), nullptr);
         EXPECT_EQ(AudioThreads(), 0);
     }
-    testsupport::DiskAudio output;
+    test_support::DiskAudio output;
     EXPECT_NE(PlayModule(AboutModuleData, AboutModuleDataSize, kXmMemory), nullptr);
     EXPECT_EQ(AudioThreads(1), 1);
 }

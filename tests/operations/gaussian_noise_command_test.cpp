@@ -8,7 +8,7 @@ namespace {
 // writing it (docs/adding-a-command.md).
 TEST(GaussianNoiseCommand, OnlySaysItIsUnfinished)
 {
-    testsupport::ExpectOnlyTheUnfinishedNotice(operations::mniGaussianNoiseClick);
+    test_support::ExpectOnlyTheUnfinishedNotice(operations::mniGaussianNoiseClick);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 // writing it (docs/adding-a-command.md).
 TEST(MeanFilterCommand, OnlySaysItIsUnfinished)
 {
-    testsupport::ExpectOnlyTheUnfinishedNotice(operations::mniAverageFltClick);
+    test_support::ExpectOnlyTheUnfinishedNotice(operations::mniAverageFltClick);
 }
 
 }  // namespace

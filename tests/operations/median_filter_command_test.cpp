@@ -8,7 +8,7 @@ namespace {
 // writing it (docs/adding-a-command.md).
 TEST(MedianFilterCommand, OnlySaysItIsUnfinished)
 {
-    testsupport::ExpectOnlyTheUnfinishedNotice(operations::mniMediumFltClick);
+    test_support::ExpectOnlyTheUnfinishedNotice(operations::mniMediumFltClick);
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ namespace {
 
 using document::BitmapPtr;
 using platform::MessageIcon;
-using testsupport::FakeWindow;
+using test_support::FakeWindow;
 
 BitmapPtr Grey8(unsigned width, unsigned height)
 {
-    return testsupport::MakeGrey8(
+    return test_support::MakeGrey8(
         width, height, [](unsigned x, unsigned y) { return std::uint8_t(60 + x * 7 + y * 3); });
 }
 
@@ -54,7 +54,7 @@ TEST_P(NoiseRefusals, ChangeNothingAndRepaintNothing)
     EXPECT_EQ(window.dialogs.prompts[0].label, "请输入椒盐噪声密度：");
     EXPECT_EQ(window.dialogs.prompts[0].initialText, "");
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 8u);
-    EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
+    EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), before.get()));
     EXPECT_EQ(window.repaints, 0);
     EXPECT_TRUE(window.panels[DocumentWindow::kDepthPanel].isEmpty());
     if (c.text.isEmpty()) {
@@ -91,24 +91,24 @@ TEST(SaltPepper, WritesExactlyTheDrawnPixelsInBlackOrWhite)
         {+[] { return Grey8(10, 10); }, "1"},
         {+[] { return Grey8(10, 10); }, "0.3"},
         {+[] {
-             return testsupport::MakeColour(64, 48, 24, [](unsigned x, unsigned y) {
-                 return testsupport::Rgb(BYTE(x), BYTE(y), 77);
+             return test_support::MakeColour(64, 48, 24, [](unsigned x, unsigned y) {
+                 return test_support::Rgb(BYTE(x), BYTE(y), 77);
              });
          },
          "0.7"},
         {+[] {
-             return testsupport::MakeColour(
-                 3, 3, 24, [](unsigned, unsigned) { return testsupport::Rgb(1, 2, 3); });
+             return test_support::MakeColour(
+                 3, 3, 24, [](unsigned, unsigned) { return test_support::Rgb(1, 2, 3); });
          },
          "0.12"},
         {+[] {
-             return testsupport::MakePalette(9, 7, 8, [](unsigned x, unsigned y) { return x * 9 + y; });
+             return test_support::MakePalette(9, 7, 8, [](unsigned x, unsigned y) { return x * 9 + y; });
          },
          "0.5"},
         // The alpha channel goes with the conversion to 24 bits.
         {+[] {
-             return testsupport::MakeColour(6, 5, 32, [](unsigned x, unsigned) {
-                 return testsupport::Rgb(9, 99, 199, BYTE(x * 40));
+             return test_support::MakeColour(6, 5, 32, [](unsigned x, unsigned) {
+                 return test_support::Rgb(9, 99, 199, BYTE(x * 40));
              });
          },
          "1"},
@@ -140,7 +140,7 @@ TEST(SaltPepper, WritesExactlyTheDrawnPixelsInBlackOrWhite)
         operations::mniSaltPepperClick(window, random);
 
         EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 24u);
-        EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), expected.get()))
+        EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), expected.get()))
             << width << "x" << height;
         EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：24");
         EXPECT_EQ(window.repaints, 1);
@@ -163,7 +163,7 @@ TEST(SaltPepper, ADensityTooSmallForOneWriteKeepsTheDepthButRepaints)
     platform::RandomSource random(3);
     operations::mniSaltPepperClick(window, random);
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 8u);
-    EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
+    EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), before.get()));
     EXPECT_TRUE(window.panels[DocumentWindow::kDepthPanel].isEmpty());
     EXPECT_EQ(window.repaints, 1);
     EXPECT_TRUE(window.dialogs.messages.empty());
@@ -172,13 +172,13 @@ TEST(SaltPepper, ADensityTooSmallForOneWriteKeepsTheDepthButRepaints)
 TEST(SaltPepper, AnImageThatCannotBecome24BitsStaysAsItWas)
 {
     FakeWindow window;
-    ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeTyped(FIT_FLOAT, 5, 4)));
+    ASSERT_TRUE(window.bitmap.Replace(test_support::MakeTyped(FIT_FLOAT, 5, 4)));
     const BitmapPtr before(FreeImage_Clone(window.bitmap.Dib()));
     window.dialogs.AnswerPrompt("1");
     platform::RandomSource random(4);
     operations::mniSaltPepperClick(window, random);
     EXPECT_EQ(window.bitmap.GetImageType(), FIT_FLOAT);
-    EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
+    EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), before.get()));
     EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：32");
     EXPECT_EQ(window.repaints, 1);
     EXPECT_TRUE(window.dialogs.messages.empty());
@@ -190,7 +190,7 @@ TEST(SaltPepper, FullDensityCoversTheLastColumnAndTopRowToo)
     // white, including the rightmost column and the top row.
     FakeWindow window;
     ASSERT_TRUE(
-        window.bitmap.Replace(testsupport::MakeGrey8(2, 2, [](unsigned, unsigned) { return 128; })));
+        window.bitmap.Replace(test_support::MakeGrey8(2, 2, [](unsigned, unsigned) { return 128; })));
     platform::RandomSource random(11);
     for (int run = 0; run < 20; ++run) {
         window.dialogs.AnswerPrompt("1");
@@ -198,7 +198,7 @@ TEST(SaltPepper, FullDensityCoversTheLastColumnAndTopRowToo)
     }
     for (unsigned y = 0; y < 2; ++y)
         for (unsigned x = 0; x < 2; ++x)
-            EXPECT_NE(testsupport::PixelAt(window.bitmap.Dib(), x, y).rgbRed, 128) << x << "," << y;
+            EXPECT_NE(test_support::PixelAt(window.bitmap.Dib(), x, y).rgbRed, 128) << x << "," << y;
 }
 
 // That each run draws a fresh pattern is tested through the main window,

@@ -15,13 +15,13 @@ namespace {
 using document::BitmapPtr;
 using operations::OneClickCommand;
 using platform::MessageIcon;
-using testsupport::FakeWindow;
-using testsupport::PixelAt;
-using testsupport::Rgb;
+using test_support::FakeWindow;
+using test_support::PixelAt;
+using test_support::Rgb;
 
 BitmapPtr Colour24(unsigned width = 7, unsigned height = 5)
 {
-    return testsupport::MakeColour(width, height, 24, [](unsigned x, unsigned y) {
+    return test_support::MakeColour(width, height, 24, [](unsigned x, unsigned y) {
         return Rgb(std::uint8_t(x * 30 + 5), std::uint8_t(y * 40 + 9),
                    std::uint8_t((x * 11 + y * 17) & 0xFF));
     });
@@ -29,7 +29,7 @@ BitmapPtr Colour24(unsigned width = 7, unsigned height = 5)
 
 BitmapPtr Ramp8()
 {
-    return testsupport::MakeGrey8(256, 2, [](unsigned x, unsigned) { return x; });
+    return test_support::MakeGrey8(256, 2, [](unsigned x, unsigned) { return x; });
 }
 
 BitmapPtr Clone(FIBITMAP* dib)
@@ -85,7 +85,7 @@ TEST_P(DispatcherCases, AppliesItsOperationThenRepaintsAndShowsTheDepth)
     EXPECT_EQ(FreeImage_GetBPP(dib), c.bpp);
     EXPECT_EQ(FreeImage_GetWidth(dib), FreeImage_GetWidth(expected.get()));
     EXPECT_EQ(FreeImage_GetHeight(dib), FreeImage_GetHeight(expected.get()));
-    EXPECT_TRUE(testsupport::SamePixels(dib, expected.get()));
+    EXPECT_TRUE(test_support::SamePixels(dib, expected.get()));
     EXPECT_EQ(window.repaints, 1);
     EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], QString("图像位深：%1").arg(c.bpp));
     EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "7x5");
@@ -130,7 +130,7 @@ TEST(QuarterTurns, SwapTheSidesTurnTheRightWayAndLeavePanelOneAlone)
 {
     // A marker in the top-left corner shows the direction of the turn.
     const auto marked = [] {
-        return testsupport::MakeColour(640, 480, 24, [](unsigned x, unsigned y) {
+        return test_support::MakeColour(640, 480, 24, [](unsigned x, unsigned y) {
             return x < 2 && y < 2 ? Rgb(255, 0, 0) : Rgb(0, 0, 80);
         });
     };
@@ -163,12 +163,12 @@ TEST(Dispatcher, RefusedOperationsLeaveTheImageAndStillRunTheEpilogue)
     };
     const Refusal refusals[] = {
         {OneClickCommand::mnuClockwise,
-         [] { return testsupport::MakePalette(6, 4, 4, [](unsigned x, unsigned) { return x; }); },
+         [] { return test_support::MakePalette(6, 4, 4, [](unsigned x, unsigned) { return x; }); },
          "图像位深：4"},
         {OneClickCommand::mnuAntiClockwise,
-         [] { return testsupport::MakePalette(6, 4, 4, [](unsigned x, unsigned) { return x; }); },
+         [] { return test_support::MakePalette(6, 4, 4, [](unsigned x, unsigned) { return x; }); },
          "图像位深：4"},
-        {OneClickCommand::mnuClockwise, [] { return testsupport::MakeTyped(FIT_UINT16, 6, 4); },
+        {OneClickCommand::mnuClockwise, [] { return test_support::MakeTyped(FIT_UINT16, 6, 4); },
          "图像位深：16"},
         {OneClickCommand::mnuQuantize, Ramp8, "图像位深：8"},
     };
@@ -177,7 +177,7 @@ TEST(Dispatcher, RefusedOperationsLeaveTheImageAndStillRunTheEpilogue)
         ASSERT_TRUE(window.bitmap.Replace(r.make()));
         const BitmapPtr before = Clone(window.bitmap.Dib());
         operations::mnuFlipHorzClick(window, r.command);
-        EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
+        EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), before.get()));
         EXPECT_EQ(window.repaints, 1);
         EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], r.depthText);
         EXPECT_TRUE(window.dialogs.messages.empty());
@@ -215,10 +215,10 @@ TEST_P(CustomThresholdCases, AppliesValidLevelsAndWarnsOtherwise)
     EXPECT_EQ(window.dialogs.prompts[0].initialText, "");
     if (c.threshold >= 0) {
         const BitmapPtr expected(FreeImage_Threshold(before.get(), BYTE(c.threshold)));
-        EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), expected.get()));
+        EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), expected.get()));
         EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：1");
     } else {
-        EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
+        EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), before.get()));
         EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：8");
     }
     if (c.warns) {
@@ -262,7 +262,7 @@ TEST(CustomThreshold, At128LevelsBelowTurnBlackAndTheRestWhite)
 
 TEST(InputThreshold, GivesTheIntegerWhateverItsSizeMinusOneForTextNothingForCancel)
 {
-    testsupport::RecordingDialogs dialogs;
+    test_support::RecordingDialogs dialogs;
     dialogs.AnswerPrompt("99999");
     dialogs.AnswerPrompt("-300");
     dialogs.AnswerPrompt("12.5");

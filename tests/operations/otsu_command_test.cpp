@@ -9,8 +9,8 @@
 namespace {
 
 using document::BitmapPtr;
-using testsupport::FakeWindow;
-using testsupport::PixelAt;
+using test_support::FakeWindow;
+using test_support::PixelAt;
 
 // Holds `dib` as if it had just been opened: its histogram is captured.
 void Open(FakeWindow& window, BitmapPtr dib)
@@ -40,7 +40,8 @@ void ExpectSplitAt(FIBITMAP* dib, unsigned x, unsigned y, bool white)
 TEST_F(OtsuCommand, SplitsTwoGreyLevelsJustAboveTheDarkerOne)
 {
     // 40 on the left quarter, 41 nowhere, 180 elsewhere: T = 41 makes 40 black.
-    Open(window, testsupport::MakeGrey8(40, 10, [](unsigned x, unsigned) { return x < 10 ? 40 : 180; }));
+    Open(window,
+         test_support::MakeGrey8(40, 10, [](unsigned x, unsigned) { return x < 10 ? 40 : 180; }));
     operations::mniOtsuBinarizeClick(window);
     ASSERT_EQ(window.bitmap.GetBitsPerPixel(), 1u);
     ExpectSplitAt(window.bitmap.Dib(), 9, 3, false);
@@ -53,7 +54,7 @@ TEST_F(OtsuCommand, SplitsTwoGreyLevelsJustAboveTheDarkerOne)
 
 TEST_F(OtsuCommand, SplitsAFlatRampThroughTheMiddle)
 {
-    Open(window, testsupport::MakeGrey8(256, 3, [](unsigned x, unsigned) { return x; }));
+    Open(window, test_support::MakeGrey8(256, 3, [](unsigned x, unsigned) { return x; }));
     operations::mniOtsuBinarizeClick(window);
     ExpectSplitAt(window.bitmap.Dib(), 127, 1, false);
     ExpectSplitAt(window.bitmap.Dib(), 128, 1, true);
@@ -61,7 +62,7 @@ TEST_F(OtsuCommand, SplitsAFlatRampThroughTheMiddle)
 
 TEST_F(OtsuCommand, AUniformNonBlackImageTurnsAllWhite)
 {
-    Open(window, testsupport::MakeGrey8(5, 5, [](unsigned, unsigned) { return 3; }));
+    Open(window, test_support::MakeGrey8(5, 5, [](unsigned, unsigned) { return 3; }));
     operations::mniOtsuBinarizeClick(window);
     ExpectSplitAt(window.bitmap.Dib(), 0, 0, true);
     ExpectSplitAt(window.bitmap.Dib(), 4, 4, true);
@@ -72,8 +73,8 @@ TEST_F(OtsuCommand, UsesTheHistogramAsOpenedAfterTheImageShrank)
     // 50 pixels of 10 and 50 of 200 when opened: T = 11. Counting the upper
     // class from the 25 pixels left after shrinking would give it a negative
     // size, every split a negative variance, and T = 1.
-    Open(window, testsupport::MakeGrey8(10, 10, [](unsigned, unsigned y) { return y < 5 ? 10 : 200; }));
-    ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeGrey8(5, 5, [](unsigned x, unsigned) {
+    Open(window, test_support::MakeGrey8(10, 10, [](unsigned, unsigned y) { return y < 5 ? 10 : 200; }));
+    ASSERT_TRUE(window.bitmap.Replace(test_support::MakeGrey8(5, 5, [](unsigned x, unsigned) {
         return x == 0 ? 10 : x == 1 ? 11 : 200;
     })));
     operations::mniOtsuBinarizeClick(window);
@@ -86,13 +87,13 @@ TEST_F(OtsuCommand, RunningTwiceOnAColourImageUsesTheSameThreshold)
 {
     // Grey 60 and grey 200 in a colour image; after the first run it is
     // 1 bit, which the library thresholds as it is, so the result stays.
-    Open(window, testsupport::MakeColour(8, 8, 24, [](unsigned x, unsigned) {
-             return x < 4 ? testsupport::Rgb(60, 60, 60) : testsupport::Rgb(200, 200, 200);
+    Open(window, test_support::MakeColour(8, 8, 24, [](unsigned x, unsigned) {
+             return x < 4 ? test_support::Rgb(60, 60, 60) : test_support::Rgb(200, 200, 200);
          }));
     operations::mniOtsuBinarizeClick(window);
     const BitmapPtr first(FreeImage_Clone(window.bitmap.Dib()));
     operations::mniOtsuBinarizeClick(window);
-    EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), first.get()));
+    EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), first.get()));
     ExpectSplitAt(window.bitmap.Dib(), 3, 0, false);
     ExpectSplitAt(window.bitmap.Dib(), 4, 0, true);
     EXPECT_EQ(window.repaints, 2);
@@ -101,10 +102,10 @@ TEST_F(OtsuCommand, RunningTwiceOnAColourImageUsesTheSameThreshold)
 TEST_F(OtsuCommand, ARefusedThresholdStillRefreshesPanelTwoAndRepaints)
 {
     // The library does not threshold non-standard image types.
-    ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeTyped(FIT_FLOAT, 4, 4)));
+    ASSERT_TRUE(window.bitmap.Replace(test_support::MakeTyped(FIT_FLOAT, 4, 4)));
     const BitmapPtr before(FreeImage_Clone(window.bitmap.Dib()));
     operations::mniOtsuBinarizeClick(window);
-    EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
+    EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), before.get()));
     EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：32");
     EXPECT_EQ(window.repaints, 1);
 }

@@ -14,13 +14,13 @@ namespace {
 using document::BitmapPtr;
 using operations::RescaleItem;
 using platform::MessageIcon;
-using testsupport::FakeWindow;
-using testsupport::PixelAt;
+using test_support::FakeWindow;
+using test_support::PixelAt;
 
 BitmapPtr Grey(unsigned width, unsigned height, std::uint8_t level = 128)
 {
-    return testsupport::MakeGrey8(width, height,
-                                  [level](unsigned x, unsigned) { return std::uint8_t(level + x % 2); });
+    return test_support::MakeGrey8(
+        width, height, [level](unsigned x, unsigned) { return std::uint8_t(level + x % 2); });
 }
 
 BitmapPtr Clone(FIBITMAP* dib)
@@ -31,7 +31,7 @@ BitmapPtr Clone(FIBITMAP* dib)
 // Everything a refused or cancelled prompt must leave as it was.
 void ExpectUntouched(const FakeWindow& window, FIBITMAP* before)
 {
-    EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before));
+    EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), before));
     EXPECT_EQ(FreeImage_GetBPP(window.bitmap.Dib()), FreeImage_GetBPP(before));
     EXPECT_EQ(window.repaints, 0);
     for (const QString& text : window.panels) {
@@ -134,7 +134,7 @@ TEST(Gamma, TheTypedValueIsTheExponentOfThePowerLaw)
          {Case{"2", 128, 64}, Case{"0.5", 64, 128}, Case{"1", 77, 77}, Case{"-1", 77, 77}}) {
         FakeWindow window;
         ASSERT_TRUE(window.bitmap.Replace(
-            testsupport::MakeGrey8(3, 2, [&](unsigned, unsigned) { return c.level; })));
+            test_support::MakeGrey8(3, 2, [&](unsigned, unsigned) { return c.level; })));
         window.dialogs.AnswerPrompt(c.answer);
         operations::mniGammaCorrectClick(window);
         ExpectPrompt(window, "幂律变换", "请输入Gamma值：");
@@ -158,8 +158,8 @@ TEST(RotateX, TurnsByAnyAngleAndLeavesTheStatusBar)
     for (const Case& c :
          {Case{"0", 100, 100}, Case{"360", 100, 100}, Case{"90", 100, 100}, Case{"45", 142, 142}}) {
         FakeWindow window;
-        ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeColour(
-            100, 100, 24, [](unsigned, unsigned) { return testsupport::Rgb(200, 200, 200); })));
+        ASSERT_TRUE(window.bitmap.Replace(test_support::MakeColour(
+            100, 100, 24, [](unsigned, unsigned) { return test_support::Rgb(200, 200, 200); })));
         window.panels[DocumentWindow::kSizePanel] = "100x100";
         window.dialogs.AnswerPrompt(c.answer);
         operations::mniRotateXClick(window);
@@ -176,8 +176,8 @@ TEST(RotateX, TurnsByAnyAngleAndLeavesTheStatusBar)
 TEST(RotateX, FortyFiveDegreesLeavesBlackCorners)
 {
     FakeWindow window;
-    ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeColour(
-        100, 100, 24, [](unsigned, unsigned) { return testsupport::Rgb(200, 200, 200); })));
+    ASSERT_TRUE(window.bitmap.Replace(test_support::MakeColour(
+        100, 100, 24, [](unsigned, unsigned) { return test_support::Rgb(200, 200, 200); })));
     window.dialogs.AnswerPrompt("45");
     operations::mniRotateXClick(window);
     const RGBQUAD corner = PixelAt(window.bitmap.Dib(), 0, 0);
@@ -189,14 +189,14 @@ TEST(RotateX, FortyFiveDegreesLeavesBlackCorners)
 TEST(RotateX, FourAndSixteenBitImagesStayAsTheyWere)
 {
     for (BitmapPtr (*make)() :
-         {+[] { return testsupport::MakePalette(8, 6, 4, [](unsigned x, unsigned) { return x; }); },
+         {+[] { return test_support::MakePalette(8, 6, 4, [](unsigned x, unsigned) { return x; }); },
           +[] { return BitmapPtr(FreeImage_ConvertTo16Bits565(Grey(8, 6).get())); }}) {
         FakeWindow window;
         ASSERT_TRUE(window.bitmap.Replace(make()));
         const BitmapPtr before = Clone(window.bitmap.Dib());
         window.dialogs.AnswerPrompt("90");
         operations::mniRotateXClick(window);
-        EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
+        EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), before.get()));
         EXPECT_EQ(window.repaints, 1);
         EXPECT_TRUE(window.dialogs.messages.empty());
     }
@@ -231,7 +231,7 @@ TEST(Rescale, EachItemScalesWithItsFilterAndReportsSuccess)
                                       Case{RescaleItem::mniBiCubic, FILTER_BICUBIC},
                                       Case{RescaleItem::mniLanczos, FILTER_LANCZOS3}}) {
         FakeWindow window;
-        ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeGrey8(
+        ASSERT_TRUE(window.bitmap.Replace(test_support::MakeGrey8(
             30, 20, [](unsigned x, unsigned y) { return std::uint8_t((x * 37 + y * 91) & 0xFF); })));
         const BitmapPtr expected(FreeImage_Rescale(window.bitmap.Dib(), 300, 200, filter));
         window.dialogs.AnswerPrompt("10");
@@ -239,7 +239,7 @@ TEST(Rescale, EachItemScalesWithItsFilterAndReportsSuccess)
         ExpectPrompt(window, "图像缩放", "请输入缩放比例");
         EXPECT_EQ(window.bitmap.GetWidth(), 300u);
         EXPECT_EQ(window.bitmap.GetHeight(), 200u);
-        EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), expected.get()));
+        EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), expected.get()));
         EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "300x200");
         EXPECT_TRUE(window.panels[DocumentWindow::kDepthPanel].isEmpty());
         EXPECT_EQ(window.repaints, 1);
@@ -259,7 +259,7 @@ TEST(Rescale, ToNothingIsRefusedWithoutASuccessMessage)
     const BitmapPtr before = Clone(window.bitmap.Dib());
     window.dialogs.AnswerPrompt("0.001");
     operations::mniRescaleBilinearClick(window, RescaleItem::mniRescaleBilinear);
-    EXPECT_TRUE(testsupport::SamePixels(window.bitmap.Dib(), before.get()));
+    EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), before.get()));
     EXPECT_EQ(window.panels[DocumentWindow::kSizePanel], "100x100");
     EXPECT_EQ(window.repaints, 1);
     EXPECT_TRUE(window.dialogs.messages.empty());
@@ -269,7 +269,7 @@ TEST(Rescale, OneBitImagesBecomeEightBitGreyWithoutTouchingPanelTwo)
 {
     FakeWindow window;
     ASSERT_TRUE(window.bitmap.Replace(
-        testsupport::MakePalette(8, 4, 1, [](unsigned x, unsigned) { return x % 2; })));
+        test_support::MakePalette(8, 4, 1, [](unsigned x, unsigned) { return x % 2; })));
     window.panels[DocumentWindow::kDepthPanel] = "图像位深：1";
     window.dialogs.AnswerPrompt("2");
     operations::mniRescaleBilinearClick(window, RescaleItem::mniLanczos);

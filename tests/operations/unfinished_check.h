@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace testsupport {
+namespace test_support {
 
 // A command left for students: it shows the unfinished notice and nothing
 // else happens (no change, prompt, repaint, busy cursor or status text).
@@ -33,4 +33,4 @@ inline void ExpectOnlyTheUnfinishedNotice(void (*command)(DocumentWindow&))
     }
 }
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -15,10 +15,10 @@
 namespace {
 
 using platform::AtomicFile;
-using testsupport::Listing;
-using testsupport::ReadBytes;
-using testsupport::TempDir;
-using testsupport::WriteBytes;
+using test_support::Listing;
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
 
 const std::string kOld = "old content\n";
 const std::string kNew(20000, 'n');  // beyond one stdio buffer
@@ -40,7 +40,7 @@ TEST(AtomicFile, CommitReplacesTheContentAndKeepsTheModeOfTheFileReplaced)
         WriteBytes(target, kOld, mode);
         ASSERT_TRUE(WriteNew(target)) << std::oct << mode;
         EXPECT_EQ(ReadBytes(target), kNew);
-        EXPECT_EQ(testsupport::ModeOf(target), mode) << std::oct << mode;
+        EXPECT_EQ(test_support::ModeOf(target), mode) << std::oct << mode;
         EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"picture.png"});
     }
 }
@@ -76,7 +76,7 @@ TEST(AtomicFile, NewFileGetsTheModeTheUmaskGives)
         umask(old);
         ASSERT_TRUE(written);
         EXPECT_EQ(ReadBytes(target), kNew);
-        EXPECT_EQ(testsupport::ModeOf(target), c.expected) << std::oct << c.umask;
+        EXPECT_EQ(test_support::ModeOf(target), c.expected) << std::oct << c.umask;
     }
 }
 
@@ -103,7 +103,7 @@ TEST(AtomicFile, WriteThatIsNotCommittedOrFailsLeavesTheFolderAsItWas)
             AtomicFile file(target);
             ASSERT_NE(file.Stream(), nullptr) << c.name;
             if (c.diskFull) {
-                testsupport::FileSizeLimit limit(1000);
+                test_support::FileSizeLimit limit(1000);
                 std::fwrite(kNew.data(), 1, kNew.size(), file.Stream());
                 EXPECT_FALSE(file.Commit()) << c.name;
                 EXPECT_EQ(file.Error(), EFBIG) << c.name;
@@ -115,7 +115,7 @@ TEST(AtomicFile, WriteThatIsNotCommittedOrFailsLeavesTheFolderAsItWas)
         EXPECT_EQ(Listing(dir.Path()), before) << c.name;
         if (c.existing) {
             EXPECT_EQ(ReadBytes(target), kOld) << c.name;
-            EXPECT_EQ(testsupport::ModeOf(target), 0640u) << c.name;
+            EXPECT_EQ(test_support::ModeOf(target), 0640u) << c.name;
         }
     }
 }
@@ -173,7 +173,7 @@ TEST(AtomicFile, SymbolicLinksAreFollowedToTheFileTheyName)
         EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.name;
         EXPECT_EQ(ReadBytes(real), kNew) << c.name;
         if (c.targetExists) {
-            EXPECT_EQ(testsupport::ModeOf(real), 0600u) << c.name;
+            EXPECT_EQ(test_support::ModeOf(real), 0600u) << c.name;
         }
         EXPECT_EQ(Listing(dir.File("real")), std::vector<std::string>{"image.png"}) << c.name;
         EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"link.png", "real"})) << c.name;
@@ -228,7 +228,7 @@ TEST(AtomicFile, NoWritePermissionIsRefusedAsOpeningTheFileWould)
         {"read-only file in a writable folder", open + "/readonly.png"},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(testsupport::AsNobody([&] {
+        EXPECT_TRUE(test_support::AsNobody([&] {
             AtomicFile file(c.target);
             return file.Stream() == nullptr && file.Error() == EACCES && !file.Commit();
         })) << c.name;

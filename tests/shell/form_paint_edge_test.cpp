@@ -56,8 +56,8 @@ TEST(FormPaintEdges, ImagesWithoutAPixelOfTheFitLeaveOnlyWindowColour)
                         .image.isEmpty());
         TFreeWinBitmap bitmap;
         ASSERT_TRUE(
-            bitmap.Replace(testsupport::MakeGrey8(unsigned(c.image.width()), unsigned(c.image.height()),
-                                                  [](unsigned, unsigned) { return 255; })));
+            bitmap.Replace(test_support::MakeGrey8(unsigned(c.image.width()), unsigned(c.image.height()),
+                                                   [](unsigned, unsigned) { return 255; })));
         const QImage out = Paint(bitmap, c.client);
         EXPECT_EQ(Count(out, kWindow), c.client.width() * c.client.height())
             << c.image.width() << "x" << c.image.height();
@@ -83,7 +83,7 @@ TEST(FormPaintEdges, PngsWrittenByImageMagickAreDrawnAtEveryDepth)
         {"24-bit", "xc:red", "PNG24:", 24, true, qRgb(255, 0, 0)},
         {"32-bit", "xc:red", "PNG32:", 32, true, qRgb(255, 0, 0)},
     };
-    testsupport::TempDir dir;
+    test_support::TempDir dir;
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +121,7 @@ TEST(FormPaintEdges, SamplesEveryDevicePixelAtTheTargetsRatio)
     } stripes[] = {{"columns", true}, {"rows", false}};
     for (const auto& s : stripes) {
         TFreeWinBitmap bitmap;
-        ASSERT_TRUE(bitmap.Replace(testsupport::MakeGrey8(
+        ASSERT_TRUE(bitmap.Replace(test_support::MakeGrey8(
             unsigned(image.width()), unsigned(image.height()),
             [&](unsigned x, unsigned y) { return std::uint8_t(((s.columns ? x : y) % 2) ? 255 : 0); })));
         for (const qreal ratio : {2.0, 1.0, 3.0, 1.5, 2.0}) {
@@ -151,7 +151,7 @@ TEST(FormPaintEdges, NoDevicePixelIsLeftUnpaintedWhateverTheRatio)
 {
     TFreeWinBitmap bitmap;
     ASSERT_TRUE(
-        bitmap.Replace(testsupport::MakeGrey8(200, 100, [](unsigned, unsigned) { return 255; })));
+        bitmap.Replace(test_support::MakeGrey8(200, 100, [](unsigned, unsigned) { return 255; })));
     for (const QSize client : {QSize(107, 50), QSize(100, 57), QSize(333, 101)})
         for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5}) {
             const QImage out = Paint(bitmap, client, ratio);

@@ -10,7 +10,7 @@
 
 namespace {
 
-using testsupport::Rgb;
+using test_support::Rgb;
 
 const QRgb kWindow = qRgb(73, 73, 73);
 
@@ -49,8 +49,8 @@ TEST(FormPaint, LetterboxesTheFittedImageAndPaintsEveryPixel)
                           Case{{500, 600}, {1000, 700}, QRect(208, 0, 583, 700)}}) {
         TFreeWinBitmap bitmap;
         ASSERT_TRUE(bitmap.Replace(
-            testsupport::MakeColour(unsigned(c.image.width()), unsigned(c.image.height()), 24,
-                                    [](unsigned, unsigned) { return Rgb(200, 30, 40); })));
+            test_support::MakeColour(unsigned(c.image.width()), unsigned(c.image.height()), 24,
+                                     [](unsigned, unsigned) { return Rgb(200, 30, 40); })));
         const QImage out = Paint(bitmap, c.client);
         const int total = c.client.width() * c.client.height();
         const int imagePixels = c.expected.width() * c.expected.height();
@@ -64,7 +64,7 @@ TEST(FormPaint, ShrinksByDroppingWholeColumnsAndRows)
     // Alternating black and white columns halved: every other column is
     // dropped, so only black remains; blending would give grey.
     TFreeWinBitmap bitmap;
-    ASSERT_TRUE(bitmap.Replace(testsupport::MakeGrey8(
+    ASSERT_TRUE(bitmap.Replace(test_support::MakeGrey8(
         200, 100, [](unsigned x, unsigned) { return std::uint8_t(x % 2 ? 255 : 0); })));
     const QImage out = Paint(bitmap, {100, 50});
     EXPECT_EQ(CountColour(out, qRgb(0, 0, 0), QRect(0, 0, 99, 50)), 99 * 50);
@@ -74,12 +74,12 @@ TEST(FormPaint, ShowsPaletteTransparentAndSixteenBitImages)
 {
     TFreeWinBitmap palette;
     ASSERT_TRUE(
-        palette.Replace(testsupport::MakePalette(4, 4, 4, [](unsigned, unsigned) { return 3; })));
+        palette.Replace(test_support::MakePalette(4, 4, 4, [](unsigned, unsigned) { return 3; })));
     const RGBQUAD entry = FreeImage_GetPalette(palette.Dib())[3];
     EXPECT_EQ(Paint(palette, {8, 8}).pixel(4, 4), qRgb(entry.rgbRed, entry.rgbGreen, entry.rgbBlue));
 
     TFreeWinBitmap transparent;
-    ASSERT_TRUE(transparent.Replace(testsupport::MakeColour(
+    ASSERT_TRUE(transparent.Replace(test_support::MakeColour(
         8, 8, 32, [](unsigned x, unsigned) { return Rgb(0, 0, 255, x < 4 ? 255 : 0); })));
     FreeImage_SetTransparent(transparent.Dib(), TRUE);
     const QImage shown = Paint(transparent, {8, 8});

@@ -25,7 +25,7 @@ TEST(ImageViewHiDpi, OnePixelStripesReachTheScreenOneDevicePixelEach)
     } cases[] = {{"columns", true}, {"rows", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(bitmap.Replace(testsupport::MakeGrey8(240, 160, [&](unsigned x, unsigned y) {
+        ASSERT_TRUE(bitmap.Replace(test_support::MakeGrey8(240, 160, [&](unsigned x, unsigned y) {
             return std::uint8_t(((c.columns ? x : y) % 2) ? 255 : 0);
         })));
         ImageView view(bitmap);

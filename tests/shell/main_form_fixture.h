@@ -29,17 +29,18 @@ protected:
     std::string WritePicture(unsigned w, unsigned h, unsigned bpp, const std::string& name)
     {
         auto dib =
-            bpp <= 8 ? testsupport::MakeGrey8(w, h, [](unsigned x, unsigned) { return std::uint8_t(x); })
-                     : testsupport::MakeColour(
-                           w, h, bpp, [](unsigned, unsigned) { return testsupport::Rgb(9, 8, 7); });
+            bpp <= 8
+                ? test_support::MakeGrey8(w, h, [](unsigned x, unsigned) { return std::uint8_t(x); })
+                : test_support::MakeColour(
+                      w, h, bpp, [](unsigned, unsigned) { return test_support::Rgb(9, 8, 7); });
         FreeImage_SetDotsPerMeterX(dib.get(), 2835);
         FreeImage_SetDotsPerMeterY(dib.get(), 11811);
         const std::string path = dir.File(name);
-        EXPECT_TRUE(testsupport::SaveAs(dib.get(), path));
+        EXPECT_TRUE(test_support::SaveAs(dib.get(), path));
         return path;
     }
 
-    testsupport::RecordingDialogs dialogs;
+    test_support::RecordingDialogs dialogs;
     TFrm_Main window;
-    testsupport::TempDir dir;
+    test_support::TempDir dir;
 };

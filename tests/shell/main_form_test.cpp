@@ -151,11 +151,11 @@ TEST_F(MainFormTest, OpeningAFileShowsItAndCapturesTheFacts)
 // captured counts must be the library's for the image as opened.
 TEST_F(MainFormTest, OpeningAPhotoCapturesTheLibrarysHistogram)
 {
-    auto photo = testsupport::MakeColour(1024, 700, 24, [](unsigned x, unsigned y) {
+    auto photo = test_support::MakeColour(1024, 700, 24, [](unsigned x, unsigned y) {
         const unsigned mix = (x * 2654435761u) ^ (y * 40503u);
-        return testsupport::Rgb(std::uint8_t(mix >> 8), std::uint8_t(x + y), std::uint8_t(mix >> 20));
+        return test_support::Rgb(std::uint8_t(mix >> 8), std::uint8_t(x + y), std::uint8_t(mix >> 20));
     });
-    ASSERT_TRUE(testsupport::SaveAs(photo.get(), dir.File("photo.png")));
+    ASSERT_TRUE(test_support::SaveAs(photo.get(), dir.File("photo.png")));
     ImgHistValid = false;
     OpenFile(dir.File("photo.png"));
     ASSERT_TRUE(ImgHistValid);
@@ -170,8 +170,8 @@ TEST_F(MainFormTest, OpeningALowDepthImageWithdrawsTheHistogramButKeepsItsCounts
 {
     OpenFile(WritePicture(4, 4, 24, "first.png"));
     const auto counts = ImgHist;
-    auto bilevel = testsupport::MakePalette(4, 4, 1, [](unsigned x, unsigned) { return x; });
-    ASSERT_TRUE(testsupport::SaveAs(bilevel.get(), dir.File("bilevel.png")));
+    auto bilevel = test_support::MakePalette(4, 4, 1, [](unsigned x, unsigned) { return x; });
+    ASSERT_TRUE(test_support::SaveAs(bilevel.get(), dir.File("bilevel.png")));
     OpenFile(dir.File("bilevel.png"));
     EXPECT_FALSE(ImgHistValid);
     EXPECT_EQ(ImgHist, counts);

@@ -28,7 +28,7 @@ namespace {
 using document::BitmapPtr;
 using operations::OneClickCommand;
 using operations::RescaleItem;
-using testsupport::Rgb;
+using test_support::Rgb;
 
 TEST(CommandOf, ReadsTheCommandAnItemCarriesAndNothingElse)
 {
@@ -69,9 +69,9 @@ Oracle Made(std::function<FIBITMAP*(FIBITMAP*)> make)
 // to another item's command fails.
 TEST_F(MainFormTest, ImageMenuItemsReachTheirCommands)
 {
-    const auto save = [this](unsigned bpp, const std::string& name, testsupport::ColourFn colour) {
-        const BitmapPtr dib = testsupport::MakeColour(64, 48, bpp, colour);
-        EXPECT_TRUE(testsupport::SaveAs(dib.get(), dir.File(name)));
+    const auto save = [this](unsigned bpp, const std::string& name, test_support::ColourFn colour) {
+        const BitmapPtr dib = test_support::MakeColour(64, 48, bpp, colour);
+        EXPECT_TRUE(test_support::SaveAs(dib.get(), dir.File(name)));
         return dir.File(name);
     };
     const std::string colour = save(24, "colour.png", [](unsigned x, unsigned y) {
@@ -166,7 +166,7 @@ TEST_F(MainFormTest, ImageMenuItemsReachTheirCommands)
         EXPECT_EQ(FreeImage_GetHeight(dib), c.height) << c.item;
         EXPECT_EQ(FreeImage_GetBPP(dib), c.bpp) << c.item;
         if (expected) {
-            EXPECT_TRUE(testsupport::SamePixels(dib, expected.get())) << c.item;
+            EXPECT_TRUE(test_support::SamePixels(dib, expected.get())) << c.item;
         }
     }
 }
@@ -183,7 +183,7 @@ TEST_F(MainFormTest, EachSaltAndPepperRunDrawsAFreshPattern)
         Action("mniSaltPepper")->trigger();
         pattern.reset(FreeImage_Clone(window.Bitmap().Dib()));
     }
-    EXPECT_FALSE(testsupport::SamePixels(patterns[0].get(), patterns[1].get()));
+    EXPECT_FALSE(test_support::SamePixels(patterns[0].get(), patterns[1].get()));
 }
 
 // Counts the view's paints and remembers what the last one covered.

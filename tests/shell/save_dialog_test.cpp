@@ -61,10 +61,10 @@ QString PngFilter(const QFileDialog& dialog)
 // the next save starts from the entry and the name chosen last time.
 TEST(SaveDialog, ATypedNameWithoutExtensionIsSavedAsJpegAndTheEntryIsKept)
 {
-    testsupport::TempDir dir;
+    test_support::TempDir dir;
     TFrm_Main window;
-    ASSERT_TRUE(window.Bitmap().Replace(testsupport::MakeColour(16, 12, 24, [](unsigned x, unsigned y) {
-        return testsupport::Rgb(std::uint8_t(x * 15), std::uint8_t(y * 20), 60);
+    ASSERT_TRUE(window.Bitmap().Replace(test_support::MakeColour(16, 12, 24, [](unsigned x, unsigned y) {
+        return test_support::Rgb(std::uint8_t(x * 15), std::uint8_t(y * 20), 60);
     })));
     QAction* save = window.findChild<QAction*>(QStringLiteral("mniSave"));
     ASSERT_NE(save, nullptr);

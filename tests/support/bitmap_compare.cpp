@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace test_support {
 namespace {
 
 struct TagView {
@@ -116,4 +116,4 @@ void ExpectSameBitmap(FIBITMAP* expected, FIBITMAP* actual)
     }
 }
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -2,7 +2,7 @@
 
 #include <FreeImage.h>
 
-namespace testsupport {
+namespace test_support {
 
 // What a round trip through the clipboard block must keep: image type, size,
 // depth, colour masks, palette, the pixel rows and the resolution. Reports
@@ -14,4 +14,4 @@ void ExpectSameImage(FIBITMAP* expected, FIBITMAP* actual);
 // bytes, transparency, background, ICC profile and metadata.
 void ExpectSameBitmap(FIBITMAP* expected, FIBITMAP* actual);
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -5,7 +5,7 @@
 #include <QMap>
 #include <QStringList>
 
-namespace testsupport {
+namespace test_support {
 
 // An in-memory clipboard that can be told to refuse.
 class FakeClipboard final : public platform::Clipboard {
@@ -34,4 +34,4 @@ public:
     QMap<QString, QByteArray> data;
 };
 
-}  // namespace testsupport
+}  // namespace test_support

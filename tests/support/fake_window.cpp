@@ -1,6 +1,6 @@
 #include "support/fake_window.h"
 
-namespace testsupport {
+namespace test_support {
 
 FakeWindow::FakeWindow() : bitmap(FIT_BITMAP, 0, 0, 0) {}
 
@@ -10,4 +10,4 @@ void FakeWindow::SetBusy(bool busy)
     if (!busy) --busyDepth;
 }
 
-}  // namespace testsupport
+}  // namespace test_support

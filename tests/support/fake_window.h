@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace testsupport {
+namespace test_support {
 
 // A DocumentWindow without widgets: keeps the panel texts and menu state,
 // counts repaints and busy periods, and records dialogs.
@@ -30,4 +30,4 @@ public:
     int busyPeriods = 0;
 };
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace testsupport {
+namespace test_support {
 
 std::vector<std::string> Listing(const std::string& folder)
 {
@@ -79,4 +79,4 @@ bool AsNobody(const std::function<bool()>& check)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace testsupport
+}  // namespace test_support

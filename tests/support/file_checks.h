@@ -10,7 +10,7 @@
 
 // Helpers for tests of code that writes files: what a folder and a file hold
 // before and after, and ways to make a write fail for real.
-namespace testsupport {
+namespace test_support {
 
 // The names in `folder`, sorted; hidden ones included.
 std::vector<std::string> Listing(const std::string& folder);
@@ -41,4 +41,4 @@ private:
 // paths that nobody can reach.
 bool AsNobody(const std::function<bool()>& check);
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-namespace testsupport {
+namespace test_support {
 
 long StatusKiB(const char* field)
 {
@@ -15,4 +15,4 @@ long StatusKiB(const char* field)
     return -1;
 }
 
-}  // namespace testsupport
+}  // namespace test_support

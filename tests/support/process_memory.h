@@ -1,9 +1,9 @@
 #pragma once
 
-namespace testsupport {
+namespace test_support {
 
 // A "<field> <n> kB" line of /proc/self/status (VmRSS:, VmHWM:…) in KiB,
 // or -1 when it is missing.
 long StatusKiB(const char* field);
 
-}  // namespace testsupport
+}  // namespace test_support

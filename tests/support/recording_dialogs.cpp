@@ -1,6 +1,6 @@
 #include "support/recording_dialogs.h"
 
-namespace testsupport {
+namespace test_support {
 
 void RecordingDialogs::Message(const QString& text, const QString& caption, platform::MessageIcon icon)
 {
@@ -29,4 +29,4 @@ bool RecordingDialogs::Execute(platform::FileDialogSettings& dialog)
     return true;
 }
 
-}  // namespace testsupport
+}  // namespace test_support

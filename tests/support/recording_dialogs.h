@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace testsupport {
+namespace test_support {
 
 // UserDialogs for tests: records every message and prompt, answers prompts
 // and file dialogs from scripts (an empty script answers "cancel").
@@ -49,4 +49,4 @@ private:
     std::deque<FileAnswer> fileAnswers_;
 };
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace testsupport {
+namespace test_support {
 
 TempDir::TempDir()
 {
@@ -19,4 +19,4 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace testsupport {
+namespace test_support {
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
@@ -20,4 +20,4 @@ private:
     std::string path_;
 };
 
-}  // namespace testsupport
+}  // namespace test_support

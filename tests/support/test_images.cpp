@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace testsupport {
+namespace test_support {
 
 using document::BitmapPtr;
 
@@ -114,4 +114,4 @@ bool SamePixels(FIBITMAP* a, FIBITMAP* b)
     return true;
 }
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace testsupport {
+namespace test_support {
 
 // Small images made by the tests themselves. Coordinates are top-down
 // (y = 0 is the top row), unlike the library's bottom-up scan lines.
@@ -34,4 +34,4 @@ bool SaveAs(FIBITMAP* dib, const std::string& path, int flags = 0);
 // Byte-for-byte comparison of the pixel rows (pitch bytes per row).
 bool SamePixels(FIBITMAP* a, FIBITMAP* b);
 
-}  // namespace testsupport
+}  // namespace test_support

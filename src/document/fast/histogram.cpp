@@ -38,7 +38,8 @@ public:
     void AddTo(DWORD* histo) const
     {
         for (unsigned level = 0; level < 256; ++level)
-            histo[level] += tables_[0][level] + tables_[1][level] + tables_[2][level] + tables_[3][level];
+            histo[level] +=
+                tables_[0][level] + tables_[1][level] + tables_[2][level] + tables_[3][level];
     }
 
 private:

@@ -10,9 +10,9 @@
 
 namespace {
 
-using testsupport::FakeWindow;
-using testsupport::PixelAt;
-using testsupport::Rgb;
+using test_support::FakeWindow;
+using test_support::PixelAt;
+using test_support::Rgb;
 
 struct MeanCase {
     std::string name;
@@ -50,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SampleMeanFilter, FiltersGreyInPlaceShowsTheDepthAndRepaints)
 {
     FakeWindow window;
-    ASSERT_TRUE(window.bitmap.Replace(
-        testsupport::MakeGrey8(3, 3, [](unsigned x, unsigned y) { return x == 1 && y == 1 ? 90 : 0; })));
+    ASSERT_TRUE(window.bitmap.Replace(test_support::MakeGrey8(
+        3, 3, [](unsigned x, unsigned y) { return x == 1 && y == 1 ? 90 : 0; })));
     guide_sample::mniAverageFltClick(window);
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 8u);
     EXPECT_EQ(PixelAt(window.bitmap.Dib(), 0, 0).rgbRed, 23);
@@ -65,7 +65,7 @@ TEST(SampleMeanFilter, FiltersGreyInPlaceShowsTheDepthAndRepaints)
 TEST(SampleMeanFilter, FiltersEachColourChannelAndKeepsAlpha)
 {
     FakeWindow window;
-    ASSERT_TRUE(window.bitmap.Replace(testsupport::MakeColour(3, 3, 32, [](unsigned x, unsigned y) {
+    ASSERT_TRUE(window.bitmap.Replace(test_support::MakeColour(3, 3, 32, [](unsigned x, unsigned y) {
         const bool centre = x == 1 && y == 1;
         return Rgb(centre ? 90 : 0, 50, centre ? 0 : 90, std::uint8_t(x * 100));
     })));
@@ -81,8 +81,8 @@ TEST(SampleMeanFilter, FiltersEachColourChannelAndKeepsAlpha)
 TEST(SampleMeanFilter, PalettesBecomeColourAndSpecialTypesAreRefused)
 {
     FakeWindow palette;
-    ASSERT_TRUE(
-        palette.bitmap.Replace(testsupport::MakePalette(4, 4, 4, [](unsigned, unsigned) { return 3; })));
+    ASSERT_TRUE(palette.bitmap.Replace(
+        test_support::MakePalette(4, 4, 4, [](unsigned, unsigned) { return 3; })));
     const RGBQUAD colour = PixelAt(palette.bitmap.Dib(), 0, 0);
     guide_sample::mniAverageFltClick(palette);
     EXPECT_EQ(palette.bitmap.GetBitsPerPixel(), 24u);
@@ -90,7 +90,7 @@ TEST(SampleMeanFilter, PalettesBecomeColourAndSpecialTypesAreRefused)
     EXPECT_EQ(palette.panels[DocumentWindow::kDepthPanel], "图像位深：24");
 
     FakeWindow typed;
-    ASSERT_TRUE(typed.bitmap.Replace(testsupport::MakeTyped(FIT_FLOAT, 4, 3)));
+    ASSERT_TRUE(typed.bitmap.Replace(test_support::MakeTyped(FIT_FLOAT, 4, 3)));
     const std::uint64_t generation = typed.bitmap.Generation();
     guide_sample::mniAverageFltClick(typed);
     EXPECT_EQ(typed.bitmap.Generation(), generation);
