@@ -1,6 +1,7 @@
 #include "dialogs/about.h"
 
 #include "music/disk_audio.h"
+#include "close_ways.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -121,29 +122,10 @@ TEST_F(AboutOpen, PlaysFromTheMemoWithTheFocusAndIgnoresEscapeAndEnter)
 // starts it again (the same dialog is reopened case after case).
 TEST_F(AboutOpen, EveryWayOfClosingStopsTheMusic)
 {
-    struct Way {
-        const char* name;
-        std::function<void(TFrm_About&)> close;
-    };
-    const Way ways[] = {
-        {"OK clicked", [](TFrm_About& d) { QTest::mouseClick(d.btnOK, Qt::LeftButton); }},
-        {"Alt+O in the memo",
-         [](TFrm_About& d) { QTest::keyClick(d.mmAbout, Qt::Key_O, Qt::AltModifier); }},
-        {"Enter on OK",
-         [](TFrm_About& d) {
-             d.btnOK->setFocus();
-             QTest::keyClick(d.btnOK, Qt::Key_Return);
-         }},
-        {"Space on OK",
-         [](TFrm_About& d) {
-             d.btnOK->setFocus();
-             QTest::keyClick(d.btnOK, Qt::Key_Space);
-         }},
-        // The close box, the system menu's Close and Alt+F4 all reach the
-        // window as the window system's close request.
-        {"close request", [](TFrm_About& d) { d.windowHandle()->close(); }},
-    };
-    for (const Way& way : ways) {
+    std::vector<CloseWay<TFrm_About>> ways = CloseWaysThroughOk<TFrm_About>("OK");
+    ways.push_back({"Alt+O in the memo",
+                    [](TFrm_About& d) { QTest::keyClick(d.mmAbout, Qt::Key_O, Qt::AltModifier); }});
+    for (const CloseWay<TFrm_About>& way : ways) {
         SCOPED_TRACE(way.name);
         Open(dialog_);
         ASSERT_EQ(AudioThreads(1), 1);

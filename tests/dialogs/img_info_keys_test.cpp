@@ -2,6 +2,7 @@
 
 #include "document/common.h"
 #include "support/recording_dialogs.h"
+#include "close_ways.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -72,26 +73,7 @@ TEST_F(ImgInfoKeys, EscapeAndEnterLeaveItOpen)
 
 TEST_F(ImgInfoKeys, ConfirmAndTheWindowSystemsCloseEndIt)
 {
-    const struct {
-        const char* name;
-        std::function<void(TFrm_ImgInfo&)> close;
-    } ways[] = {
-        {"确认 clicked", [](TFrm_ImgInfo& d) { QTest::mouseClick(d.btnOK, Qt::LeftButton); }},
-        {"Enter on 确认",
-         [](TFrm_ImgInfo& d) {
-             d.btnOK->setFocus();
-             QTest::keyClick(d.btnOK, Qt::Key_Return);
-         }},
-        {"Space on 确认",
-         [](TFrm_ImgInfo& d) {
-             d.btnOK->setFocus();
-             QTest::keyClick(d.btnOK, Qt::Key_Space);
-         }},
-        // The close box, the system menu's Close and Alt+F4 all arrive as the
-        // window system's close request.
-        {"close request", [](TFrm_ImgInfo& d) { d.windowHandle()->close(); }},
-    };
-    for (const auto& way : ways) {
+    for (const CloseWay<TFrm_ImgInfo>& way : CloseWaysThroughOk<TFrm_ImgInfo>("确认")) {
         SCOPED_TRACE(way.name);
         Open();
         way.close(dialog);

@@ -4,6 +4,7 @@
 #include "support/file_checks.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
+#include "save_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,14 @@
 namespace {
 
 using document::BitmapPtr;
+using save_messages::kCannotHold;
+using save_messages::kSaved;
+using save_messages::kWriteFailed;
 using test_support::FakeWindow;
 using test_support::Listing;
 using test_support::ReadBytes;
 using test_support::TempDir;
 using test_support::WriteBytes;
-
-const QString kSaved = QStringLiteral("保存成功！");
-const QString kCannotHold = QStringLiteral("该格式无法保存此图像的类型或位深，图像未保存。");
-const QString kWriteFailed = QStringLiteral("写入文件失败，图像未保存。");
 
 // Noise, so that no writer compresses it under the size limit below.
 BitmapPtr Photo(unsigned bpp = 24, unsigned width = 120, unsigned height = 90)

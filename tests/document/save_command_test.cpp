@@ -4,6 +4,7 @@
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
+#include "save_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,13 @@ namespace {
 
 using document::BitmapPtr;
 using platform::MessageIcon;
+using save_messages::kCannotHold;
+using save_messages::kNoImage;
+using save_messages::kSaved;
+using save_messages::kUnknownFormat;
+using save_messages::kWriteFailed;
 using test_support::FakeWindow;
 using test_support::TempDir;
-
-const QString kNoImage = QStringLiteral("没有图像需要保存。");
-const QString kSaved = QStringLiteral("保存成功！");
-const QString kUnknownFormat = QStringLiteral("无法根据文件扩展名确定图像格式，图像未保存。");
-const QString kCannotHold = QStringLiteral("该格式无法保存此图像的类型或位深，图像未保存。");
-const QString kWriteFailed = QStringLiteral("写入文件失败，图像未保存。");
 
 BitmapPtr Colour(unsigned bpp, unsigned width = 7, unsigned height = 5)
 {

@@ -6,6 +6,7 @@
 #include "isolation/decode_protocol.h"
 #include "isolation/isolated_decoder.h"
 #include "support/bitmap_compare.h"
+#include "support/process_memory.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
@@ -31,18 +32,15 @@ using document::LoadStatus;
 constexpr std::uint64_t kBound = std::uint64_t(1) << 30;
 constexpr unsigned kCpuSeconds = 30;
 
-// One field of /proc/PID/status ("Seccomp:", "State:"), empty when the
+// One field of the process's status ("Seccomp:", "State:"), empty when the
 // process is gone.
-std::string StatusField(pid_t pid, const std::string& field)
+std::string StatusField(pid_t pid, const char* field)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0) return line.substr(field.size() + 1);
-    return {};
+    return test_support::StatusField(std::to_string(pid), field);
 }
 
 // Waits up to five seconds for the field to read `value`.
-bool Becomes(pid_t pid, const std::string& field, const std::string& value)
+bool Becomes(pid_t pid, const char* field, const std::string& value)
 {
     for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;) {
         if (StatusField(pid, field) == value) return true;
