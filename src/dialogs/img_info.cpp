@@ -59,12 +59,12 @@ QString SavePaintBox(QWidget& paintBox, const QString& fileName)
     // with the system's own reason ("Permission denied", ...) appended.
     platform::AtomicFile file(QFile::encodeName(fileName).toStdString());
     const auto reason = [&file] { return QString::fromLocal8Bit(file.ErrorText()); };
-    if (file.Stream() == nullptr)
+    if (!file.Ready())
         return QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason());
     if (!encoded)
         return QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, buffer.errorString());
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file.Stream());
-    if (!file.Commit()) return QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, reason());
+    if (!file.Commit({reinterpret_cast<const std::byte*>(bytes.constData()), std::size_t(bytes.size())}))
+        return QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, reason());
     return {};
 }
 

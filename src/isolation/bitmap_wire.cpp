@@ -339,10 +339,14 @@ bool AddTag(FIBITMAP* dib, const WireTag& wire)
     return ok;
 }
 
-// Builds the bitmap of a record that passed CheckRecord.
-BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between)
+// Builds the bitmap of a record that passed CheckRecord. With `sharePixels`
+// the bitmap's pixels are the stream's own (which must stay mapped and
+// writable as long as the bitmap lives) instead of a copy.
+BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between,
+                      bool sharePixels = false)
 {
     const BitmapShape& shape = record.shape;
+    const bool share = sharePixels && record.hasPixels;
     // By value: an abandoned allocation outlives the record.
     const auto allocate = [shape, headerOnly = !record.hasPixels] {
         return FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
@@ -353,7 +357,14 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
     // seconds of page faults, during which the caller's turns and time limit
     // must go on.
     const bool large = record.hasPixels && PixelBytes(shape) > Reader::kPiece;
-    BitmapPtr dib = large && between ? AllocateServing(allocate, between) : BitmapPtr(allocate());
+    BitmapPtr dib;
+    if (share)
+        dib.reset(FreeImage_ConvertFromRawBitsEx(
+            FALSE, const_cast<BYTE*>(reinterpret_cast<const BYTE*>(record.pixels.data())),
+            FREE_IMAGE_TYPE(shape.type), int(shape.width), int(shape.height), int(record.pitch),
+            shape.bpp, shape.red, shape.green, shape.blue, FALSE));
+    else
+        dib = large && between ? AllocateServing(allocate, between) : BitmapPtr(allocate());
     if (!dib || ShapeOf(dib.get()) != shape) return nullptr;
     FreeImage_SetDotsPerMeterX(dib.get(), record.dotsPerMeterX);
     FreeImage_SetDotsPerMeterY(dib.get(), record.dotsPerMeterY);
@@ -376,7 +387,7 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
         if (!AddTag(dib.get(), tag)) return nullptr;
     if (record.hasPixels) {
         if (FreeImage_GetPitch(dib.get()) != record.pitch) return nullptr;
-        if (!in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
+        if (!share && !in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
             return nullptr;
     }
     if (record.thumbnail) {
@@ -403,23 +414,57 @@ bool WriteBitmap(int fd, FIBITMAP* dib)
     return ftruncate(fd, end) == 0;
 }
 
-BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between)
+namespace {
+
+// Maps the stream in `fd` privately (`protection` read, or read and write
+// for pixels shared with a bitmap: writes then stay in this process) and
+// parses and checks it whole. The mapping's start and size, or null.
+void* MapStream(int fd, int protection, std::size_t& size)
 {
     struct stat info {};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
-    const auto size = std::size_t(info.st_size);
-    // Read-only and private: nothing here can change the file.
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    Reader in(static_cast<const std::byte*>(mapped), size, fd);
+    size = std::size_t(info.st_size);
+    void* mapped = mmap(nullptr, size, protection, MAP_PRIVATE, fd, 0);
+    return mapped == MAP_FAILED ? nullptr : mapped;
+}
+
+BitmapPtr ParseAndBuild(Reader& in, std::uint64_t maxPixelBytes, const CopyProgress& between,
+                        bool sharePixels)
+{
     WireRecord record;
-    BitmapPtr dib;
     // Trailing bytes mean the two sides disagree about the layout.
     if (in.u32() == kMagic && in.u32() == kVersion && ParseRecord(in, record) && in.left() == 0 &&
         !CheckRecord(record, maxPixelBytes))
-        dib = BuildRecord(in, record, between);
+        return BuildRecord(in, record, between, sharePixels);
+    return nullptr;
+}
+
+}  // namespace
+
+BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between)
+{
+    std::size_t size = 0;
+    // Read-only and private: nothing here can change the file.
+    void* mapped = MapStream(fd, PROT_READ, size);
+    if (!mapped) return nullptr;
+    Reader in(static_cast<const std::byte*>(mapped), size, fd);
+    BitmapPtr dib = ParseAndBuild(in, maxPixelBytes, between, false);
     munmap(mapped, size);
     return dib;
+}
+
+MappedBitmap::MappedBitmap(int fd, std::uint64_t maxPixelBytes)
+{
+    mapping_ = MapStream(fd, PROT_READ | PROT_WRITE, size_);
+    if (!mapping_) return;
+    Reader in(static_cast<const std::byte*>(mapping_), size_, fd);
+    dib_ = ParseAndBuild(in, maxPixelBytes, {}, true);
+}
+
+MappedBitmap::~MappedBitmap()
+{
+    dib_.reset();
+    if (mapping_) munmap(mapping_, size_);
 }
 
 }  // namespace isolation
