@@ -182,11 +182,13 @@ void WarmUpDecoders()
 [[noreturn]] void Encode(FREE_IMAGE_FORMAT fif, int flag, isolation::SandboxLimits limits)
 {
     // The output is the encoded file, which may be larger than the pixels;
-    // the writer's own buffer of it grows by doubling.
+    // some writers build it in memory first.
     limits.outputBytes = isolation::HelperEncodedLimit(g_pixelBound);
-    limits.addressSpaceBytes += 2 * limits.outputBytes;
-    if (!isolation::EnterDecodeSandbox(limits)) Finish(kSetupFailed);
-    if (!isolation::EncodeWireBitmap(STDIN_FILENO, STDOUT_FILENO, fif, flag, g_pixelBound))
+    limits.addressSpaceBytes += limits.outputBytes;
+    // Opened before the sandbox, which forbids asking a descriptor's mode.
+    std::FILE* output = fdopen(STDOUT_FILENO, "w+b");
+    if (!output || !isolation::EnterDecodeSandbox(limits)) Finish(kSetupFailed);
+    if (!isolation::EncodeWireBitmap(STDIN_FILENO, output, fif, flag, g_pixelBound))
         Finish(kWriteFailed);
     Finish(isolation::kExitEncoded);
 }

@@ -2,32 +2,39 @@
 
 #include "isolation/bitmap_wire.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace isolation {
+namespace {
 
-bool EncodeWireBitmap(int inputFd, int outputFd, FREE_IMAGE_FORMAT fif, int flag, std::uint64_t pixelBound)
+// The library's writers over a stdio stream, as FreeImage_Save gives them a
+// file. Not its memory stream: where a writer seeks past the end (TIFF and
+// PSD align their blocks so) a file reads back zeros and the memory stream
+// whatever its buffer held, and the file saved would differ.
+unsigned DLL_CALLCONV StreamRead(void* buffer, unsigned size, unsigned count, fi_handle stream)
+{
+    return unsigned(std::fread(buffer, size, count, static_cast<std::FILE*>(stream)));
+}
+unsigned DLL_CALLCONV StreamWrite(void* buffer, unsigned size, unsigned count, fi_handle stream)
+{
+    return unsigned(std::fwrite(buffer, size, count, static_cast<std::FILE*>(stream)));
+}
+int DLL_CALLCONV StreamSeek(fi_handle stream, long offset, int origin)
+{
+    return std::fseek(static_cast<std::FILE*>(stream), offset, origin);
+}
+long DLL_CALLCONV StreamTell(fi_handle stream)
+{
+    return std::ftell(static_cast<std::FILE*>(stream));
+}
+
+}  // namespace
+
+bool EncodeWireBitmap(int inputFd, std::FILE* output, FREE_IMAGE_FORMAT fif, int flag, std::uint64_t pixelBound)
 {
     const MappedBitmap bitmap(inputFd, pixelBound);
     if (!bitmap.get()) return false;
-    // Into memory first, then one write: some writers seek back and read
-    // what they wrote, and some write a few bytes at a time.
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    if (!memory) return false;
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    bool ok = FreeImage_SaveToMemory(fif, bitmap.get(), memory, flag) &&
-              FreeImage_AcquireMemory(memory, &data, &size) && size > 0;
-    for (DWORD done = 0; ok && done < size;) {
-        const ssize_t n = ::write(outputFd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += DWORD(n);
-    }
-    FreeImage_CloseMemory(memory);
-    return ok;
+    FreeImageIO io{StreamRead, StreamWrite, StreamSeek, StreamTell};
+    return FreeImage_SaveToHandle(fif, bitmap.get(), &io, output, flag) && std::fflush(output) == 0 &&
+           !std::ferror(output);
 }
 
 }  // namespace isolation
