@@ -59,7 +59,8 @@ bool InProcess(FREE_IMAGE_FORMAT fif, FIBITMAP* dib, const std::string& path)
     FIMEMORY* memory = FreeImage_OpenMemory();
     BYTE* data = nullptr;
     DWORD size = 0;
-    bool ok = FreeImage_SaveToMemory(fif, dib, memory, 0) && FreeImage_AcquireMemory(memory, &data, &size);
+    bool ok =
+        FreeImage_SaveToMemory(fif, dib, memory, 0) && FreeImage_AcquireMemory(memory, &data, &size);
     if (ok) {
         platform::AtomicFile file(path);
         ok = file.Ready() && file.Commit({reinterpret_cast<const std::byte*>(data), size});
@@ -97,7 +98,8 @@ int main()
             oursTimes.push_back(Seconds(start));
         }
         const double base = Median(libraryTimes), helper = Median(oursTimes);
-        std::printf("%s: in-process %.3f s, helper %.3f s (medians of %d)\n", format.name, base, helper, kRuns);
+        std::printf("%s: in-process %.3f s, helper %.3f s (medians of %d)\n", format.name, base, helper,
+                    kRuns);
         std::printf("RATIO %s %.3f\n", format.name, helper / base);
     }
     document::SetActiveEncoder(nullptr);

@@ -97,7 +97,8 @@ document::SaveStatus TFreeBitmap::SaveU(const std::string& utf8FileName, int fla
     // The whole file is encoded before the target is looked at, so that a
     // writer failing leaves it untouched.
     document::ImageEncoder* encoder = document::ActiveEncoder();
-    const std::unique_ptr<document::EncodedFile> encoded = encoder ? encoder->Encode(fif, FDib, flag) : nullptr;
+    const std::unique_ptr<document::EncodedFile> encoded =
+        encoder ? encoder->Encode(fif, FDib, flag) : nullptr;
     if (!encoded) return SaveStatus::kWriteFailed;
     platform::AtomicFile file(utf8FileName);
     return file.Ready() && file.Commit(encoded->Bytes()) ? SaveStatus::kSaved : SaveStatus::kWriteFailed;

@@ -17,7 +17,8 @@ bool PngHolds(FIBITMAP* dib)
 QByteArray Encode(FIBITMAP* dib)
 {
     ImageEncoder* encoder = ActiveEncoder();
-    const std::unique_ptr<EncodedFile> encoded = encoder ? encoder->Encode(FIF_PNG, dib, PNG_DEFAULT) : nullptr;
+    const std::unique_ptr<EncodedFile> encoded =
+        encoder ? encoder->Encode(FIF_PNG, dib, PNG_DEFAULT) : nullptr;
     if (!encoded) return {};
     const std::span<const std::byte> bytes = encoded->Bytes();
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));

@@ -387,7 +387,8 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
         if (!AddTag(dib.get(), tag)) return nullptr;
     if (record.hasPixels) {
         if (FreeImage_GetPitch(dib.get()) != record.pitch) return nullptr;
-        if (!share && !in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
+        if (!share &&
+            !in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
             return nullptr;
     }
     if (record.thumbnail) {

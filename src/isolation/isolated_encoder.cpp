@@ -61,7 +61,8 @@ IsolatedEncoder::IsolatedEncoder(std::string helperPath, std::chrono::millisecon
 {
 }
 
-std::unique_ptr<document::EncodedFile> IsolatedEncoder::Encode(FREE_IMAGE_FORMAT fif, FIBITMAP* dib, int flag)
+std::unique_ptr<document::EncodedFile> IsolatedEncoder::Encode(FREE_IMAGE_FORMAT fif, FIBITMAP* dib,
+                                                               int flag)
 {
     // The wait hook serves events; one of them must not start a second save.
     if (!dib || !FreeImage_HasPixels(dib) || running_) return nullptr;
@@ -78,7 +79,8 @@ std::unique_ptr<document::EncodedFile> IsolatedEncoder::Encode(FREE_IMAGE_FORMAT
     Descriptor output(memfd_create("dipbench-encoded", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (output.get() < 0) return nullptr;
     // A backstop for the helper alone; the wall-clock limit is what counts.
-    const auto cpuSeconds = std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(timeLimit_).count() + 1);
+    const auto cpuSeconds =
+        std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(timeLimit_).count() + 1);
     const pid_t pid = LaunchHelper(helperPath_, input.get(), output.get(),
                                    {kEncodeMode, std::to_string(int(fif)), std::to_string(flag),
                                     std::to_string(pixelBound), std::to_string(cpuSeconds)});

@@ -25,7 +25,8 @@ public:
     // works, so the caller can serve its event loop (repaints) meanwhile.
     void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
 
-    std::unique_ptr<document::EncodedFile> Encode(FREE_IMAGE_FORMAT fif, FIBITMAP* dib, int flag) override;
+    std::unique_ptr<document::EncodedFile> Encode(FREE_IMAGE_FORMAT fif, FIBITMAP* dib,
+                                                  int flag) override;
 
 private:
     std::string helperPath_;

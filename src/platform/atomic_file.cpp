@@ -258,8 +258,7 @@ bool AtomicFile::CommitInPlace(std::span<const std::byte> content)
 {
     // Room first, so that a full disk refuses before the old content is
     // overwritten; file systems that cannot reserve it are written anyway.
-    if (!content.empty() &&
-        fallocate(targetFd_, FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) != 0 &&
+    if (!content.empty() && fallocate(targetFd_, FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS)
         return Fail(errno);
     if (!WriteAllAt(targetFd_, content) || ftruncate(targetFd_, off_t(content.size())) != 0 ||

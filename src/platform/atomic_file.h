@@ -67,12 +67,12 @@ private:
     void DropTemporary();
     bool Fail(int error);
 
-    std::string target_;        // the file finally replaced (symbolic links followed)
-    bool exists_ = false;       // whether the target existed when prepared
-    struct stat old_ {};        // what it was then
-    int targetFd_ = -1;         // the existing target, open for writing
-    int temporary_ = -1;        // the new file, -1 when writing in place
-    std::string temporaryName_; // its name; empty while unnamed or gone
+    std::string target_;         // the file finally replaced (symbolic links followed)
+    bool exists_ = false;        // whether the target existed when prepared
+    struct stat old_ {};         // what it was then
+    int targetFd_ = -1;          // the existing target, open for writing
+    int temporary_ = -1;         // the new file, -1 when writing in place
+    std::string temporaryName_;  // its name; empty while unnamed or gone
     bool ready_ = false;
     int error_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "isolation/isolated_encoder.h"
 
+#include "document/library_identity.h"
 #include "document/free_bitmap.h"
 #include "isolation/isolated_decoder.h"
 #include "support/file_checks.h"
@@ -30,41 +31,6 @@ std::string BytesOf(const document::EncodedFile& file)
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-void AddProfile(FIBITMAP* dib)
-{
-    std::vector<BYTE> profile(132);
-    for (std::size_t i = 0; i < profile.size(); ++i) profile[i] = BYTE(i * 11);
-    FreeImage_CreateICCProfile(dib, profile.data(), long(profile.size()));
-}
-
-// What a writer may put in a file besides the pixels: resolution, a
-// comment, and for palette images transparency and a background colour.
-void AddExtras(FIBITMAP* dib)
-{
-    FreeImage_SetDotsPerMeterX(dib, 2835);
-    FreeImage_SetDotsPerMeterY(dib, 3780);
-    FITAG* tag = FreeImage_CreateTag();
-    const char comment[] = "written by the helper";
-    FreeImage_SetTagKey(tag, "Comment");
-    FreeImage_SetTagType(tag, FIDT_ASCII);
-    FreeImage_SetTagCount(tag, sizeof comment);
-    FreeImage_SetTagLength(tag, sizeof comment);
-    FreeImage_SetTagValue(tag, comment);
-    FreeImage_SetMetadata(FIMD_COMMENTS, dib, "Comment", tag);
-    FreeImage_DeleteTag(tag);
-    if (FreeImage_GetBPP(dib) <= 8 && FreeImage_GetImageType(dib) == FIT_BITMAP) {
-        BYTE table[3] = {0, 128, 255};
-        FreeImage_SetTransparencyTable(dib, table, 3);
-        RGBQUAD background = test_support::Rgb(1, 2, 3);
-        FreeImage_SetBackgroundColor(dib, &background);
-    }
-}
-
-struct ImageKind {
-    std::string name;
-    BitmapPtr (*make)(unsigned width, unsigned height);
-};
-
 BitmapPtr Noise(unsigned width, unsigned height, unsigned bpp)
 {
     return test_support::MakeColour(width, height, bpp, [](unsigned x, unsigned y) {
@@ -74,36 +40,42 @@ BitmapPtr Noise(unsigned width, unsigned height, unsigned bpp)
     });
 }
 
-std::vector<ImageKind> Kinds()
+struct Made {
+    std::string name;
+    BitmapPtr dib;
+};
+
+// Every image kind, dressed with everything a bitmap carries besides its
+// pixels, at a size every writer takes and at a square one (icons). Each
+// also without its ICC profile, which is random bytes that some writers
+// refuse; and the 32-bit one marked as CMYK, the 24-bit one with a
+// thumbnail.
+std::vector<Made> Images()
 {
-    std::vector<ImageKind> kinds = {
-        {"palette1", [](unsigned w, unsigned h) { return test_support::MakePalette(w, h, 1, [](unsigned x, unsigned y) { return std::uint8_t((x + y) & 1); }); }},
-        {"palette4", [](unsigned w, unsigned h) { return test_support::MakePalette(w, h, 4, [](unsigned x, unsigned y) { return std::uint8_t((x * 3 + y) & 15); }); }},
-        {"palette8", [](unsigned w, unsigned h) { return test_support::MakePalette(w, h, 8, [](unsigned x, unsigned y) { return std::uint8_t(x * 5 + y * 3); }); }},
-        {"grey8", [](unsigned w, unsigned h) { return test_support::MakeGrey8(w, h, [](unsigned x, unsigned y) { return std::uint8_t(x * 7 ^ y); }); }},
-        {"rgb555", [](unsigned w, unsigned h) { return BitmapPtr(FreeImage_ConvertTo16Bits555(Noise(w, h, 24).get())); }},
-        {"rgb565", [](unsigned w, unsigned h) { return BitmapPtr(FreeImage_ConvertTo16Bits565(Noise(w, h, 24).get())); }},
-        {"rgb24", [](unsigned w, unsigned h) { return Noise(w, h, 24); }},
-        {"rgba32", [](unsigned w, unsigned h) { return Noise(w, h, 32); }},
-        {"cmyk32", [](unsigned w, unsigned h) {
-             BitmapPtr dib = Noise(w, h, 32);
-             FreeImage_GetICCProfile(dib.get())->flags |= FIICC_COLOR_IS_CMYK;
-             return dib;
-         }},
-        // Not a profile a colour system would take: some writers refuse it.
-        {"rgb24_profile", [](unsigned w, unsigned h) {
-             BitmapPtr dib = Noise(w, h, 24);
-             AddProfile(dib.get());
-             return dib;
-         }},
-        {"rgb24_thumbnail", [](unsigned w, unsigned h) {
-             BitmapPtr dib = Noise(w, h, 24);
-             BitmapPtr thumbnail = Noise(8, 6, 24);
-             FreeImage_SetThumbnail(dib.get(), thumbnail.get());
-             return dib;
-         }},
-    };
-    return kinds;
+    std::vector<Made> images;
+    std::uint32_t seed = 1;
+    for (const identity::Size size : {identity::Size{41, 33}, identity::Size{48, 48}}) {
+        const std::string suffix = " " + std::to_string(size.width) + "x" + std::to_string(size.height);
+        for (const identity::Kind& kind : identity::AllKinds()) {
+            images.push_back({kind.name + suffix, identity::MakeDressed(kind, size, ++seed)});
+            BitmapPtr plain = identity::MakeDressed(kind, size, ++seed);
+            FreeImage_DestroyICCProfile(plain.get());
+            images.push_back({kind.name + " without profile" + suffix, std::move(plain)});
+            if (kind.bpp == 32 && kind.type == FIT_BITMAP) {
+                BitmapPtr cmyk = identity::MakeDressed(kind, size, ++seed);
+                FreeImage_DestroyICCProfile(cmyk.get());
+                FreeImage_GetICCProfile(cmyk.get())->flags |= FIICC_COLOR_IS_CMYK;
+                images.push_back({"CMYK" + suffix, std::move(cmyk)});
+            }
+            if (kind.bpp == 24) {
+                BitmapPtr withThumbnail = identity::MakeDressed(kind, size, ++seed);
+                FreeImage_DestroyICCProfile(withThumbnail.get());
+                FreeImage_SetThumbnail(withThumbnail.get(), Noise(8, 6, 24).get());
+                images.push_back({kind.name + " with thumbnail" + suffix, std::move(withThumbnail)});
+            }
+        }
+    }
+    return images;
 }
 
 // The library's PSD writer leaves the length of the image resources of a
@@ -127,28 +99,11 @@ protected:
 // one FreeImage_Save writes, byte for byte.
 TEST_F(IsolatedEncoderTest, FilesAreTheOnesTheLibraryWritesInEveryFormatAndKind)
 {
-    const std::pair<const char*, FREE_IMAGE_TYPE> typed[] = {
-        {"uint16", FIT_UINT16}, {"int16", FIT_INT16},   {"uint32", FIT_UINT32}, {"int32", FIT_INT32},
-        {"float", FIT_FLOAT},   {"double", FIT_DOUBLE}, {"complex", FIT_COMPLEX}, {"rgb16", FIT_RGB16},
-        {"rgba16", FIT_RGBA16}, {"rgbf", FIT_RGBF},     {"rgbaf", FIT_RGBAF},
-    };
-    struct Made {
-        std::string name;
-        BitmapPtr dib;
-    };
-    std::vector<Made> images;
-    for (const auto& [width, height] : {std::pair{41u, 33u}, std::pair{48u, 48u}}) {
-        const std::string size = "_" + std::to_string(width) + "x" + std::to_string(height);
-        for (const ImageKind& kind : Kinds())
-            if (kind.make) images.push_back({kind.name + size, kind.make(width, height)});
-        for (const auto& [name, type] : typed)
-            images.push_back({name + size, test_support::MakeTyped(type, width, height)});
-    }
+    std::vector<Made> images = Images();
     int compared = 0;
     std::vector<std::string> formats;
     for (Made& image : images) {
         ASSERT_TRUE(image.dib) << image.name;
-        AddExtras(image.dib.get());
         TFreeBitmap holder;
         holder.Replace(BitmapPtr(FreeImage_Clone(image.dib.get())));
         for (int f = 0; f < FreeImage_GetFIFCount(); ++f) {

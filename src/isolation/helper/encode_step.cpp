@@ -28,7 +28,8 @@ long DLL_CALLCONV StreamTell(fi_handle stream)
 
 }  // namespace
 
-bool EncodeWireBitmap(int inputFd, std::FILE* output, FREE_IMAGE_FORMAT fif, int flag, std::uint64_t pixelBound)
+bool EncodeWireBitmap(int inputFd, std::FILE* output, FREE_IMAGE_FORMAT fif, int flag,
+                      std::uint64_t pixelBound)
 {
     const MappedBitmap bitmap(inputFd, pixelBound);
     if (!bitmap.get()) return false;
