@@ -179,8 +179,12 @@ void AtomicFile::DropTemporary()
 // the mode any other program's new file would have.
 bool AtomicFile::MakeTemporary()
 {
-    temporary_ = open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (temporary_ >= 0) return true;
+    // An unnamed file is linked in through its /proc entry (linking it by
+    // descriptor alone takes a privilege).
+    if (access("/proc/self/fd", X_OK) == 0) {
+        temporary_ = open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (temporary_ >= 0) return true;
+    }
     // File systems without unnamed files: a hidden name beside the target.
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[7];
