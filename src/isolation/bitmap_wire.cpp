@@ -117,7 +117,10 @@ private:
 // Kernels before 5.14 cannot populate a mapping; they get pread().
 class Reader {
 public:
-    Reader(const std::byte* data, std::size_t size, int fd) : base_(data), p_(data), left_(size), fd_(fd)
+    // `releaseBehind`: drop the file's pages behind each copied piece (see
+    // copy()).
+    Reader(const std::byte* data, std::size_t size, int fd, bool releaseBehind = true)
+        : base_(data), p_(data), left_(size), fd_(fd), releaseBehind_(releaseBehind)
     {
     }
 
@@ -173,7 +176,7 @@ public:
             else if (!PreadAll(fd_, destination + done, piece, off_t(from - base_)))
                 return false;
             done += piece;
-            release(bytes.data(), bytes.data() + done, page);
+            if (releaseBehind_) release(bytes.data(), bytes.data() + done, page);
             if (done < bytes.size() && between && !between()) return false;
         }
         return true;
@@ -197,6 +200,7 @@ private:
     const std::byte* p_;
     std::size_t left_;
     int fd_;
+    bool releaseBehind_;
     bool ok_ = true;
 };
 
@@ -339,6 +343,19 @@ bool AddTag(FIBITMAP* dib, const WireTag& wire)
     return ok;
 }
 
+// Whether the bytes past each row's pixels, up to the pitch, are all zero,
+// as the library's own allocation leaves them. Its copy of a bitmap whose
+// pixels live elsewhere (which some writers make) copies only the pixels:
+// other padding would then reach the file as zeros instead of as it was.
+bool PaddingIsZero(const WireRecord& record)
+{
+    const std::uint64_t line = (std::uint64_t(record.shape.width) * record.shape.bpp + 7) / 8;
+    for (std::uint64_t row = 0; row < record.shape.height; ++row)
+        for (std::uint64_t i = line; i < record.pitch; ++i)
+            if (record.pixels[row * record.pitch + i] != std::byte{0}) return false;
+    return true;
+}
+
 // Builds the bitmap of a record that passed CheckRecord. With `sharePixels`
 // the bitmap's pixels are the stream's own (which must stay mapped and
 // writable as long as the bitmap lives) instead of a copy.
@@ -346,7 +363,7 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
                       bool sharePixels = false)
 {
     const BitmapShape& shape = record.shape;
-    const bool share = sharePixels && record.hasPixels;
+    const bool share = sharePixels && record.hasPixels && PaddingIsZero(record);
     // By value: an abandoned allocation outlives the record.
     const auto allocate = [shape, headerOnly = !record.hasPixels] {
         return FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
@@ -458,7 +475,8 @@ MappedBitmap::MappedBitmap(int fd, std::uint64_t maxPixelBytes)
 {
     mapping_ = MapStream(fd, PROT_READ | PROT_WRITE, size_);
     if (!mapping_) return;
-    Reader in(static_cast<const std::byte*>(mapping_), size_, fd);
+    // Pixels copied after all (see PaddingIsZero) leave the file whole.
+    Reader in(static_cast<const std::byte*>(mapping_), size_, fd, false);
     dib_ = ParseAndBuild(in, maxPixelBytes, {}, true);
 }
 

@@ -36,8 +36,10 @@ document::BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyPr
 // A bitmap rebuilt as ReadBitmap does, except that its pixels stay where the
 // stream holds them, in a private mapping of the file, instead of being
 // copied out: for the helper that writes an image, which only reads it, the
-// stream's pages are the bitmap's. A write to the pixels stays in this
-// process. get() is null when the stream is refused.
+// stream's pages are the bitmap's. (Rows whose padding is not zero are
+// copied after all; see PaddingIsZero.) A write to the pixels stays in this
+// process, and the file stays whole. get() is null when the stream is
+// refused.
 class MappedBitmap {
 public:
     MappedBitmap(int fd, std::uint64_t maxPixelBytes);

@@ -2,6 +2,8 @@
 
 #include "document/library_identity.h"
 #include "document/free_bitmap.h"
+#include "isolation/bitmap_wire.h"
+#include "isolation/descriptor.h"
 #include "isolation/isolated_decoder.h"
 #include "support/file_checks.h"
 #include "support/temp_dir.h"
@@ -9,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,14 +83,28 @@ std::vector<Made> Images()
     return images;
 }
 
-// The library's PSD writer leaves the length of the image resources of a
-// 1-bit image (bytes 32 to 35) as it found them in memory (and writes past
-// a buffer of its own), so two saves of the same image differ there; those
-// bytes are left out of the comparison.
-std::string Unstable(FREE_IMAGE_FORMAT fif, FIBITMAP* dib, std::string bytes)
+// The library's PSD writer, given a 1-bit image, writes past a buffer of
+// its own and puts bytes it never set into the file (the length of the
+// image resources among them), so no two saves need agree; such files are
+// left out of the comparison.
+bool Undetermined(FREE_IMAGE_FORMAT fif, FIBITMAP* dib)
 {
-    if (fif == FIF_PSD && FreeImage_GetBPP(dib) == 1 && bytes.size() >= 36) bytes.replace(32, 4, 4, '?');
-    return bytes;
+    return fif == FIF_PSD && FreeImage_GetBPP(dib) == 1;
+}
+
+enum class Reference { kWritten, kRefused, kCrashed };
+
+// The library's own file, written in a child process, as the program once
+// wrote it: the test's own heap stays out of reach of the writers.
+Reference SaveInChild(FREE_IMAGE_FORMAT fif, FIBITMAP* dib, const std::string& path)
+{
+    std::remove(path.c_str());
+    const pid_t child = fork();
+    if (child == 0) _exit(FreeImage_Save(fif, dib, path.c_str(), 0) ? 0 : 1);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return Reference::kCrashed;
+    return WEXITSTATUS(status) == 0 ? Reference::kWritten : Reference::kRefused;
 }
 
 class IsolatedEncoderTest : public ::testing::Test {
@@ -111,14 +130,14 @@ TEST_F(IsolatedEncoderTest, FilesAreTheOnesTheLibraryWritesInEveryFormatAndKind)
             if (!holder.CanSave(fif)) continue;
             const std::string label = image.name + " as " + FreeImage_GetFormatFromFIF(fif);
             const std::string path = dir_.File("reference");
-            std::remove(path.c_str());
-            const bool written = FreeImage_Save(fif, image.dib.get(), path.c_str(), 0);
+            if (Undetermined(fif, image.dib.get())) continue;
+            const Reference reference = SaveInChild(fif, image.dib.get(), path);
+            ASSERT_NE(reference, Reference::kCrashed) << label;
+            const bool written = reference == Reference::kWritten;
             const std::unique_ptr<document::EncodedFile> encoded = encoder_.Encode(fif, holder.Dib(), 0);
             ASSERT_EQ(encoded != nullptr, written) << label;
             if (!written) continue;
-            EXPECT_TRUE(Unstable(fif, image.dib.get(), BytesOf(*encoded)) ==
-                        Unstable(fif, image.dib.get(), test_support::ReadBytes(path)))
-                << label;
+            EXPECT_TRUE(BytesOf(*encoded) == test_support::ReadBytes(path)) << label;
             formats.push_back(FreeImage_GetFormatFromFIF(fif));
             ++compared;
         }
@@ -197,6 +216,32 @@ TEST(IsolatedEncoder, AMissingHelperGivesNoFile)
     isolation::IsolatedEncoder encoder("/nonexistent/dipbench-decode");
     BitmapPtr photo = Noise(8, 8, 24);
     EXPECT_FALSE(encoder.Encode(FIF_PNG, photo.get(), 0));
+}
+
+// The helper's bitmap reads its pixels where the stream holds them: the
+// same bitmap as a copy would be, for every kind; a write to it stays in
+// the process; a stream cut short is refused.
+TEST(MappedBitmap, IsTheBitmapSentAndLeavesTheStreamAsItWas)
+{
+    for (const identity::Kind& kind : identity::AllKinds()) {
+        BitmapPtr sent = identity::MakeDressed(kind, {41, 33}, 5);
+        isolation::Descriptor stream(memfd_create("stream", MFD_CLOEXEC));
+        ASSERT_TRUE(isolation::WriteBitmap(stream.get(), sent.get())) << kind.name;
+        {
+            const isolation::MappedBitmap mapped(stream.get(), 1 << 20);
+            ASSERT_TRUE(mapped.get()) << kind.name;
+            EXPECT_EQ(identity::Difference(sent.get(), mapped.get()), "") << kind.name;
+            std::memset(FreeImage_GetBits(mapped.get()), 0x5A, FreeImage_GetPitch(mapped.get()));
+        }
+        const isolation::MappedBitmap again(stream.get(), 1 << 20);
+        ASSERT_TRUE(again.get()) << kind.name;
+        EXPECT_EQ(identity::Difference(sent.get(), again.get()), "") << kind.name;
+
+        struct stat info {};
+        ASSERT_EQ(fstat(stream.get(), &info), 0);
+        ASSERT_EQ(ftruncate(stream.get(), info.st_size - 1), 0);
+        EXPECT_FALSE(isolation::MappedBitmap(stream.get(), 1 << 20).get()) << kind.name;
+    }
 }
 
 }  // namespace
