@@ -78,7 +78,7 @@ int main()
     isolation::IsolatedEncoder encoder(isolation::FindDecodeHelper(""));
     document::SetActiveEncoder(&encoder);
     TFreeBitmap bitmap;
-    bitmap.Replace(document::BitmapPtr(Photo(6000, 4000)));
+    bitmap.Replace(pixels::BitmapPtr(Photo(6000, 4000)));
 
     const struct {
         const char* name;

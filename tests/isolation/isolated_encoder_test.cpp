@@ -1,6 +1,6 @@
 #include "isolation/isolated_encoder.h"
 
-#include "document/library_identity.h"
+#include "pixels/library_identity.h"
 #include "document/free_bitmap.h"
 #include "isolation/bitmap_wire.h"
 #include "isolation/descriptor.h"
@@ -27,7 +27,7 @@
 // program, and a helper that fails gives no file at all.
 namespace {
 
-using document::BitmapPtr;
+using pixels::BitmapPtr;
 using test_support::TempDir;
 
 std::string BytesOf(const document::EncodedFile& file)
