@@ -71,7 +71,8 @@ bool InProcess(FREE_IMAGE_FORMAT fif, FIBITMAP* dib, const std::string& path)
 
 }  // namespace
 
-int main()
+// With an argument, only the figure of that name (save_jpeg_24mp, say).
+int main(int argc, char** argv)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "dipbench-save-bench";
     std::filesystem::create_directories(folder);
@@ -86,6 +87,7 @@ int main()
         const char* extension;
     } formats[] = {{"save_jpeg_24mp", FIF_JPEG, ".jpg"}, {"save_png_24mp", FIF_PNG, ".png"}};
     for (const auto& format : formats) {
+        if (argc > 1 && std::string(argv[1]) != format.name) continue;
         const std::string ours = (folder / (std::string("ours") + format.extension)).string();
         const std::string library = (folder / (std::string("library") + format.extension)).string();
         std::vector<double> oursTimes, libraryTimes;

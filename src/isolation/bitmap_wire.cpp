@@ -475,6 +475,9 @@ MappedBitmap::MappedBitmap(int fd, std::uint64_t maxPixelBytes)
 {
     mapping_ = MapStream(fd, PROT_READ | PROT_WRITE, size_);
     if (!mapping_) return;
+    // The writer reads every page: faulting them in one call costs a
+    // fraction of one fault each (see Reader). Older kernels fault as usual.
+    madvise(mapping_, size_, MADV_POPULATE_READ);
     // Pixels copied after all (see PaddingIsZero) leave the file whole.
     Reader in(static_cast<const std::byte*>(mapping_), size_, fd, false);
     dib_ = ParseAndBuild(in, maxPixelBytes, {}, true);
