@@ -3,7 +3,6 @@
 #include "document/document_window.h"
 
 #include <QDir>
-#include <QPointer>
 #include <QProcess>
 
 QString HelpPageMessage(const QString& pagePath)
@@ -17,16 +16,16 @@ void ShowHelpPage(DocumentWindow& window, QObject& context, const QString& pageP
     // xdg-open itself rather than QDesktopServices: Qt counts a started
     // xdg-open as success, and only its exit status tells that no browser
     // was found. It may run as long as the browser it starts, so its answer
-    // is awaited without blocking the window.
-    auto* opener = new QProcess();
+    // is awaited without blocking the window; it belongs to the window, so
+    // its answer never outlives it.
+    auto* opener = new QProcess(&context);
     opener->setProgram(QStringLiteral("xdg-open"));
     opener->setArguments({pagePath});
     opener->setStandardInputFile(QProcess::nullDevice());
     opener->setProcessChannelMode(QProcess::ForwardedChannels);
-    const QPointer<QObject> alive(&context);
-    const auto report = [opener, alive, &window, pagePath](bool failed) {
+    const auto report = [opener, &window, pagePath](bool failed) {
         opener->deleteLater();
-        if (failed && alive)
+        if (failed)
             window.Dialogs().Message(HelpPageMessage(pagePath), QString(),
                                      platform::MessageIcon::kWarning);
     };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -116,6 +117,7 @@ TEST(DroppedFile, NamesOneLocalFileAndNothingElse)
         QString file;
     } cases[] = {
         {"one local file", {QUrl::fromLocalFile("/tmp/a b/photo.png")}, {}, "/tmp/a b/photo.png"},
+        {"a folder", {QUrl::fromLocalFile(QDir::tempPath())}, {}, {}},
         {"two local files",
          {QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile("/tmp/b.png")},
          {},
