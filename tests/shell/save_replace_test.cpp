@@ -49,6 +49,9 @@ private:
     {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            // A few ticks first: the dialog settles (its folder view loads)
+            // before the name is typed, as it would for a user.
+            if (++ticksSeen_ < 4) return;
             if (!filled_) {
                 filled_ = true;
                 // Typed into the name field, as a user does, the moment before
@@ -83,6 +86,7 @@ private:
 
     QString folder_, name_;
     QMessageBox::StandardButton answer_;
+    int ticksSeen_ = 0;
     bool filled_ = false;
     bool answered_ = false;
     QTimer timer_;
