@@ -29,6 +29,8 @@ test_packages=(
   locales
   # The Debian package is built and checked as a distribution would.
   dpkg-dev file desktop-file-utils appstream
+  # The program on Wayland: Qt's plug-in and a headless compositor.
+  qt6-wayland weston
 )
 
 install_missing() {

@@ -2,6 +2,7 @@
 
 #include "about_module_data.h"
 #include "platform/module_player.h"
+#include "platform/program_version.h"
 #include "platform/ui/confirm_only_keys.h"
 
 #include <QKeyEvent>
@@ -19,11 +20,13 @@ namespace {
 const QString kTitle = QStringLiteral("DIPBench 数字图像处理");
 
 // Only what is true: the project has neither a mailbox nor a web site of its
-// own, so the credits name none; the licence is the one in LICENSE.
+// own, so the credits name none; the licence is the one in LICENSE, the
+// version the project's.
 const QStringList kDetail = {
     QStringLiteral("作者：DIPBench 开发组"),
     QStringLiteral("日期：2026年12月"),
     QStringLiteral("许可：MIT 许可证"),
+    QStringLiteral("版本：") + QString::fromLatin1(platform::kProgramVersion),
 };
 
 // Seven stored lines; the breaks inside the sentences are placed by hand.

@@ -32,10 +32,11 @@ QString LoadFailureMessage(LoadStatus status, const QString& fileName)
     return QStringLiteral("无法打开图像文件“%1”：%2").arg(QDir::toNativeSeparators(fileName), reason);
 }
 
-void mnuFileOpenClick(DocumentWindow& window, platform::FileDialogSettings& OD)
-{
-    if (!window.Dialogs().Execute(OD)) return;
+namespace {
 
+// Loads OD's file and shows the outcome: the open command after its dialog.
+void OpenChosenFile(DocumentWindow& window, const platform::FileDialogSettings& OD)
+{
     TFreeWinBitmap& bitmap = window.Bitmap();
     LoadStatus status;
     std::uint32_t elapsed;
@@ -62,6 +63,20 @@ void mnuFileOpenClick(DocumentWindow& window, platform::FileDialogSettings& OD)
                         QStringLiteral("图像位深：%1").arg(bitmap.GetBitsPerPixel()));
     ImgHistValid = bitmap.GetHistogram(ImgHist.data(), FICC_BLACK);
     GetImgInfo(bitmap);
+}
+
+}  // namespace
+
+void mnuFileOpenClick(DocumentWindow& window, platform::FileDialogSettings& OD)
+{
+    if (!window.Dialogs().Execute(OD)) return;
+    OpenChosenFile(window, OD);
+}
+
+void OpenNamedFile(DocumentWindow& window, platform::FileDialogSettings& OD, const QString& fileName)
+{
+    OD.fileName = fileName;
+    OpenChosenFile(window, OD);
 }
 
 }  // namespace document

@@ -22,6 +22,11 @@ void InitOpenDialog(platform::FileDialogSettings& OD);
 // is reported in a warning that names it and the reason.
 void mnuFileOpenClick(DocumentWindow& window, platform::FileDialogSettings& OD);
 
+// The same command for a file named from outside the dialog (the command
+// line, a drop): `fileName` becomes the dialog's last file, as if chosen
+// there, and is opened exactly as a chosen one.
+void OpenNamedFile(DocumentWindow& window, platform::FileDialogSettings& OD, const QString& fileName);
+
 // The warning for a failed open of `fileName`.
 QString LoadFailureMessage(LoadStatus status, const QString& fileName);
 

@@ -6,6 +6,7 @@
 #include "isolation/isolated_encoder.h"
 #include "platform/huge_pages.h"
 #include "platform/random_source.h"
+#include "shell/command_line.h"
 #include "shell/main_form.h"
 #include "shell/program_info.h"
 
@@ -17,12 +18,43 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <cstdio>
+
+namespace {
+
+QStringList ArgumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void Print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     // Before anything allocates: a restart replaces this process.
     platform::RestartWithHugePages(argv);
+    // Help and version need no display: answered before the GUI starts, with
+    // a core application only to name the program in the usage line.
+    if (const auto kind = ParseCommandLine(ArgumentsOf(argc, argv)).kind;
+        kind == CommandLineRequest::Kind::kShowHelp || kind == CommandLineRequest::Kind::kShowVersion) {
+        QCoreApplication core(argc, argv);
+        Print(stdout, ParseCommandLine(QCoreApplication::arguments()).text);
+        return 0;
+    }
     QApplication app(argc, argv);
+    // By now Qt has taken its own options (-platform, -style ...) out.
+    const CommandLineRequest request = ParseCommandLine(QCoreApplication::arguments());
+    if (request.kind == CommandLineRequest::Kind::kError) {
+        Print(stderr, request.text);
+        return kCommandLineErrorStatus;
+    }
     // A write beyond the user's file-size limit fails as any other write
     // does, with the save's warning, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -61,6 +93,11 @@ int main(int argc, char** argv)
     // screen's available size so the window is as large either way.
     if (const QScreen* screen = Frm_Main.screen()) Frm_Main.setGeometry(screen->availableGeometry());
     Frm_Main.showMaximized();
+    // A file named on the command line opens once the window is up, as if
+    // chosen in the open dialog.
+    if (!request.file.isEmpty())
+        QMetaObject::invokeMethod(
+            &Frm_Main, [&Frm_Main, &request] { Frm_Main.OpenFile(request.file); }, Qt::QueuedConnection);
     const int result = app.exec();
     document::SetActiveEncoder(nullptr);
     document::SetActiveDecoder(nullptr);

@@ -17,18 +17,19 @@
 #include "platform/ui/qt_clipboard.h"
 #include "platform/ui/widget_dialogs.h"
 #include "shell/action_command.h"
+#include "shell/dropped_file.h"
+#include "shell/help_command.h"
 #include "shell/image_view.h"
 #include "shell/program_info.h"
 #include "shell/tool_icons.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QUrl>
 
 TFrm_Main::TFrm_Main(platform::UserDialogs* dialogs, platform::Clipboard* clipboard, QWidget* parent)
     : QMainWindow(parent)
@@ -55,6 +56,7 @@ TFrm_Main::TFrm_Main(platform::UserDialogs* dialogs, platform::Clipboard* clipbo
     CreateToolBar();
     CreateStatusBar();
     FormCreate();
+    setAcceptDrops(true);
 }
 
 // FormDestroy: the image object, its display copy and bitmap go with the window.
@@ -82,6 +84,10 @@ void TFrm_Main::CreateActions()
     mniSave = MakeAction("mniSave", QStringLiteral("保存图像"));
     mnuClear = MakeAction("mnuClear", QStringLiteral("清除图像"));
     mnuExit = MakeAction("mnuExit", QStringLiteral("&退出"));
+    // The desktop's own keys for these commands, shown in the menu.
+    mnuFileOpen->setShortcut(QKeySequence::Open);
+    mniSave->setShortcut(QKeySequence::Save);
+    mnuExit->setShortcut(QKeySequence::Quit);
 
     // The one-click items and the three rescale items each carry their
     // command; one handler per group reads it from the sender.
@@ -149,6 +155,10 @@ void TFrm_Main::CreateActions()
     btnPaste =
         button("btnPaste", QStringLiteral("Paste"), QStringLiteral("从剪切板粘贴"), kPastePicture);
     btnClear = button("btnClear", QStringLiteral("Clear"), QStringLiteral("清除图像"), kClearPicture);
+    // Copy and paste have no menu items; their keys work anywhere in the
+    // window and run the buttons' commands.
+    btnCopy->setShortcut(QKeySequence::Copy);
+    btnPaste->setShortcut(QKeySequence::Paste);
 
     connect(mnuFileOpen, &QAction::triggered, this, &TFrm_Main::mnuFileOpenClick);
     connect(btnOpen, &QAction::triggered, this, &TFrm_Main::mnuFileOpenClick);
@@ -313,6 +323,27 @@ void TFrm_Main::mnuFileOpenClick()
     document::mnuFileOpenClick(*this, OD);
 }
 
+void TFrm_Main::OpenFile(const QString& fileName)
+{
+    document::OpenNamedFile(*this, OD, fileName);
+}
+
+void TFrm_Main::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TFrm_Main::dropEvent(QDropEvent* event)
+{
+    const QString file = DroppedFile(event->mimeData());
+    if (file.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened once the drop is over: the source application waits for the
+    // drop to end, and should not wait for the load or its warning.
+    QMetaObject::invokeMethod(
+        this, [this, file] { OpenFile(file); }, Qt::QueuedConnection);
+}
+
 void TFrm_Main::mnuExitClick()
 {
     close();
@@ -320,8 +351,7 @@ void TFrm_Main::mnuExitClick()
 
 void TFrm_Main::mniHelpTopicsClick()
 {
-    // Whether the desktop could show the page is not reported.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpPagePath()));
+    ShowHelpPage(*this, *this, HelpPagePath());
 }
 
 void TFrm_Main::mniAboutClick()

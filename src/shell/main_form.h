@@ -43,8 +43,17 @@ public:
     platform::UserDialogs& Dialogs() override { return *FDialogs; }
     void SetBusy(bool busy) override;
 
+    // Opens a file named from outside (the command line, a drop) exactly as
+    // the open command opens a chosen one; the open dialog then starts there.
+    void OpenFile(const QString& fileName);
+
     QString PanelText(int panel) const;
     ImageView* View() const { return FView; }
+
+protected:
+    // One local file dropped on the window opens; other drops are refused.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate();

@@ -15,6 +15,7 @@ struct ViewFit {
 // Ratios are divided in extended precision and stored as doubles; the
 // quotient cw / ri or the product ch * ri is formed in extended precision
 // from that double and floored. So 400 x 300 in 800 x 600 gives 799 x 600:
-// the double nearest 4/3 lies just below it. A client area without width or
+// the double nearest 4/3 lies just below it. A side that floors to 0 gets
+// one pixel, so a thin image still shows. A client area without width or
 // height gives an empty fit.
 ViewFit FitImage(int imageWidth, int imageHeight, int clientWidth, int clientHeight);

@@ -65,9 +65,10 @@ TEST(About, LooksAsDesigned)
     EXPECT_EQ(dialog.mmAbout->geometry(), QRect(8, 139, 369, 89));
     EXPECT_EQ(dialog.btnOK->geometry(), QRect(302, 238, 75, 25));
 
-    // Author, date and licence; no invented mailbox or web address.
+    // Author, date, licence and the project's version; no invented mailbox
+    // or web address.
     const QStringList credits = dialog.lblAboutDetail->text().split(QLatin1Char('\n'));
-    ASSERT_EQ(credits.size(), 3);
+    ASSERT_EQ(credits.size(), 4);
     for (const QString& line : credits) {
         const qsizetype colon = line.indexOf(QStringLiteral("："));
         EXPECT_GT(colon, 0) << line.toStdString();
@@ -77,6 +78,10 @@ TEST(About, LooksAsDesigned)
             << line.toStdString();
     }
     EXPECT_EQ(credits[2], QStringLiteral("许可：MIT 许可证"));
+    EXPECT_EQ(credits[3], QStringLiteral("版本：" DIPBENCH_PROJECT_VERSION));
+    // The four lines fit the label, and the label ends above the memo.
+    EXPECT_GE(dialog.lblAboutDetail->height(), dialog.lblAboutDetail->sizeHint().height());
+    EXPECT_LT(dialog.lblAboutDetail->geometry().bottom(), dialog.mmAbout->y());
 
     QPlainTextEdit* memo = dialog.mmAbout;
     EXPECT_TRUE(memo->isReadOnly());

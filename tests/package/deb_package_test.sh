@@ -48,14 +48,42 @@ unexpected=$(cd "$root" && find . -type f | grep -v -e '^./usr/bin/' -e '^./usr/
 
 desktop-file-validate "$root/usr/share/applications/dipbench.desktop"
 appstreamcli validate --no-net "$root/usr/share/metainfo/local.dipbench.DIPBench.metainfo.xml"
-# The entry starts the installed program and names the installed icon.
-grep -qx 'Exec=dipbench' "$root/usr/share/applications/dipbench.desktop" || fail "Exec is not dipbench"
-grep -qx 'Icon=dipbench' "$root/usr/share/applications/dipbench.desktop" || fail "Icon is not dipbench"
+# The entry starts the installed program on the file it is given and names
+# the installed icon.
+entry=$root/usr/share/applications/dipbench.desktop
+grep -qx 'Exec=dipbench %f' "$entry" || fail "Exec is not 'dipbench %f'"
+grep -qx 'Icon=dipbench' "$entry" || fail "Icon is not dipbench"
+
+# A desktop offers the program for the image types it reads: with the entry
+# installed and the MIME cache built, as a package's trigger does, the
+# freedesktop lookup names it for them (only the scratch root is searched,
+# and xdg-mime works as on a desktop it does not know).
+update-desktop-database "$root/usr/share/applications"
+mkdir -p "$scratch/home/.config" "$scratch/home/.local/share" "$scratch/config-dirs"
+for type in image/heic image/heif image/avif image/jxl image/jpeg image/png image/x-portable-pixmap \
+    image/x-tga image/vnd.adobe.photoshop image/x-exr image/jp2; do
+  handler=$(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+    HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share" \
+    XDG_CONFIG_DIRS="$scratch/config-dirs" XDG_DATA_DIRS="$root/usr/share" xdg-mime query default "$type")
+  [[ $handler == dipbench.desktop ]] || fail "xdg-mime names '$handler' for $type, not dipbench.desktop"
+done
+
+# The desktop's browser shows the help page; on Wayland (Debian's GNOME
+# session) the program runs natively with Qt's Wayland plug-in.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+for wanted in xdg-utils qt6-wayland; do
+  [[ ", $recommends," == *", $wanted"[\ ,]* ]] || fail "Recommends lacks $wanted"
+done
 
 # The installed program runs (its libraries resolve) until stopped.
 status=0
 QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/dipbench" || status=$?
 [[ $status -eq 124 ]] || fail "the installed program ended by itself with status $status"
+# It tells the package's version, without a display.
+version=$(dpkg-deb -f "$deb" Version)
+told=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/dipbench" --version)
+[[ $told == "dipbench $version" ]] || fail "--version says '$told', the package is $version"
 
 convert -size 40x30 gradient:red-blue "$scratch/probe.png"
 "$probe" "$root/usr/bin/dipbench" "$root/usr/libexec/dipbench/dipbench-decode" "$scratch/probe.png"

@@ -1,5 +1,5 @@
 // FormPaint where the plain letterbox is not the whole story: images too
-// thin to get a pixel of the fit, PNGs the library will not composite, and
+// thin for a pixel of the fit, PNGs the library will not composite, and
 // painting at a device resolution above the logical one.
 #include "shell/form_paint.h"
 
@@ -41,8 +41,12 @@ int Count(const QImage& image, QRgb colour)
     return count;
 }
 
-TEST(FormPaintEdges, ImagesWithoutAPixelOfTheFitLeaveOnlyWindowColour)
+// A 4000 x 1 strip whose fitted height floors to 0 still shows: one row (or
+// column) of the image across the window, the rest window colour, at every
+// device ratio.
+TEST(FormPaintEdges, ImagesThinnerThanAPixelOfTheFitStillShow)
 {
+    const QRgb kWhite = qRgb(255, 255, 255);
     const struct {
         QSize image, client;
     } cases[] = {
@@ -51,17 +55,24 @@ TEST(FormPaintEdges, ImagesWithoutAPixelOfTheFitLeaveOnlyWindowColour)
         {{4000, 1}, {800, 600}},  // a strip image in a real window
         {{1, 3000}, {800, 600}},
     };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(FitImage(c.image.width(), c.image.height(), c.client.width(), c.client.height())
-                        .image.isEmpty());
-        TFreeWinBitmap bitmap;
-        ASSERT_TRUE(
-            bitmap.Replace(test_support::MakeGrey8(unsigned(c.image.width()), unsigned(c.image.height()),
-                                                   [](unsigned, unsigned) { return 255; })));
-        const QImage out = Paint(bitmap, c.client);
-        EXPECT_EQ(Count(out, kWindow), c.client.width() * c.client.height())
-            << c.image.width() << "x" << c.image.height();
-    }
+    for (const auto& c : cases)
+        for (const qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(std::to_string(c.image.width()) + "x" + std::to_string(c.image.height()) +
+                         " at " + std::to_string(ratio));
+            const QRect fit =
+                FitImage(c.image.width(), c.image.height(), c.client.width(), c.client.height()).image;
+            ASSERT_EQ(std::min(fit.width(), fit.height()), 1);
+            TFreeWinBitmap bitmap;
+            ASSERT_TRUE(bitmap.Replace(test_support::MakeGrey8(unsigned(c.image.width()),
+                                                               unsigned(c.image.height()),
+                                                               [](unsigned, unsigned) { return 255; })));
+            const QImage out = Paint(bitmap, c.client, ratio);
+            const int devicePixels = int(c.client.width() * c.client.height() * ratio * ratio);
+            const int line = int(std::max(fit.width(), fit.height()) * ratio * ratio);
+            EXPECT_EQ(Count(out, kWhite), line);
+            EXPECT_EQ(Count(out, kWindow), devicePixels - line);
+            EXPECT_EQ(out.pixel(QPoint(fit.center().x(), fit.center().y()) * ratio), kWhite);
+        }
 }
 
 // ImageMagick writes a background-colour chunk into most PNGs; the library

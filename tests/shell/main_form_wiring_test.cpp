@@ -11,15 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QTest>
 #include <QTimer>
-#include <QUrl>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -218,26 +220,68 @@ TEST_F(MainFormTest, ResizingRepaintsTheWholeView)
     }
 }
 
-// Stands in for the desktop: takes the address the help command opens.
-class UrlCatcher : public QObject {
-    Q_OBJECT
+// The desktop's opener, xdg-open, as a script on a PATH of its own: it notes
+// what it was asked to open and ends with the given status (3 is what
+// xdg-open answers when it finds no browser). Without a script, PATH holds
+// no opener at all.
+class HelpOpener {
 public:
-    Q_INVOKABLE void Open(const QUrl& url) { urls << url; }
-    QList<QUrl> urls;
+    HelpOpener(const test_support::TempDir& dir, std::optional<int> status)
+        : bin_(dir.File("bin")), savedPath_(qgetenv("PATH"))
+    {
+        QDir().mkpath(QString::fromStdString(bin_));
+        if (status) {
+            const std::string script = bin_ + "/xdg-open";
+            FILE* f = std::fopen(script.c_str(), "w");
+            std::fprintf(f, "#!/bin/sh\nprintf '%%s\\n' \"$@\" > '%s/asked'\nexit %d\n", bin_.c_str(),
+                         *status);
+            std::fclose(f);
+            QFile::setPermissions(QString::fromStdString(script),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QByteArray::fromStdString(bin_));
+    }
+    ~HelpOpener() { qputenv("PATH", savedPath_); }
+
+    // What the opener was asked to open, once it has been run.
+    QString Asked() const
+    {
+        QFile file(QString::fromStdString(bin_ + "/asked"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
+    }
+
+private:
+    std::string bin_;
+    QByteArray savedPath_;
 };
 
 TEST_F(MainFormTest, HelpOpensTheHelpPage)
 {
-    UrlCatcher desktop;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "Open");
+    ASSERT_TRUE(QFileInfo::exists(HelpPagePath()));
+    HelpOpener desktop(dir, 0);
     Action("mniHelpTopics")->trigger();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    ASSERT_EQ(desktop.urls.size(), 1);
-    EXPECT_EQ(desktop.urls[0], QUrl::fromLocalFile(HelpPagePath()));
-    EXPECT_TRUE(QFileInfo::exists(desktop.urls[0].toLocalFile()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.Asked().isEmpty(); }, 10000));
+    EXPECT_EQ(desktop.Asked(), HelpPagePath());
+    QTest::qWait(300);  // the opener's answer has come in by now
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-}  // namespace
+// A minimal installation: an opener that finds no browser, or none at all.
+// The user is told where the page is.
+TEST_F(MainFormTest, HelpThatCannotBeShownNamesThePage)
+{
+    for (const std::optional<int> status : {std::optional<int>(3), std::optional<int>()}) {
+        SCOPED_TRACE(status ? "opener without a browser" : "no opener");
+        dialogs.messages.clear();
+        HelpOpener desktop(dir, status);
+        Action("mniHelpTopics")->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.empty(); }, 10000));
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.contains(HelpPagePath()))
+            << dialogs.messages[0].text.toStdString();
+        EXPECT_TRUE(dialogs.messages[0].caption.isEmpty());
+        EXPECT_EQ(dialogs.messages[0].icon, platform::MessageIcon::kWarning);
+    }
+}
 
-#include "main_form_wiring_test.moc"
+}  // namespace

@@ -91,10 +91,14 @@ TEST(SaveDialog, ATypedNameWithoutExtensionIsSavedAsJpegAndTheEntryIsKept)
         EXPECT_EQ(dialog.selectedNameFilter(), chosenFilter);
         ASSERT_EQ(dialog.selectedFiles().size(), 1);
         EXPECT_EQ(QFileInfo(dialog.selectedFiles()[0]).fileName(), QStringLiteral("picture.jpg"));
+        // A new name: saving over picture.jpg would ask first (tested on a
+        // real display, where the question can be answered).
+        dialog.selectFile(QStringLiteral("second"));
     });
     save->trigger();
     EXPECT_EQ(again.fileDialogs, 1);
     EXPECT_EQ(again.messages, QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(FreeImage_GetFileType(dir.File("second.jpg").c_str(), 0), FIF_JPEG);
 }
 
 }  // namespace

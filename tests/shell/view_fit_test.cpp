@@ -41,8 +41,16 @@ INSTANTIATE_TEST_SUITE_P(
                 QRect(1279, 0, 1, 720)},
         // An image smaller than the client is enlarged.
         FitCase{10, 10, 40, 20, QRect(10, 0, 20, 20), QRect(0, 0, 10, 20), QRect(30, 0, 10, 20)},
-        // A one-pixel-high image in a tall client.
-        FitCase{100, 1, 50, 50, QRect(0, 25, 50, 0), QRect(0, 0, 50, 25), QRect(0, 25, 50, 25)}));
+        // Thin images whose fitted side floors to 0 keep one pixel of it.
+        FitCase{100, 1, 50, 50, QRect(0, 24, 50, 1), QRect(0, 0, 50, 24), QRect(0, 25, 50, 25)},
+        FitCase{1, 100, 50, 50, QRect(24, 0, 1, 50), QRect(0, 0, 24, 50), QRect(25, 0, 25, 50)},
+        FitCase{4000, 1, 1000, 700, QRect(0, 349, 1000, 1), QRect(0, 0, 1000, 349),
+                QRect(0, 350, 1000, 350)},
+        FitCase{1, 3000, 800, 600, QRect(399, 0, 1, 600), QRect(0, 0, 399, 600),
+                QRect(400, 0, 400, 600)},
+        // Just above the edge, the floor stands: 1000 / 1999 gives 1 row.
+        FitCase{1999, 2, 1000, 700, QRect(0, 349, 1000, 1), QRect(0, 0, 1000, 349),
+                QRect(0, 350, 1000, 350)}));
 
 TEST(FitImage, AClientWithoutAreaFitsNothing)
 {

@@ -24,10 +24,10 @@ bool WidgetDialogs::Execute(FileDialogSettings& settings)
     QFileDialog dialog(owner_, settings.title);
     const bool saving = settings.kind == FileDialogSettings::Kind::kSave;
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    // Like the classic dialogs, a typed name need not exist and an existing
-    // file is replaced without a question; the command reports the outcome.
+    // Like the classic dialogs, a typed name need not exist; the command
+    // reports the outcome. Saving over an existing file asks first, with
+    // Qt's own question, as every program on this desktop does.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
 
     const QStringList filters = QtNameFilters(settings.filter);
     dialog.setNameFilters(filters);
