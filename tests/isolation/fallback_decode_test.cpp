@@ -330,7 +330,7 @@ TEST_F(FallbackDecode, DamagedInputsOfTheFallbackFormatsAreDamaged)
     }
 }
 
-// Inputs the mutation campaign (tools/fuzz_fallback.sh) found the helper
+// Inputs the mutation campaign (tools/open_campaign.sh) found the helper
 // dying on, kept so that it stays fixed.
 TEST_F(FallbackDecode, CampaignRegressionInputsEndWithoutASignal)
 {
