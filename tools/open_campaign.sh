@@ -2,7 +2,7 @@
 # The opening campaign (tests/isolation/open_campaign.cpp): COUNT mutated
 # inputs (default 20000) through the program's open and paste commands, in
 # JOBS parallel runs, with the program side built in BUILD_DIR (default
-# build/asan: AddressSanitizer and UBSan). Each run goes in rounds of 500
+# build/asan: AddressSanitizer and UBSan). Each run goes in rounds of 1000
 # inputs of its own seed; a round that ends early (the process crashed, or a
 # sanitizer reported and stopped it) is counted, its input kept in OUTPUT
 # (default build/asan/open_campaign) and the run goes on with the next round.
@@ -16,20 +16,25 @@ build=${1:-$root/build/asan}
 count=${2:-20000}
 jobs=${3:-2}
 output=${4:-$build/open_campaign}
-round=500
+round=1000
+# Mutation seeds: a run with another BASE repeats none of these inputs.
+base=${BASE:-1000}
 ninja -C "$build" open_campaign dipbench-decode >/dev/null || exit 1
 mkdir -p "$output"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# The seed files, made once for all runs.
+"$build/tests/isolation/open_campaign" 0 0 "$output/seed_run" "$output/seeds" > /dev/null 2>&1
+
 run_job() {
   local job=$1 left=$(((count + jobs - 1 - $1) / jobs)) n=0
   local folder="$output/job$job"
   mkdir -p "$folder"
   while ((left > 0)); do
-    local size=$((left < round ? left : round)) seed=$((1000 * (job + 1) + n))
-    "$build/tests/isolation/open_campaign" "$size" "$seed" "$folder" \
+    local size=$((left < round ? left : round)) seed=$((base * (job + 1) + n))
+    "$build/tests/isolation/open_campaign" "$size" "$seed" "$folder" "$output/seeds" \
       > "$folder/round$n.log" 2> "$folder/round$n.err"
     # A round without its last line ended early: the process crashed, or
     # a sanitizer reported and stopped it.

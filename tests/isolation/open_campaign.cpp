@@ -7,7 +7,9 @@
 // to the sandboxed helper, started ahead and waiting as in the program.
 // Built with the sanitizers, the process itself is what is under test: it
 // must never die or report, and no open may outlive the wall limit.
-//   open_campaign COUNT SEED OUTPUT_FOLDER
+//   open_campaign COUNT SEED OUTPUT_FOLDER [SEED_FILES_FOLDER]
+// The encoded seed files are made in SEED_FILES_FOLDER when it has none yet
+// (or in a temporary folder when none is given).
 // Each input is first written to OUTPUT_FOLDER/current.<extension>, so that
 // an input that takes this process down is left there. Prints a figures
 // line every 100 inputs and at the end, then "finished"; exit code 1 when an
@@ -77,9 +79,18 @@ const char* const kEncoders[] = {
     "convert rgb.png +dither -colors 32 picture.xpm",
 };
 
-std::vector<Seed> MakeSeeds(const std::string& folder)
+// The seed files in `folder`: made there the first time (with a list of
+// them), read back from the list after that, so parallel runs and rounds
+// share one set.
+std::vector<std::string> SeedFiles(const std::string& folder)
 {
-    std::vector<std::string> files = isolation_test::MakeFallbackFiles(folder);
+    const std::string list = folder + "/seeds.list";
+    std::vector<std::string> files;
+    if (std::ifstream in(list); in) {
+        for (std::string file; std::getline(in, file);) files.push_back(file);
+        return files;
+    }
+    files = isolation_test::MakeFallbackFiles(folder);
     for (const char* name : {"rgb.png", "rgba.png", "rgb16.png"}) files.push_back(folder + "/" + name);
     for (const char* command : kEncoders) {
         if (!isolation_test::RunIn(folder, command)) {
@@ -93,7 +104,14 @@ std::vector<Seed> MakeSeeds(const std::string& folder)
     const document::BitmapPtr rgbf = test_support::MakeTyped(FIT_RGBF, 61, 37);
     if (test_support::SaveAs(rgbf.get(), folder + "/picture.exr"))
         files.push_back(folder + "/picture.exr");
+    std::ofstream out(list);
+    for (const std::string& file : files) out << file << '\n';
+    return files;
+}
 
+std::vector<Seed> MakeSeeds(const std::string& folder)
+{
+    const std::vector<std::string> files = SeedFiles(folder);
     std::vector<Seed> seeds;
     for (const std::string& file : files)
         seeds.push_back(
@@ -142,7 +160,7 @@ struct Figures {
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s COUNT SEED OUTPUT_FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s COUNT SEED OUTPUT_FOLDER [SEED_FILES_FOLDER]\n", argv[0]);
         return 2;
     }
     const long count = std::atol(argv[1]);
@@ -151,7 +169,9 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(output);
 
     test_support::TempDir folder;
-    const std::vector<Seed> seeds = MakeSeeds(folder.Path());
+    const std::string seedFolder = argc > 4 ? argv[4] : folder.Path();
+    std::filesystem::create_directories(seedFolder);
+    const std::vector<Seed> seeds = MakeSeeds(seedFolder);
     const isolation::IsolationLimits limits;
     isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""), limits);
     decoder.StartAhead();
