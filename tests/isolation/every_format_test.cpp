@@ -18,8 +18,8 @@
 
 namespace {
 
-using document::BitmapPtr;
 using document::LoadStatus;
+using pixels::BitmapPtr;
 using test_support::Rgb;
 
 constexpr unsigned kWidth = 520, kHeight = 24;

@@ -227,7 +227,7 @@ std::vector<char> Rle4Bitmap(FIBITMAP* palette4)
 TEST_F(FallbackDecode, FourBitRunLengthBitmapsOpenAsTheLibraryReadsThem)
 {
     // Stripes of runs of every length the picture has.
-    const document::BitmapPtr picture = test_support::MakePalette(
+    const pixels::BitmapPtr picture = test_support::MakePalette(
         61, 17, 4, [](unsigned x, unsigned y) { return std::uint8_t((x / (1 + y % 5) + y) % 16); });
     const std::vector<char> rle4 = Rle4Bitmap(picture.get());
     const std::string path = file("rle4.bmp");
@@ -257,7 +257,7 @@ TEST_F(FallbackDecode, ResolutionComesFromTheFileOrIsTheLibraryDefault)
     EXPECT_EQ(FreeImage_GetDotsPerMeterY(bmp.bitmap.get()), 11811u);
     const document::DecodeResult heic = decoder_.Decode(file("lossy.heic"), 0);
     ASSERT_EQ(heic.status, LoadStatus::kLoaded);
-    document::BitmapPtr fresh{FreeImage_Allocate(1, 1, 24)};
+    pixels::BitmapPtr fresh{FreeImage_Allocate(1, 1, 24)};
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(heic.bitmap.get()), FreeImage_GetDotsPerMeterX(fresh.get()));
 }
 

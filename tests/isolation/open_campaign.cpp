@@ -101,7 +101,7 @@ std::vector<std::string> SeedFiles(const std::string& folder)
         const std::size_t colon = made.find(':');
         files.push_back(folder + "/" + (colon == std::string::npos ? made : made.substr(colon + 1)));
     }
-    const document::BitmapPtr rgbf = test_support::MakeTyped(FIT_RGBF, 61, 37);
+    const pixels::BitmapPtr rgbf = test_support::MakeTyped(FIT_RGBF, 61, 37);
     if (test_support::SaveAs(rgbf.get(), folder + "/picture.exr"))
         files.push_back(folder + "/picture.exr");
     std::ofstream out(list);
@@ -127,9 +127,9 @@ std::vector<Seed> MakeSeeds(const std::string& folder)
         return test_support::MakePalette(45, 31, bpp,
                                          [](unsigned x, unsigned y) { return std::uint8_t(x + y); });
     };
-    for (const document::BitmapPtr& dib :
+    for (const pixels::BitmapPtr& dib :
          {colour(24), colour(32), palette(8), palette(4), palette(1),
-          document::BitmapPtr(FreeImage_ConvertTo16Bits565(colour(24).get()))}) {
+          pixels::BitmapPtr(FreeImage_ConvertTo16Bits565(colour(24).get()))}) {
         const std::vector<std::byte> block = document::CopyToHandle(dib.get());
         seeds.push_back({"dib",
                          {reinterpret_cast<const char*>(block.data()),
