@@ -13,7 +13,8 @@
 // Each input is first written to OUTPUT_FOLDER/current.<extension>, so that
 // an input that takes this process down is left there. Prints a figures
 // line every 100 inputs and at the end, then "finished"; exit code 1 when an
-// open outlived the limit.
+// open outlived the limit by more than a second. Inputs of opens that reached
+// the limit are kept in OUTPUT_FOLDER.
 #include "fallback_fixtures.h"
 
 #include "document/clipboard_commands.h"
@@ -141,16 +142,17 @@ std::vector<Seed> MakeSeeds(const std::string& folder)
 
 struct Figures {
     long inputs = 0, opened = 0, openRefused = 0, pasted = 0, pasteRefused = 0;
-    long blocksPasted = 0, blocksRefused = 0, overruns = 0;
+    long blocksPasted = 0, blocksRefused = 0, atLimit = 0, overruns = 0;
     double longest = 0;
 
     void Print(std::size_t seeds, double total) const
     {
         std::printf(
             "inputs %ld seeds %zu opened %ld open-refused %ld pasted %ld paste-refused %ld "
-            "blocks-pasted %ld blocks-refused %ld overruns %ld longest %.3f s total %.1f s\n",
+            "blocks-pasted %ld blocks-refused %ld overruns %ld longest %.3f s total %.1f s at-limit "
+            "%ld\n",
             inputs, seeds, opened, openRefused, pasted, pasteRefused, blocksPasted, blocksRefused,
-            overruns, longest, total);
+            overruns, longest, total, atLimit);
         std::fflush(stdout);
     }
 };
@@ -206,10 +208,14 @@ int main(int argc, char** argv)
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         figures.longest = std::max(figures.longest, seconds);
-        if (seconds * 1000 > double(limits.timeLimit.count()) + 1000) {
-            ++figures.overruns;
+        // Stopped at the limit (a decoder that spins): the input is kept to
+        // look at. Over it by more than the time to stop the helper: a fault.
+        const double limit = double(limits.timeLimit.count()) / 1000;
+        if (seconds >= limit) {
+            ++(seconds > limit + 1 ? figures.overruns : figures.atLimit);
             std::filesystem::copy_file(path,
-                                       output + "/overrun_" + std::to_string(i) + "." + seed.extension,
+                                       output + (seconds > limit + 1 ? "/overrun_" : "/at_limit_") +
+                                           std::to_string(i) + "." + seed.extension,
                                        std::filesystem::copy_options::overwrite_existing);
         }
         const bool took = window.bitmap.Generation() != generation;
