@@ -9,7 +9,8 @@
 #   tools/open_campaign.sh [BUILD_DIR] [COUNT] [JOBS] [OUTPUT]
 # Prints the summed figures: inputs, opens and pastes taken or refused,
 # rounds that ended early (parent crashes or sanitizer stops), sanitizer
-# reports, opens over the wall limit.
+# reports, opens stopped at the wall limit (their inputs kept beside the
+# rounds' logs) and opens over it.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build/asan}
@@ -64,10 +65,11 @@ awk '
     split(last, f, " ")
     for (i = 1; i <= 17; i += 2) if (f[i] != "seeds") t[f[i]] += f[i + 1]
     if (f[20] + 0 > longest) longest = f[20] + 0
+    t["at-limit"] += f[26]
     last = ""; finished = 0
   }
   END {
     end()
-    printf "rounds %d ended-early %d inputs %d opened %d open-refused %d pasted %d paste-refused %d blocks-pasted %d blocks-refused %d overruns %d longest %.3f s\n", rounds, early, t["inputs"], t["opened"], t["open-refused"], t["pasted"], t["paste-refused"], t["blocks-pasted"], t["blocks-refused"], t["overruns"], longest
+    printf "rounds %d ended-early %d inputs %d opened %d open-refused %d pasted %d paste-refused %d blocks-pasted %d blocks-refused %d at-limit %d overruns %d longest %.3f s\n", rounds, early, t["inputs"], t["opened"], t["open-refused"], t["pasted"], t["paste-refused"], t["blocks-pasted"], t["blocks-refused"], t["at-limit"], t["overruns"], longest
   }' "$output"/job*/round*.log
 echo "sanitizer-reports $(cat "$output"/job*/round*.err | grep -c 'ERROR: [A-Za-z]*Sanitizer\|runtime error:')"
