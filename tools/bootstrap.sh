@@ -14,7 +14,7 @@ build_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libfreeimage-dev libxmp-dev libsdl2-dev libseccomp-dev
-  libheif-dev libde265-dev libdav1d-dev libjxl-dev
+  libheif-dev libde265-dev libdav1d-dev libjxl-dev libwebp-dev
   xdg-utils
   # Every text of the program is Chinese; a fresh Debian has no font for it.
   fonts-noto-cjk
@@ -23,7 +23,7 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libopencv-dev
   xvfb xauth xclip x11-utils x11-apps xdotool imagemagick
-  libheif-examples libavif-bin libjxl-tools libsdl2-tests libsdl2-image-tests
+  libheif-examples libavif-bin libjxl-tools webp libsdl2-tests libsdl2-image-tests
   clang libclang-rt-14-dev
   # Typed decimals are tested under a comma locale compiled from these sources.
   locales

@@ -11,9 +11,21 @@
 namespace pixels {
 namespace {
 
-// The library brings the angle into [0, 360) one turn at a time; past this
-// size that takes longer than anyone waits, and the library may have it.
-constexpr double kLargestAngle = 1e6;
+// The angle without its whole turns, but for one when it is a whole number
+// of them: the library copies the image for 0 alone and turns (or refuses)
+// any other multiple of 360. It takes the turns off one at a time: around
+// 1e15 degrees that takes hours, from about 1e17 on (and for infinity) it
+// never ends. fmod takes them off at once and exactly, and so does each of
+// the library's steps while the angle is below 2^56 (360 is a multiple of
+// its spacing there): the rest is the library's to the last bit wherever
+// the library finishes. An infinite angle leaves nan, which the library
+// turns into a 1×1 image as it does nan itself.
+double WithoutWholeTurns(double degrees)
+{
+    if (std::fabs(degrees) < 360) return degrees;
+    const double rest = std::fmod(degrees, 360.0);
+    return rest == 0 ? std::copysign(360.0, degrees) : rest;
+}
 
 // The library's order: an exact quarter turn when the angle is nearer to one,
 // then three shears by what is left of it (which may be anything in
@@ -47,13 +59,15 @@ FIBITMAP* RotateAny(FIBITMAP* source, double degrees)
 bool RotatesItself(FIBITMAP* source, double degrees)
 {
     const unsigned bpp = FreeImage_GetBPP(source);
-    // A zero angle is the library's plain copy.
+    const double turn = WithoutWholeTurns(degrees);
+    // A zero angle is the library's plain copy, nan its 1×1 image.
     return FreeImage_HasPixels(source) && FreeImage_GetImageType(source) == FIT_BITMAP &&
-           (bpp == 8 || bpp == 24 || bpp == 32) && degrees != 0 && std::fabs(degrees) < kLargestAngle;
+           (bpp == 8 || bpp == 24 || bpp == 32) && turn != 0 && !std::isnan(turn);
 }
 
 FIBITMAP* RotateBitmap(FIBITMAP* source, double degrees)
 {
+    degrees = WithoutWholeTurns(degrees);
     if (!RotatesItself(source, degrees)) return FreeImage_Rotate(source, degrees, nullptr);
     const unsigned bpp = FreeImage_GetBPP(source);
     // Bitmaps are stored bottom-up, so the library turns the other way round.

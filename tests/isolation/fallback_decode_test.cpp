@@ -7,9 +7,11 @@
 #include "document/clipboard_commands.h"
 #include "document/image_decoder.h"
 #include "isolation/isolated_decoder.h"
+#include "support/bitmap_compare.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
+#include "support/test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,10 @@ const FallbackCase kCases[] = {
      "convert rle8.bmp rle8_ref.png", FIT_BITMAP, 24, 0, 0},
     // Five and six bits widen to eight differently in Qt (shifted) and
     // ImageMagick (scaled): at most seven apart.
+    // A plain 40-byte header: the library reads these itself but stops at
+    // the end-of-line code ImageMagick writes after the last row.
+    {"bmp3_rle8.bmp", "convert rgb.png -colors 200 -compress RLE BMP3:bmp3_rle8.bmp",
+     "bmp3_rle8_ref.png", "convert bmp3_rle8.bmp bmp3_rle8_ref.png", FIT_BITMAP, 24, 0, 0},
     {"rgb565.bmp", "convert rgb.png -define bmp:subtype=RGB565 rgb565.bmp", "rgb565_ref.png",
      "convert rgb565.bmp rgb565_ref.png", FIT_BITMAP, 24, 4, 7},
     {"argb4444.bmp", "convert rgba.png -define bmp:subtype=ARGB4444 argb4444.bmp", "argb4444_ref.png",
@@ -162,7 +168,7 @@ TEST_F(FallbackDecode, AWaitingHelperLeavesTheseInputsToAFreshOne)
 {
     IsolatedDecoder waiting(isolation::FindDecodeHelper(""));
     waiting.StartAhead();
-    for (const char* name : {"lossy.heic", "alpha.jxl", "v5.bmp", "argb4444.bmp"}) {
+    for (const char* name : {"lossy.heic", "alpha.jxl", "v5.bmp", "argb4444.bmp", "bmp3_rle8.bmp"}) {
         SCOPED_TRACE(name);
         const document::DecodeResult expected = decoder_.Decode(file(name), 0);
         ASSERT_EQ(expected.status, LoadStatus::kLoaded);
@@ -174,6 +180,72 @@ TEST_F(FallbackDecode, AWaitingHelperLeavesTheseInputsToAFreshOne)
             waiting.DecodeMemory(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size(), 0);
         ASSERT_EQ(fromMemory.status, LoadStatus::kLoaded);
         EXPECT_EQ(MaxAbsoluteDifference(expected.bitmap.get(), fromMemory.bitmap.get()), 0);
+    }
+}
+
+// A 4-bit run-length bitmap with a 40-byte header as the usual writers
+// lay it out (ImageMagick writes these as 8-bit ones): each row of runs ends
+// with an end-of-line code, the last one too, then end-of-bitmap.
+std::vector<char> Rle4Bitmap(FIBITMAP* palette4)
+{
+    const unsigned width = FreeImage_GetWidth(palette4), height = FreeImage_GetHeight(palette4);
+    std::vector<char> runs;
+    for (unsigned y = 0; y < height; ++y) {  // bottom row first, as the scan lines go
+        const BYTE* line = FreeImage_GetScanLine(palette4, int(y));
+        const auto index = [&](unsigned x) { return (line[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F; };
+        for (unsigned x = 0; x < width;) {
+            unsigned count = 1;
+            while (x + count < width && count < 255 && index(x + count) == index(x)) ++count;
+            runs.push_back(char(count));
+            runs.push_back(char(index(x) << 4 | index(x)));
+            x += count;
+        }
+        runs.insert(runs.end(), {0, 0});
+    }
+    runs.insert(runs.end(), {0, 1});
+    const auto le32 = [](std::vector<char>& out, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));
+    };
+    const std::uint32_t offset = 14 + 40 + 16 * 4;
+    std::vector<char> file = {'B', 'M'};
+    le32(file, offset + std::uint32_t(runs.size()));
+    le32(file, 0);
+    le32(file, offset);
+    for (std::uint32_t v : {40u, width, height}) le32(file, v);
+    file.insert(file.end(), {1, 0, 4, 0});  // one plane, four bits
+    for (std::uint32_t v : {2u, std::uint32_t(runs.size()), 2835u, 2835u, 16u, 0u}) le32(file, v);
+    const RGBQUAD* colours = FreeImage_GetPalette(palette4);
+    for (int i = 0; i < 16; ++i)
+        file.insert(file.end(),
+                    {char(colours[i].rgbBlue), char(colours[i].rgbGreen), char(colours[i].rgbRed), 0});
+    file.insert(file.end(), runs.begin(), runs.end());
+    return file;
+}
+
+// The library reads these itself, the end-of-line code after the last row
+// included; the helper must give its result, not the fallback's.
+TEST_F(FallbackDecode, FourBitRunLengthBitmapsOpenAsTheLibraryReadsThem)
+{
+    // Stripes of runs of every length the picture has.
+    const pixels::BitmapPtr picture = test_support::MakePalette(
+        61, 17, 4, [](unsigned x, unsigned y) { return std::uint8_t((x / (1 + y % 5) + y) % 16); });
+    const std::vector<char> rle4 = Rle4Bitmap(picture.get());
+    const std::string path = file("rle4.bmp");
+    std::ofstream(path, std::ios::binary).write(rle4.data(), std::streamsize(rle4.size()));
+    const document::DecodeResult here = document::DecodeFile(path, 0);
+    ASSERT_EQ(here.status, LoadStatus::kLoaded);
+    EXPECT_EQ(MaxAbsoluteDifference(picture.get(), here.bitmap.get()), 0);
+    for (bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting ? "waiting helper" : "helper per decode");
+        IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
+        if (waiting) decoder.StartAhead();
+        const document::DecodeResult decoded = decoder.Decode(path, 0);
+        ASSERT_EQ(decoded.status, LoadStatus::kLoaded);
+        test_support::ExpectSameBitmap(here.bitmap.get(), decoded.bitmap.get());
+        const document::DecodeResult pasted =
+            decoder.DecodeMemory(reinterpret_cast<const std::byte*>(rle4.data()), rle4.size(), 0);
+        ASSERT_EQ(pasted.status, LoadStatus::kLoaded);
+        test_support::ExpectSameBitmap(here.bitmap.get(), pasted.bitmap.get());
     }
 }
 
@@ -258,7 +330,7 @@ TEST_F(FallbackDecode, DamagedInputsOfTheFallbackFormatsAreDamaged)
     }
 }
 
-// Inputs the mutation campaign (tools/fuzz_fallback.sh) found the helper
+// Inputs the mutation campaign (tools/open_campaign.sh) found the helper
 // dying on, kept so that it stays fixed.
 TEST_F(FallbackDecode, CampaignRegressionInputsEndWithoutASignal)
 {

@@ -155,8 +155,10 @@ TEST(RotateX, TurnsByAnyAngleAndLeavesTheStatusBar)
         unsigned height;
     };
     // 45 degrees: the turned square's diagonal, 100·√2, fits in both directions.
-    for (const Case& c :
-         {Case{"0", 100, 100}, Case{"360", 100, 100}, Case{"90", 100, 100}, Case{"45", 142, 142}}) {
+    // 1e20 degrees are 280 and a whole number of turns (the library's own
+    // count of the turns would never end): 100·(cos 80° + sin 80°).
+    for (const Case& c : {Case{"0", 100, 100}, Case{"360", 100, 100}, Case{"90", 100, 100},
+                          Case{"45", 142, 142}, Case{"1e20", 116, 116}}) {
         FakeWindow window;
         ASSERT_TRUE(window.bitmap.Replace(test_support::MakeColour(
             100, 100, 24, [](unsigned, unsigned) { return test_support::Rgb(200, 200, 200); })));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -15,11 +17,12 @@ using test_support::ImageSize;
 using test_support::ImageVariant;
 
 // Quarter turns either way, angles near the library's 45-degree seams, angles
-// that wrap past whole turns, and angles so small that the library's
-// normalised angle rounds to (or to just under) a full turn.
-const double kAngles[] = {0,   90,    180,   270,   -90,    -180,  -270,   360, 30,
-                          -30, 45.5,  -45.5, 359.9, -720.1, 45,    -45,    135, 225,
-                          315, 44.99, 7.25,  1e-9,  -1e-9,  1e-14, -1e-14, 1e7};
+// that wrap past whole turns (many of them, which the library takes off one
+// at a time), and angles so small that the library's normalised angle
+// rounds to (or to just under) a full turn.
+const double kAngles[] = {0,    90,    180,   270,    -90,    -180, -270, 360,  30,       -30,
+                          45.5, -45.5, 359.9, -720.1, 45,     -45,  135,  225,  315,      44.99,
+                          7.25, 1e-9,  -1e-9, 1e-14,  -1e-14, 1e6,  1e7,  -1e7, 123456.7, -123456.7};
 
 TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
 {
@@ -38,8 +41,7 @@ TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
                 if (variant.ownPath) {
                     EXPECT_TRUE(actual);
                 }
-                EXPECT_EQ(pixels::RotatesItself(source.get(), angle),
-                          variant.ownPath && angle != 0 && angle < 1e6);
+                EXPECT_EQ(pixels::RotatesItself(source.get(), angle), variant.ownPath && angle != 0);
             }
         }
     }
@@ -57,6 +59,44 @@ TEST(RotateBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
             const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
             const BitmapPtr actual(pixels::RotateBitmap(source.get(), angle));
             EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
+        }
+    }
+}
+
+// Angles with which the library's own rotation never ends (or takes hours)
+// finish at once: infinities as the library's nan, huge ones as the rest of
+// their whole turns (worked out by hand).
+TEST(RotateBitmap, AnglesOfAnySizeFinish)
+{
+    document::EnsureFreeImage();
+    std::mt19937 random(5);
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const unsigned bpp : {1u, 4u, 8u, 24u, 32u}) {
+        const BitmapPtr source(test_support::RandomBitmap(FIT_BITMAP, bpp, 23, 17, random));
+        const struct {
+            double angle;
+            double libraryAngle;  // one the library finishes with, for the same result
+        } cases[] = {
+            {kInfinity, nan},
+            {-kInfinity, nan},
+            {nan, nan},
+            {1e20, 280},
+            {-1e20, -280},
+            {-1.5e17, -240},
+            {0x1p60, 136},
+            {7.2e17, 360},  // exactly 2e15 turns: turned by the
+                            // library, not copied
+            {1e300, 360},   // a whole number of turns too
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << bpp << " bits by " << c.angle);
+            const BitmapPtr expected(FreeImage_Rotate(source.get(), c.libraryAngle, nullptr));
+            const BitmapPtr actual(pixels::RotateBitmap(source.get(), c.angle));
+            EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
+            if (bpp >= 8) {
+                EXPECT_TRUE(actual);
+            }
         }
     }
 }

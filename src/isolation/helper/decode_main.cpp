@@ -8,6 +8,7 @@
 #include "isolation/helper/decode_sandbox.h"
 #include "isolation/helper/encode_step.h"
 #include "isolation/helper/fallback_step.h"
+#include "isolation/helper/webp_workers.h"
 #include "isolation/bitmap_wire.h"
 #include "document/freeimage_library.h"
 #include "document/image_decoder.h"
@@ -220,9 +221,10 @@ int main(int argc, char** argv)
 
     // Everything that may open files or start threads happens before the
     // sandbox: the library's plug-in registry, the input's stream and any
-    // fallback reader.
+    // fallback reader; libwebp is told to keep to this thread.
     document::EnsureFreeImage();
     FreeImage_GetFIFCount();
+    isolation::RunWebPWorkersInline();
     if (waitMode) WaitAndDecode(limits);
     if (encodeMode) Encode(FREE_IMAGE_FORMAT(std::atoi(argv[2])), std::atoi(argv[3]), limits);
 

@@ -61,7 +61,12 @@ bool IsBmpVariant(std::span<const std::byte> head)
     const std::uint32_t infoSize = LittleEndian32(head, 14);
     if (infoSize != 12 && infoSize != 40 && infoSize != 64) return true;
     const std::uint32_t compression = LittleEndian32(head, 30);
-    constexpr std::uint32_t kBitFields = 3, kAlphaBitFields = 6;
+    constexpr std::uint32_t kRle8 = 1, kBitFields = 3, kAlphaBitFields = 6;
+    // The library's 8-bit run-length reader fails on an end-of-line code
+    // after the last row, which ImageMagick and most other writers put
+    // there before the end-of-bitmap code (its 4-bit one takes it); it still
+    // reads these files first.
+    if (compression == kRle8) return infoSize != 12;
     return infoSize == 40 && (compression == kBitFields || compression == kAlphaBitFields);
 }
 

@@ -18,8 +18,8 @@ inline constexpr std::size_t kSniffBytes = 64;
 // kHeif: an ISO media file whose file-type box names a HEIF or AVIF brand.
 // kJpegXl: a JPEG XL code stream or container signature.
 // kBmpVariant: a Windows bitmap FreeImage may refuse: an info header other
-// than the 12-, 40- and 64-byte ones it reads, or bit-field compression
-// (masks other than 555/565/888).
+// than the 12-, 40- and 64-byte ones it reads, bit-field compression
+// (masks other than 555/565/888), or 8-bit run-length compression.
 FallbackFormat SniffFallbackFormat(std::span<const std::byte> head);
 
 // The reader module's file name for the format; null for kNone.
