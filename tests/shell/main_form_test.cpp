@@ -11,9 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QToolBar>
+#include <QToolTip>
 
 #include <array>
 #include <functional>
@@ -299,6 +303,28 @@ TEST_F(MainFormTest, TheExerciseItemsReachTheirCommands)
             EXPECT_TRUE(test_support::SamePixels(window.Bitmap().Dib(), direct.bitmap.Dib()));
         }
     }
+}
+
+// The read-out is the view's tooltip alone: the status panels keep what the
+// commands wrote, and no status message appears.
+TEST_F(MainFormTest, HoveringTheImageShowsItsPixelAndLeavesTheStatusBar)
+{
+    OpenFile(WritePicture(8, 8, 24, "hover.png"));
+    std::array<QString, 3> panels;
+    for (int i = 0; i < 3; ++i) panels[i] = window.PanelText(i);
+    window.View()->grab();
+
+    const QPoint centre = window.View()->rect().center();
+    QHelpEvent help(QEvent::ToolTip, centre, window.View()->mapToGlobal(centre));
+    QCoreApplication::sendEvent(window.View(), &help);
+
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral(")  R 9  G 8  B 7")))
+        << QToolTip::text().toStdString();
+    EXPECT_EQ(QToolTip::text(), window.View()->ReadoutAt(centre));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(window.PanelText(i), panels[i]) << i;
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+    QToolTip::hideText();
 }
 
 TEST_F(MainFormTest, ClearFromTheToolBarWithdrawsTheImage)
