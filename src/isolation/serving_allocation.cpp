@@ -23,13 +23,13 @@ struct Pending {
 
 }  // namespace
 
-document::BitmapPtr AllocateServing(std::function<FIBITMAP*()> allocate,
-                                    const std::function<bool()>& between)
+pixels::BitmapPtr AllocateServing(std::function<FIBITMAP*()> allocate,
+                                  const std::function<bool()>& between)
 {
     auto pending = std::make_shared<Pending>();
     try {
         std::thread([pending, allocate = std::move(allocate)] {
-            document::BitmapPtr dib(allocate());
+            pixels::BitmapPtr dib(allocate());
             std::lock_guard lock(pending->mutex);
             // Nobody takes it any more: it goes with this thread.
             if (pending->abandoned) return;
@@ -50,7 +50,7 @@ document::BitmapPtr AllocateServing(std::function<FIBITMAP*()> allocate,
             return nullptr;
         }
     }
-    return document::BitmapPtr(pending->dib);
+    return pixels::BitmapPtr(pending->dib);
 }
 
 }  // namespace isolation

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 
 #include <functional>
 
@@ -12,7 +12,7 @@ namespace isolation {
 // meanwhile on this one. When `between` answers false the wait is given up
 // and null returned at once; the allocation then finishes unseen and frees
 // what it got.
-document::BitmapPtr AllocateServing(std::function<FIBITMAP*()> allocate,
-                                    const std::function<bool()>& between);
+pixels::BitmapPtr AllocateServing(std::function<FIBITMAP*()> allocate,
+                                  const std::function<bool()>& between);
 
 }  // namespace isolation

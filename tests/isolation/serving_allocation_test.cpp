@@ -18,7 +18,7 @@ TEST(ServingAllocation, TurnsGoOnWhileItAllocatesAndTheResultArrives)
     std::promise<void> go;
     std::shared_future<void> started = go.get_future().share();
     int turns = 0;
-    const document::BitmapPtr dib = isolation::AllocateServing(
+    const pixels::BitmapPtr dib = isolation::AllocateServing(
         [started] {
             started.wait_for(10s);
             return FreeImage_Allocate(5, 3, 24);
@@ -39,7 +39,7 @@ TEST(ServingAllocation, GivingUpDoesNotWaitForTheAllocation)
     std::shared_future<void> released = go.get_future().share();
     auto finished = std::make_shared<std::atomic<bool>>(false);
     int turns = 0;
-    const document::BitmapPtr dib = isolation::AllocateServing(
+    const pixels::BitmapPtr dib = isolation::AllocateServing(
         [released, finished] {
             released.wait_for(10s);
             FIBITMAP* allocated = FreeImage_Allocate(5, 3, 24);
