@@ -9,8 +9,8 @@
 
 namespace {
 
-using document::BitmapPtr;
 using document::PixelReadout;
+using pixels::BitmapPtr;
 using test_support::Rgb;
 
 // A non-standard image of 3 x 2 whose top-right pixel (2, 0) is set by `set`

@@ -15,7 +15,7 @@ namespace exercise_check {
 
 namespace {
 
-using document::BitmapPtr;
+using pixels::BitmapPtr;
 using test_support::FakeWindow;
 using Colour = std::array<int, 3>;  // red, green, blue
 using ColourFn = std::function<Colour(unsigned x, unsigned y)>;

@@ -1,6 +1,6 @@
 #include "exercises/reference_solutions.h"
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 #include "document/free_win_bitmap.h"
 #include "platform/number_parse.h"
 
@@ -16,7 +16,7 @@ void ReferenceMedianFilter(DocumentWindow& window)
     const unsigned bpp = bitmap.GetBitsPerPixel();
     if (bitmap.GetImageType() != FIT_BITMAP || (bpp != 8 && bpp != 24 && bpp != 32)) return;
     FIBITMAP* source = bitmap.Dib();
-    document::BitmapPtr result(FreeImage_Clone(source));
+    pixels::BitmapPtr result(FreeImage_Clone(source));
     const int width = int(bitmap.GetWidth()), height = int(bitmap.GetHeight());
     const unsigned step = bpp / 8, pitch = FreeImage_GetPitch(source);
     const BYTE* in = FreeImage_GetBits(source);

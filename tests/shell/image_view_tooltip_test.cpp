@@ -69,7 +69,7 @@ const ViewCase kCases[] = {
      QSize(20, 30)},
 };
 
-document::BitmapPtr Make(const ViewCase& c)
+pixels::BitmapPtr Make(const ViewCase& c)
 {
     if (c.grey)
         return test_support::MakeGrey8(c.width, c.height, [&](unsigned x, unsigned y) {

@@ -258,7 +258,7 @@ TEST_F(MainFormTest, OpeningTheSimpleSubmenuRefreshesTheDepthPanel)
 // prompt cancelled), and for the filters the same pixels.
 TEST_F(MainFormTest, TheExerciseItemsReachTheirCommands)
 {
-    const document::BitmapPtr picture = test_support::MakeColour(9, 7, 24, [](unsigned x, unsigned y) {
+    const pixels::BitmapPtr picture = test_support::MakeColour(9, 7, 24, [](unsigned x, unsigned y) {
         return test_support::Rgb(std::uint8_t(x * 29), std::uint8_t(y * 31 + x * x),
                                  std::uint8_t((x ^ y) * 17));
     });
@@ -278,7 +278,7 @@ TEST_F(MainFormTest, TheExerciseItemsReachTheirCommands)
         SCOPED_TRACE(c.item);
         OpenFile(dir.File("exercise.png"));
         test_support::FakeWindow direct;
-        ASSERT_TRUE(direct.bitmap.Replace(document::BitmapPtr(FreeImage_Clone(window.Bitmap().Dib()))));
+        ASSERT_TRUE(direct.bitmap.Replace(pixels::BitmapPtr(FreeImage_Clone(window.Bitmap().Dib()))));
         dialogs.messages.clear();
         dialogs.prompts.clear();
 

@@ -23,7 +23,7 @@ TEST(ReadoutScreenshot, HoveringTheImageShowsTheValueUnderThePointer)
 {
     const struct {
         const char* name;
-        document::BitmapPtr (*make)();
+        pixels::BitmapPtr (*make)();
         QPoint pointer;  // in the view
         QString expected;
     } cases[] = {
