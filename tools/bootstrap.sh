@@ -7,7 +7,7 @@
 #                             sanitizers: quicker, for working on a command)
 #   tools/bootstrap.sh exercise [MeanFilter|MedianFilter|GaussianNoise]
 #                             the exercise loop: build only the program and
-#                             the commands' tests in build/debug, then run the
+#                             the exercises' tests in build/debug, then run the
 #                             tests of one exercise (all three without a name)
 #   tools/bootstrap.sh grade  the teachers' checker: build the exercises'
 #                             checks in build/debug and run them
@@ -83,8 +83,8 @@ case "$mode" in
     ;;
   exercise | grade)
     # Only what working on (or grading) an exercise needs: the program and
-    # the commands' tests, not the sandbox readers', dialogs' or package
-    # tests of a full build. The tree is configured once; later runs only
+    # the exercises' tests, not the other commands', sandbox readers',
+    # dialogs' or package tests of a full build. The tree is configured once; later runs only
     # rebuild what changed, which keeps the loop within seconds.
     install_missing "${build_packages[@]}" libgtest-dev libgmock-dev
     checks=OFF
@@ -100,7 +100,7 @@ case "$mode" in
       # --no-tests=error: a tree without the checks must not pass as graded.
       exec ctest -L exercises --no-tests=error --output-on-failure
     fi
-    cmake --build . --target dipbench operations_tests
+    cmake --build . --target dipbench exercise_tests
     exec ctest -R "${2:-MeanFilter|MedianFilter|GaussianNoise}" --no-tests=error --output-on-failure
     ;;
   *)
