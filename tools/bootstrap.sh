@@ -5,6 +5,13 @@
 #   tools/bootstrap.sh test   build with AddressSanitizer + UBSan and run CTest
 #   tools/bootstrap.sh debug  build a plain Debug tree with the tests (no
 #                             sanitizers: quicker, for working on a command)
+#   tools/bootstrap.sh exercise [MeanFilter|MedianFilter|GaussianNoise]
+#                             the exercise loop: build only the program and
+#                             the exercises' tests in build/debug, then run the
+#                             tests of one exercise (all three without a name)
+#   tools/bootstrap.sh grade  the teachers' checker: build the exercises'
+#                             checks in build/debug and run them
+#                             (ctest -L exercises)
 set -euo pipefail
 
 mode=${1:-}
@@ -76,8 +83,30 @@ case "$mode" in
       -DCMAKE_BUILD_TYPE=Debug -DDIPBENCH_BUILD_TESTS=ON "${launcher[@]}"
     cmake --build "$root/build/debug"
     ;;
+  exercise | grade)
+    # Only what working on (or grading) an exercise needs: the program and
+    # the exercises' tests, not the other commands', sandbox readers',
+    # dialogs' or package tests of a full build. The tree is configured once; later runs only
+    # rebuild what changed, which keeps the loop within seconds.
+    install_missing "${build_packages[@]}" libgtest-dev libgmock-dev
+    checks=OFF
+    [[ $mode == grade ]] && checks=ON
+    if [[ ! -f "$root/build/debug/build.ninja" ]] ||
+      ! grep -qx "DIPBENCH_EXERCISE_CHECKS:BOOL=$checks" "$root/build/debug/CMakeCache.txt"; then
+      cmake -S "$root" -B "$root/build/debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DDIPBENCH_BUILD_TESTS=ON -DDIPBENCH_EXERCISE_CHECKS=$checks "${launcher[@]}"
+    fi
+    cd "$root/build/debug"
+    if [[ $mode == grade ]]; then
+      cmake --build . --target exercise_checks
+      # --no-tests=error: a tree without the checks must not pass as graded.
+      exec ctest -L exercises --no-tests=error --output-on-failure
+    fi
+    cmake --build . --target dipbench exercise_tests
+    exec ctest -R "${2:-MeanFilter|MedianFilter|GaussianNoise}" --no-tests=error --output-on-failure
+    ;;
   *)
-    echo "usage: $0 run|test|debug" >&2
+    echo "usage: $0 run|test|debug|exercise [name]|grade" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,7 @@
 #include "document/display_sampler.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <cstdint>
 #include <vector>
@@ -18,7 +19,7 @@ std::vector<unsigned> NearestMap(unsigned source, int destination)
 {
     std::vector<unsigned> map(destination);
     for (int i = 0; i < destination; ++i)
-        map[i] = unsigned((std::uint64_t(i) * source) / unsigned(destination));
+        map[i] = NearestSource(unsigned(i), source, unsigned(destination));
     return map;
 }
 
@@ -112,6 +113,22 @@ QImage SampleNearest(FIBITMAP* dib, int width, int height)
         }
     }
     return out;
+}
+
+std::optional<QPoint> ShownSource(const QSize& source, const QRect& rect, qreal ratio,
+                                  const QPointF& point)
+{
+    const QSize sampled = DeviceSize(rect.size(), ratio);
+    if (source.isEmpty() || sampled.isEmpty()) return std::nullopt;
+    // The sampled picture is placed at the rectangle's corner in device
+    // pixels; the point falls in the device pixel that contains it.
+    const QPoint origin = (QPointF(rect.topLeft()) * ratio).toPoint();
+    const std::int64_t x = static_cast<std::int64_t>(std::floor(point.x() * ratio)) - origin.x();
+    const std::int64_t y = static_cast<std::int64_t>(std::floor(point.y() * ratio)) - origin.y();
+    if (x < 0 || y < 0 || x >= sampled.width() || y >= sampled.height()) return std::nullopt;
+    return QPoint(
+        int(NearestSource(unsigned(x), unsigned(source.width()), unsigned(sampled.width()))),
+        int(NearestSource(unsigned(y), unsigned(source.height()), unsigned(sampled.height()))));
 }
 
 }  // namespace document

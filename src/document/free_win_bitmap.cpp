@@ -90,7 +90,7 @@ bool TFreeWinBitmap::Draw(QPainter& painter, const QRect& rect)
     // widget's device geometry) and marked with the ratio, so Qt copies it
     // 1:1 instead of enlarging a logical-pixel picture.
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    const QSize deviceSize = rect.size() * ratio;
+    const QSize deviceSize = document::DeviceSize(rect.size(), ratio);
     if (deviceSize.isEmpty()) return false;
     if (FView.isNull() || FViewGeneration != Generation() || FView.size() != deviceSize) {
         if (!EnsureDisplayDib()) return false;

@@ -4,7 +4,7 @@
 
 namespace operations {
 
-void mniGaussianNoiseClick(DocumentWindow& window)
+void mniGaussianNoiseClick(DocumentWindow& window, platform::RandomSource&)
 {
     ShowUnfinishedNotice(window);
 }

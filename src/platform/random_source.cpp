@@ -13,6 +13,11 @@ int RandomSource::Range(int a, int b)
     return static_cast<int>(dist(engine_));
 }
 
+double RandomSource::StandardNormal()
+{
+    return normal_(engine_);
+}
+
 RandomSource& ProgramRandom()
 {
     static RandomSource source(static_cast<std::uint64_t>(

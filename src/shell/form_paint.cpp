@@ -5,11 +5,11 @@
 
 #include <QPainter>
 
-void FormPaint(QPainter& painter, TFreeWinBitmap& bitmap, const QSize& client)
+QRect FormPaint(QPainter& painter, TFreeWinBitmap& bitmap, const QSize& client)
 {
     if (!bitmap.IsValid()) {
         painter.fillRect(QRect(QPoint(0, 0), client), kWindowColour);
-        return;
+        return {};
     }
     const ViewFit fit =
         FitImage(int(bitmap.GetWidth()), int(bitmap.GetHeight()), client.width(), client.height());
@@ -18,8 +18,10 @@ void FormPaint(QPainter& painter, TFreeWinBitmap& bitmap, const QSize& client)
     // colour, or the previous picture would stay on screen.
     for (const QRect& strip : fit.strips)
         if (!strip.isEmpty()) painter.fillRect(strip, kWindowColour);
-    if (fit.image.isEmpty()) return;
+    if (fit.image.isEmpty()) return {};
     // An image the library cannot convert for display is shown as window
     // colour rather than as whatever was on screen before.
-    if (!bitmap.Draw(painter, fit.image)) painter.fillRect(fit.image, kWindowColour);
+    if (bitmap.Draw(painter, fit.image)) return fit.image;
+    painter.fillRect(fit.image, kWindowColour);
+    return {};
 }

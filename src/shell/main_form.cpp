@@ -416,7 +416,7 @@ void TFrm_Main::mniSaltPepperClick()
 }
 void TFrm_Main::mniGaussianNoiseClick()
 {
-    operations::mniGaussianNoiseClick(*this);
+    operations::mniGaussianNoiseClick(*this, platform::ProgramRandom());
 }
 void TFrm_Main::mniAverageFltClick()
 {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,6 +45,50 @@ TEST(RandomSource, TheWidestRangeNeitherOverflowsNorReachesItsUpperBound)
     EXPECT_TRUE(negative && positive);
 }
 
+// A seeded run of many draws against the normal distribution's known
+// figures: its mean and spread, and how much of it lies within one, two and
+// three standard deviations. A uniform or triangular draw scaled to the same
+// spread misses the shares; a forgotten scale or shift misses the moments.
+TEST(RandomSource, StandardNormalDrawsHaveTheNormalDistributionsShape)
+{
+    platform::RandomSource random(2024);
+    constexpr int kDraws = 200000;
+    double sum = 0.0, squares = 0.0;
+    int within1 = 0, within2 = 0, within3 = 0;
+    for (int i = 0; i < kDraws; ++i) {
+        const double z = random.StandardNormal();
+        ASSERT_TRUE(std::isfinite(z));
+        sum += z;
+        squares += z * z;
+        within1 += std::abs(z) < 1.0;
+        within2 += std::abs(z) < 2.0;
+        within3 += std::abs(z) < 3.0;
+    }
+    const double mean = sum / kDraws;
+    const double deviation = std::sqrt(squares / kDraws - mean * mean);
+    // Each bound is more than four standard errors of its figure wide.
+    EXPECT_NEAR(mean, 0.0, 0.01);
+    EXPECT_NEAR(deviation, 1.0, 0.008);
+    EXPECT_NEAR(double(within1) / kDraws, 0.6827, 0.005);
+    EXPECT_NEAR(double(within2) / kDraws, 0.9545, 0.002);
+    EXPECT_NEAR(double(within3) / kDraws, 0.9973, 0.0006);
+}
+
+TEST(RandomSource, OneSeedRepeatsItsNormalAndUniformDrawsAndAnotherDoesNot)
+{
+    const auto draws = [](std::uint64_t seed) {
+        platform::RandomSource random(seed);
+        std::vector<double> out;
+        for (int i = 0; i < 9; ++i) {
+            out.push_back(random.StandardNormal());
+            out.push_back(random.Range(0, 1000));
+        }
+        return out;
+    };
+    EXPECT_EQ(draws(7), draws(7));
+    EXPECT_NE(draws(7), draws(8));
+}
+
 std::string FirstDrawsOfOneRun()
 {
     std::string out;
@@ -66,9 +112,12 @@ TEST(ProgramRandom, IsOneGeneratorThatGoesOnRatherThanStartingAgain)
 {
     platform::RandomSource& generator = platform::ProgramRandom();
     EXPECT_EQ(&platform::ProgramRandom(), &generator);
+    generator.StandardNormal();               // leaves the second of a pair waiting
     platform::RandomSource copy = generator;  // the state it has reached
     const int next = copy.Range(0, 1 << 30);
+    const double normal = copy.StandardNormal();
     EXPECT_EQ(platform::ProgramRandom().Range(0, 1 << 30), next);
+    EXPECT_EQ(platform::ProgramRandom().StandardNormal(), normal);
 }
 
 }  // namespace

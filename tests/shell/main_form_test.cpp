@@ -2,16 +2,25 @@
 
 #include "document/common.h"
 #include "document/free_win_bitmap.h"
+#include "operations/gaussian_noise_command.h"
+#include "operations/mean_filter_command.h"
+#include "operations/median_filter_command.h"
 #include "shell/image_view.h"
+#include "support/fake_window.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QToolBar>
+#include <QToolTip>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -244,16 +253,78 @@ TEST_F(MainFormTest, OpeningTheSimpleSubmenuRefreshesTheDepthPanel)
     EXPECT_EQ(window.Bitmap().GetBitsPerPixel(), 8u);
 }
 
-TEST_F(MainFormTest, TheUnfinishedItemsEachShowTheNoticeOnce)
+// The three exercise items do what their commands do when called directly,
+// whatever a student has written there: the same messages and prompts (each
+// prompt cancelled), and for the filters the same pixels.
+TEST_F(MainFormTest, TheExerciseItemsReachTheirCommands)
 {
-    for (const char* item : {"mniGaussianNoise", "mniAverageFlt", "mniMediumFlt"}) {
+    const pixels::BitmapPtr picture = test_support::MakeColour(9, 7, 24, [](unsigned x, unsigned y) {
+        return test_support::Rgb(std::uint8_t(x * 29), std::uint8_t(y * 31 + x * x),
+                                 std::uint8_t((x ^ y) * 17));
+    });
+    ASSERT_TRUE(test_support::SaveAs(picture.get(), dir.File("exercise.png")));
+    platform::RandomSource random(5);
+    const struct {
+        const char* item;
+        std::function<void(DocumentWindow&)> command;
+        bool deterministic;
+    } cases[] = {
+        {"mniAverageFlt", operations::mniAverageFltClick, true},
+        {"mniMediumFlt", operations::mniMediumFltClick, true},
+        {"mniGaussianNoise", [&](DocumentWindow& w) { operations::mniGaussianNoiseClick(w, random); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        OpenFile(dir.File("exercise.png"));
+        test_support::FakeWindow direct;
+        ASSERT_TRUE(direct.bitmap.Replace(pixels::BitmapPtr(FreeImage_Clone(window.Bitmap().Dib()))));
         dialogs.messages.clear();
-        Action(item)->trigger();
-        ASSERT_EQ(dialogs.messages.size(), 1u) << item;
-        EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("未实现，请自行完成")) << item;
-        EXPECT_EQ(dialogs.messages[0].caption, QStringLiteral("UNFINISHED")) << item;
-        EXPECT_EQ(dialogs.messages[0].icon, platform::MessageIcon::kWarning) << item;
+        dialogs.prompts.clear();
+
+        Action(c.item)->trigger();
+        c.command(direct);
+
+        ASSERT_EQ(dialogs.messages.size(), direct.dialogs.messages.size());
+        for (std::size_t i = 0; i < dialogs.messages.size(); ++i) {
+            EXPECT_EQ(dialogs.messages[i].text, direct.dialogs.messages[i].text);
+            EXPECT_EQ(dialogs.messages[i].caption, direct.dialogs.messages[i].caption);
+            EXPECT_EQ(dialogs.messages[i].icon, direct.dialogs.messages[i].icon);
+        }
+        ASSERT_EQ(dialogs.prompts.size(), direct.dialogs.prompts.size());
+        for (std::size_t i = 0; i < dialogs.prompts.size(); ++i) {
+            EXPECT_EQ(dialogs.prompts[i].caption, direct.dialogs.prompts[i].caption);
+            EXPECT_EQ(dialogs.prompts[i].label, direct.dialogs.prompts[i].label);
+        }
+        EXPECT_EQ(window.Bitmap().GetWidth(), direct.bitmap.GetWidth());
+        EXPECT_EQ(window.Bitmap().GetHeight(), direct.bitmap.GetHeight());
+        EXPECT_EQ(window.Bitmap().GetBitsPerPixel(), direct.bitmap.GetBitsPerPixel());
+        if (c.deterministic) {
+            EXPECT_TRUE(test_support::SamePixels(window.Bitmap().Dib(), direct.bitmap.Dib()));
+        }
     }
+}
+
+// The read-out is the view's tooltip alone: the status panels keep what the
+// commands wrote, and no status message appears.
+TEST_F(MainFormTest, HoveringTheImageShowsItsPixelAndLeavesTheStatusBar)
+{
+    OpenFile(WritePicture(8, 8, 24, "hover.png"));
+    std::array<QString, 3> panels;
+    for (int i = 0; i < 3; ++i) panels[i] = window.PanelText(i);
+    window.View()->grab();
+
+    const QPoint centre = window.View()->rect().center();
+    QHelpEvent help(QEvent::ToolTip, centre, window.View()->mapToGlobal(centre));
+    QCoreApplication::sendEvent(window.View(), &help);
+
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral(")  R 9  G 8  B 7")))
+        << QToolTip::text().toStdString();
+    EXPECT_EQ(QToolTip::text(), window.View()->ReadoutAt(centre));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(window.PanelText(i), panels[i]) << i;
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+    QToolTip::hideText();
 }
 
 TEST_F(MainFormTest, ClearFromTheToolBarWithdrawsTheImage)

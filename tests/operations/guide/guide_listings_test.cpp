@@ -47,9 +47,11 @@ TEST(AddingACommandGuide, ShowsTheSampleAndItsTestAsTheyAre)
             << listing;
         sources.insert(source);
     }
-    EXPECT_EQ(sources, (std::set<std::string>{"src/shell/main_form.cpp",
+    EXPECT_EQ(sources, (std::set<std::string>{"src/operations/noise_command.cpp",
+                                              "src/platform/random_source.h", "src/shell/main_form.cpp",
                                               "tests/operations/guide/sample_mean_filter.cpp",
-                                              "tests/operations/guide/sample_mean_filter_test.cpp"}));
+                                              "tests/operations/guide/sample_mean_filter_test.cpp",
+                                              "tests/operations/noise_command_test.cpp"}));
 }
 
 }  // namespace

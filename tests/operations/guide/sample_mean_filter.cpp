@@ -13,14 +13,17 @@ void MeanFilter3x3(const std::uint8_t* source, std::uint8_t* target, unsigned wi
 {
     for (unsigned y = 0; y < height; ++y) {
         for (unsigned x = 0; x < width; ++x) {
-            // At the border only the neighbours inside the image count.
-            const unsigned left = x > 0 ? x - 1 : 0, right = std::min(x + 1, width - 1);
-            const unsigned low = y > 0 ? y - 1 : 0, high = std::min(y + 1, height - 1);
-            unsigned sum = 0, count = 0;
-            for (unsigned ny = low; ny <= high; ++ny)
-                for (unsigned nx = left; nx <= right; ++nx, ++count)
+            // At the border the edge is replicated: a neighbour outside the
+            // image takes the level of the nearest pixel inside, so every
+            // pixel has nine neighbours.
+            unsigned sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = std::clamp(int(x) + dx, 0, int(width) - 1);
+                    const int ny = std::clamp(int(y) + dy, 0, int(height) - 1);
                     sum += source[ny * pitch + nx * step];
-            target[y * pitch + x * step] = std::uint8_t((sum + count / 2) / count);
+                }
+            target[y * pitch + x * step] = std::uint8_t((sum + 4) / 9);
         }
     }
 }

@@ -28,7 +28,7 @@ void PrintTo(const MeanCase& c, std::ostream* os)
 
 class MeanFilterCases : public testing::TestWithParam<MeanCase> {};
 
-TEST_P(MeanFilterCases, AveragesEachNeighbourhoodInsideTheImage)
+TEST_P(MeanFilterCases, AveragesEachNeighbourhoodWithTheEdgeReplicated)
 {
     const MeanCase& c = GetParam();
     std::vector<std::uint8_t> output(c.input.size());
@@ -40,10 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
     Planes, MeanFilterCases,
     testing::Values(
         MeanCase{"Flat", 3, 2, {200, 200, 200, 200, 200, 200}, {200, 200, 200, 200, 200, 200}},
-        // Corners average 4 pixels, edges 6, the centre 9; 90 / 4 = 22.5 rounds up.
-        MeanCase{
-            "LoneBrightPixel", 3, 3, {0, 0, 0, 0, 90, 0, 0, 0, 0}, {23, 15, 23, 15, 10, 15, 23, 15, 23}},
-        MeanCase{"OneRow", 4, 1, {0, 30, 60, 90}, {15, 30, 60, 75}},
+        // Replicated, the corner counts 4 times in its own neighbourhood and
+        // twice in the edges' beside it: 380 / 9 = 42.2, 190 / 9 = 21.1, and
+        // the centre's 95 / 9 = 10.6 rounds up.
+        MeanCase{"BrightCorner", 3, 3, {95, 0, 0, 0, 0, 0, 0, 0, 0}, {42, 21, 0, 21, 11, 0, 0, 0, 0}},
+        // One row counts three times; the ends count twice in their own.
+        MeanCase{"OneRow", 4, 1, {0, 30, 60, 90}, {10, 30, 60, 80}},
         MeanCase{"OnePixel", 1, 1, {77}, {77}}),
     [](const testing::TestParamInfo<MeanCase>& info) { return info.param.name; });
 
@@ -51,11 +53,11 @@ TEST(SampleMeanFilter, FiltersGreyInPlaceShowsTheDepthAndRepaints)
 {
     FakeWindow window;
     ASSERT_TRUE(window.bitmap.Replace(test_support::MakeGrey8(
-        3, 3, [](unsigned x, unsigned y) { return x == 1 && y == 1 ? 90 : 0; })));
+        3, 3, [](unsigned x, unsigned y) { return x == 0 && y == 0 ? 95 : 0; })));
     guide_sample::mniAverageFltClick(window);
     EXPECT_EQ(window.bitmap.GetBitsPerPixel(), 8u);
-    EXPECT_EQ(PixelAt(window.bitmap.Dib(), 0, 0).rgbRed, 23);
-    EXPECT_EQ(PixelAt(window.bitmap.Dib(), 1, 1).rgbRed, 10);
+    EXPECT_EQ(PixelAt(window.bitmap.Dib(), 0, 0).rgbRed, 42);
+    EXPECT_EQ(PixelAt(window.bitmap.Dib(), 1, 1).rgbRed, 11);
     EXPECT_EQ(window.panels[DocumentWindow::kDepthPanel], "图像位深：8");
     EXPECT_EQ(window.repaints, 1);
     EXPECT_EQ(window.busyPeriods, 1);
@@ -71,9 +73,9 @@ TEST(SampleMeanFilter, FiltersEachColourChannelAndKeepsAlpha)
     })));
     guide_sample::mniAverageFltClick(window);
     const RGBQUAD corner = PixelAt(window.bitmap.Dib(), 0, 0);
-    EXPECT_EQ(corner.rgbRed, 23);
+    EXPECT_EQ(corner.rgbRed, 10);  // 90 / 9
     EXPECT_EQ(corner.rgbGreen, 50);
-    EXPECT_EQ(corner.rgbBlue, 68);  // (3 × 90) / 4 = 67.5
+    EXPECT_EQ(corner.rgbBlue, 80);  // (8 × 90) / 9
     EXPECT_EQ(corner.rgbReserved, 0);
     EXPECT_EQ(PixelAt(window.bitmap.Dib(), 2, 0).rgbReserved, 200);
 }

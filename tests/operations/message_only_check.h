@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace test_support {
 
-// A command left for students: it shows the unfinished notice and nothing
-// else happens (no change, prompt, repaint, busy cursor or status text).
-inline void ExpectOnlyTheUnfinishedNotice(void (*command)(DocumentWindow&))
+// Runs `command` on a small grey image and expects it to answer with the one
+// message `expected` and nothing else: no change, prompt, repaint, busy
+// cursor or status text.
+inline void ExpectOnlyTheMessage(const std::function<void(DocumentWindow&)>& command,
+                                 const struct RecordingDialogs::Message& expected)
 {
     FakeWindow window;
     ASSERT_TRUE(window.bitmap.Replace(
@@ -20,9 +24,9 @@ inline void ExpectOnlyTheUnfinishedNotice(void (*command)(DocumentWindow&))
     command(window);
 
     ASSERT_EQ(window.dialogs.messages.size(), 1u);
-    EXPECT_EQ(window.dialogs.messages[0].text, "未实现，请自行完成");
-    EXPECT_EQ(window.dialogs.messages[0].caption, "UNFINISHED");
-    EXPECT_EQ(window.dialogs.messages[0].icon, platform::MessageIcon::kWarning);
+    EXPECT_EQ(window.dialogs.messages[0].text, expected.text);
+    EXPECT_EQ(window.dialogs.messages[0].caption, expected.caption);
+    EXPECT_EQ(window.dialogs.messages[0].icon, expected.icon);
     EXPECT_TRUE(window.dialogs.prompts.empty());
     EXPECT_TRUE(SamePixels(window.bitmap.Dib(), before.get()));
     EXPECT_EQ(window.bitmap.Generation(), generation);
