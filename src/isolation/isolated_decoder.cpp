@@ -2,7 +2,9 @@
 
 #include "isolation/decode_protocol.h"
 #include "isolation/bitmap_wire.h"
+#include "isolation/descriptor.h"
 #include "isolation/launch_helper.h"
+#include "isolation/wait_for_helper.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -33,26 +35,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the wait hook runs while the helper works.
-constexpr std::chrono::milliseconds kWaitSlice{10};
 // Below this a result file is freed in a moment.
 constexpr long long kLargeFile = 64ll << 20;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 DecodeResult Failed(LoadStatus status = LoadStatus::kDamaged)
 {
@@ -74,15 +58,6 @@ void CloseInBackground(Descriptor& file)
     } catch (const std::system_error&) {
         // Closed here after all.
     }
-}
-
-bool Reaped(int pid, int& waitStatus)
-{
-    int result;
-    do {
-        result = waitpid(pid, &waitStatus, 0);
-    } while (result < 0 && errno == EINTR);
-    return result == pid;
 }
 
 }  // namespace
@@ -197,26 +172,7 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
 
 bool IsolatedDecoder::WaitForExit(int pid, int& waitStatus, Clock::time_point deadline)
 {
-    Descriptor exitNotice(int(syscall(SYS_pidfd_open, pid, 0)));
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        const int slice = int(std::clamp(left, std::chrono::milliseconds(0), kWaitSlice).count());
-        // Without a process descriptor (kernels before 5.3) poll() only
-        // sleeps and the status is polled instead.
-        pollfd wait{exitNotice.get(), POLLIN, 0};
-        poll(&wait, 1, slice);
-        if (exitNotice.get() >= 0) {
-            if (wait.revents) return Reaped(pid, waitStatus);
-        } else if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
-            return true;
-        }
-        if (Clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            Reaped(pid, waitStatus);
-            return false;
-        }
-        if (waitHook_) waitHook_();
-    }
+    return WaitForHelper(pid, waitStatus, deadline, waitHook_);
 }
 
 std::string FindDecodeHelper(const std::string& programPath)

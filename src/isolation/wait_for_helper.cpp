@@ -1,0 +1,56 @@
+#include "isolation/wait_for_helper.h"
+
+#include "isolation/descriptor.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace isolation {
+namespace {
+
+// How often the wait hook runs while the helper works.
+constexpr std::chrono::milliseconds kWaitSlice{10};
+
+bool Reaped(pid_t pid, int& waitStatus)
+{
+    int result;
+    do {
+        result = waitpid(pid, &waitStatus, 0);
+    } while (result < 0 && errno == EINTR);
+    return result == pid;
+}
+
+}  // namespace
+
+bool WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_point deadline,
+                   const std::function<void()>& hook)
+{
+    using Clock = std::chrono::steady_clock;
+    Descriptor exitNotice(int(syscall(SYS_pidfd_open, pid, 0)));
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const int slice = int(std::clamp(left, std::chrono::milliseconds(0), kWaitSlice).count());
+        // Without a process descriptor (kernels before 5.3) poll() only
+        // sleeps and the status is polled instead.
+        pollfd wait{exitNotice.get(), POLLIN, 0};
+        poll(&wait, 1, slice);
+        if (exitNotice.get() >= 0) {
+            if (wait.revents) return Reaped(pid, waitStatus);
+        } else if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            Reaped(pid, waitStatus);
+            return false;
+        }
+        if (hook) hook();
+    }
+}
+
+}  // namespace isolation
