@@ -5,6 +5,7 @@
 #include "bench/ratio.h"
 #include "document/image_decoder.h"
 #include "isolation/isolated_decoder.h"
+#include "platform/huge_pages.h"
 
 #include <libheif/heif.h>
 
@@ -40,6 +41,9 @@ bool LibheifDecode(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    // Both sides with huge pages for large allocations, as the program and
+    // its helpers run.
+    platform::RestartWithHugePages(argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 9;
     char pattern[] = "/tmp/dipbench-heic-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;

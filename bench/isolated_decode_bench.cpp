@@ -7,6 +7,7 @@
 #include "support/process_memory.h"
 #include "document/image_decoder.h"
 #include "isolation/isolated_decoder.h"
+#include "platform/huge_pages.h"
 
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
@@ -158,6 +159,9 @@ void ReportPeakMemory()
 
 int main(int argc, char** argv)
 {
+    // Both sides as the program runs: with huge pages for large allocations
+    // (the helper inherits the setting, as the program's helpers do).
+    platform::RestartWithHugePages(argv);
     char pattern[] = "/tmp/dipbench-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     g_folder = pattern;

@@ -208,7 +208,10 @@ bool TFreeBitmap::ConvertTo24Bits()
 }
 bool TFreeBitmap::ConvertTo32Bits()
 {
-    return ReplaceWith(FreeImage_ConvertTo32Bits);
+    return ReplaceWith([](FIBITMAP* dib) {
+        return FastOrLibrary(fast::TryConvertTo32Bits(dib),
+                             [dib] { return FreeImage_ConvertTo32Bits(dib); });
+    });
 }
 
 bool TFreeBitmap::ConvertToGrayscale()

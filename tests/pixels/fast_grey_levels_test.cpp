@@ -1,6 +1,6 @@
-// Our greyscale conversion and threshold against the library's, over every
-// image kind and the odd sizes, every 24-bit colour, and every level at
-// every threshold.
+// Our depth conversions (greyscale, 8 and 32 bits) and threshold against
+// the library's, over every image kind and the odd sizes, every 24-bit
+// colour, and every level at every threshold.
 #include "pixels/fast/grey_line.h"
 #include "pixels/fast/point_ops.h"
 #include "document/free_bitmap.h"
@@ -63,6 +63,24 @@ TEST(FastGreyLevels, GreyscaleIsTheLibrarysForEveryKind)
     // The 8-bit conversion is the same one for these depths.
     ExpectLibraryResult({"8 bits", FreeImage_ConvertTo8Bits, pixels::fast::TryConvertToGreyscale,
                          [](TFreeBitmap& b) { return b.ConvertTo8Bits(); }, covered});
+}
+
+TEST(FastGreyLevels, ThirtyTwoBitsIsTheLibrarysForEveryKind)
+{
+    ExpectLibraryResult({"32 bits",
+                         FreeImage_ConvertTo32Bits,
+                         pixels::fast::TryConvertTo32Bits,
+                         [](TFreeBitmap& b) { return b.ConvertTo32Bits(); },
+                         {"24-bit"}});
+}
+
+TEST(FastGreyLevels, ThirtyTwoBitsOfEveryColourIsTheLibrarys)
+{
+    const BitmapPtr colours = identity::AllColours(24);
+    const BitmapPtr library(FreeImage_ConvertTo32Bits(colours.get()));
+    const std::optional<BitmapPtr> ours = pixels::fast::TryConvertTo32Bits(colours.get());
+    ASSERT_TRUE(ours && *ours);
+    EXPECT_EQ(Difference(library.get(), ours->get()), "");
 }
 
 TEST(FastGreyLevels, GreyscaleOfEveryColourIsTheLibrarys)

@@ -146,6 +146,7 @@ TEST(FastPointOps, LeavesHeaderOnlyBitmapsToTheLibrary)
     EXPECT_FALSE(pixels::fast::TryFlipVertical(header.get()));
     EXPECT_FALSE(pixels::fast::TryAdjustGamma(header.get(), 2.0));
     EXPECT_FALSE(pixels::fast::TryConvertToGreyscale(header.get()));
+    EXPECT_FALSE(pixels::fast::TryConvertTo32Bits(header.get()));
     EXPECT_FALSE(pixels::fast::TryThreshold(header.get(), 128));
 }
 

@@ -45,35 +45,6 @@ void ThresholdLine(const BYTE* source, BYTE* target, unsigned width, BYTE thresh
     }
 }
 
-// Runs `lineWork(sourceLine, targetLine)` for every row of the two bitmaps
-// of equal height, in row bands for large images.
-template <typename LineWork>
-void ForEachLinePair(FIBITMAP* source, FIBITMAP* target, LineWork&& lineWork)
-{
-    const unsigned height = FreeImage_GetHeight(source);
-    const std::size_t sourcePitch = FreeImage_GetPitch(source);
-    const std::size_t targetPitch = FreeImage_GetPitch(target);
-    const BYTE* const sourceBits = FreeImage_GetBits(source);
-    BYTE* const targetBits = FreeImage_GetBits(target);
-    ForEachRowBand(height, std::uint64_t(sourcePitch) * height,
-                   [=, &lineWork](unsigned first, unsigned last) {
-                       auto work = lineWork;  // see ForEachScanLine
-                       for (unsigned y = first; y < last; ++y)
-                           work(sourceBits + y * sourcePitch, targetBits + y * targetPitch);
-                   });
-}
-
-// The bitmap the library makes for both conversions: allocated blank (a
-// grey ramp palette for 8 bits) with the source's metadata and nothing else
-// of its header.
-BitmapPtr AllocateLike(FIBITMAP* source, int bpp)
-{
-    BitmapPtr target(
-        FreeImage_Allocate(int(FreeImage_GetWidth(source)), int(FreeImage_GetHeight(source)), bpp));
-    if (target) FreeImage_CloneMetadata(target.get(), source);
-    return target;
-}
-
 }  // namespace
 
 std::optional<BitmapPtr> TryConvertToGreyscale(FIBITMAP* dib)

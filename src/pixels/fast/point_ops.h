@@ -40,6 +40,10 @@ bool TryAdjustGamma(FIBITMAP* dib, double gamma);
 // null when the new bitmap cannot be allocated.
 std::optional<BitmapPtr> TryConvertToGreyscale(FIBITMAP* dib);
 
+// FreeImage_ConvertTo32Bits: standard bitmaps of 24 bits, made opaque.
+// Null inside when the new bitmap cannot be allocated.
+std::optional<BitmapPtr> TryConvertTo32Bits(FIBITMAP* dib);
+
 // FreeImage_Threshold: standard bitmaps of 24 and 32 bits and 8-bit ones
 // with a grey ramp palette (black first). Null inside as above.
 std::optional<BitmapPtr> TryThreshold(FIBITMAP* dib, BYTE threshold);

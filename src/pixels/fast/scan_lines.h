@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pixels/bitmap_ptr.h"
 #include "pixels/row_bands.h"
 
 #include <FreeImage.h>
@@ -25,6 +26,37 @@ void ForEachScanLine(FIBITMAP* dib, RowWork&& rowWork)
                        auto work = rowWork;
                        for (unsigned y = first; y < last; ++y) work(bits + y * pitch, y);
                    });
+}
+
+// Runs `lineWork(sourceLine, targetLine)` for every row of the two bitmaps
+// of equal height, in row bands for large images.
+template <typename LineWork>
+void ForEachLinePair(FIBITMAP* source, FIBITMAP* target, LineWork&& lineWork)
+{
+    const unsigned height = FreeImage_GetHeight(source);
+    const std::size_t sourcePitch = FreeImage_GetPitch(source);
+    const std::size_t targetPitch = FreeImage_GetPitch(target);
+    const BYTE* const sourceBits = FreeImage_GetBits(source);
+    BYTE* const targetBits = FreeImage_GetBits(target);
+    ForEachRowBand(height, std::uint64_t(sourcePitch) * height,
+                   [=, &lineWork](unsigned first, unsigned last) {
+                       auto work = lineWork;  // see ForEachScanLine
+                       for (unsigned y = first; y < last; ++y)
+                           work(sourceBits + y * sourcePitch, targetBits + y * targetPitch);
+                   });
+}
+
+// The bitmap the library makes for its depth conversions: allocated blank (a
+// grey ramp palette for 8 bits) with the source's metadata and nothing else
+// of its header.
+inline BitmapPtr AllocateLike(FIBITMAP* source, int bpp, unsigned redMask = 0, unsigned greenMask = 0,
+                              unsigned blueMask = 0)
+{
+    BitmapPtr target(FreeImage_Allocate(int(FreeImage_GetWidth(source)),
+                                        int(FreeImage_GetHeight(source)), bpp, redMask, greenMask,
+                                        blueMask));
+    if (target) FreeImage_CloneMetadata(target.get(), source);
+    return target;
 }
 
 // Whether the library would report a colour palette (rather than a grey
