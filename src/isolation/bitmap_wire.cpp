@@ -343,7 +343,7 @@ bool AddTag(FIBITMAP* dib, const WireTag& wire)
 BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between)
 {
     const BitmapShape& shape = record.shape;
-    // By value: an abandoned allocation outlives the record.
+    // By value: it runs on a thread of its own.
     const auto allocate = [shape, headerOnly = !record.hasPixels] {
         return FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
                                          int(shape.height), int(shape.bpp), shape.red, shape.green,

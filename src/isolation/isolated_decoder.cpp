@@ -2,12 +2,14 @@
 
 #include "isolation/decode_protocol.h"
 #include "isolation/bitmap_wire.h"
+#include "isolation/helper_report.h"
 #include "isolation/launch_helper.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -40,15 +43,17 @@ constexpr long long kLargeFile = 64ll << 20;
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { reset(); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -61,13 +66,25 @@ DecodeResult Failed(LoadStatus status = LoadStatus::kDamaged)
     return result;
 }
 
+// What the system's reason for starting no helper tells the user.
+LoadStatus StartFailure(int error)
+{
+    switch (error) {
+    case EAGAIN:  // RLIMIT_NPROC, or the system's table of processes is full
+    case EMFILE:
+    case ENFILE: return LoadStatus::kNoProcess;
+    case ENOMEM: return LoadStatus::kNoMemory;
+    default: return LoadStatus::kNoDecoder;
+    }
+}
+
 // Closing a result file still holding gigabytes (a read given up at the
 // time limit) frees its pages then and there, which takes seconds: let a
 // thread of its own wait for that instead of the caller's event loop.
 void CloseInBackground(Descriptor& file)
 {
     struct stat info {};
-    if (fstat(file.get(), &info) != 0 || info.st_blocks * 512 < kLargeFile) return;
+    if (file.get() < 0 || fstat(file.get(), &info) != 0 || info.st_blocks * 512 < kLargeFile) return;
     try {
         std::thread([fd = file.get()] { ::close(fd); }).detach();
         file.release();
@@ -85,7 +102,47 @@ bool Reaped(int pid, int& waitStatus)
     return result == pid;
 }
 
+// An end with one of the helper's verdicts, which stands.
+bool GaveVerdict(int waitStatus)
+{
+    if (!WIFEXITED(waitStatus)) return false;
+    const int code = WEXITSTATUS(waitStatus) - kExitStatusBase;
+    return code >= int(LoadStatus::kLoaded) && code <= int(LoadStatus::kTooLarge);
+}
+
+bool EndedForAFreshHelper(int waitStatus)
+{
+    return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == kExitStartFresh;
+}
+
 }  // namespace
+
+// One helper at work on a decode: its process, the memory file it writes
+// its result to (its offset, shared with the helper, shows how much it has
+// written) and the socket on which it reports.
+class IsolatedDecoder::Attempt {
+public:
+    ~Attempt() { CloseInBackground(output); }
+    void Clear()
+    {
+        CloseInBackground(output);
+        output.reset();
+        reports.reset();
+        pid = -1;
+    }
+    bool WroteNothing() const { return lseek(output.get(), 0, SEEK_CUR) == 0; }
+
+    pid_t pid = -1;
+    Descriptor output;
+    Descriptor reports;
+};
+
+std::chrono::milliseconds WallLimit(const IsolationLimits& limits, std::uint64_t announcedBytes)
+{
+    const double gibibytes = double(std::min(announcedBytes, limits.pixelBytes)) / double(1ull << 30);
+    return limits.timeLimit +
+           std::chrono::milliseconds(static_cast<long long>(double(limits.timePerGiB.count()) * gibibytes));
+}
 
 IsolatedDecoder::IsolatedDecoder(std::string helperPath, IsolationLimits limits)
     : helperPath_(std::move(helperPath)), limits_(limits)
@@ -113,7 +170,7 @@ DecodeResult IsolatedDecoder::Decode(const std::string& utf8Path, int flag)
 DecodeResult IsolatedDecoder::DecodeMemory(const std::byte* data, std::size_t size, int flag)
 {
     Descriptor input(memfd_create("dipbench-encoded", MFD_CLOEXEC));
-    if (input.get() < 0) return Failed();
+    if (input.get() < 0) return Failed(StartFailure(errno));
     const char* p = reinterpret_cast<const char*>(data);
     for (std::size_t left = data ? size : 0; left > 0;) {
         const ssize_t n = ::write(input.get(), p, left);
@@ -127,18 +184,36 @@ DecodeResult IsolatedDecoder::DecodeMemory(const std::byte* data, std::size_t si
 
 unsigned IsolatedDecoder::CpuSeconds() const
 {
-    // A backstop for the helper alone; the wall-clock limit is what counts.
-    const auto seconds = std::chrono::ceil<std::chrono::seconds>(limits_.timeLimit).count();
+    // A backstop for the helper alone, set before it knows its image: the
+    // longest the wall limit can grow to. The wall-clock limit is what counts.
+    const auto seconds =
+        std::chrono::ceil<std::chrono::seconds>(WallLimit(limits_, limits_.pixelBytes)).count();
     return unsigned(std::max<long long>(1, seconds + 1));
 }
 
-pid_t IsolatedDecoder::StartFresh(int inputFd, int outputFd, const DecodeRequest& request) const
+void IsolatedDecoder::Serve() const
 {
+    if (waitHook_) waitHook_();
+}
+
+int IsolatedDecoder::StartFresh(int inputFd, const DecodeRequest& request, Attempt& attempt) const
+{
+    attempt.Clear();
+    // The helper reads its input from the start, whoever read it before.
+    if (lseek(inputFd, 0, SEEK_SET) != 0) return errno;
+    attempt.output.reset(memfd_create("dipbench-decoded", MFD_CLOEXEC));
+    if (attempt.output.get() < 0) return errno;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return errno;
+    attempt.reports.reset(ends[0]);
+    const Descriptor helperEnd(ends[1]);
     std::vector<std::string> arguments{request.fileMode ? kFileMode : kMemoryMode,
                                        std::to_string(request.flag), std::to_string(limits_.pixelBytes),
                                        std::to_string(CpuSeconds())};
     if (request.fileMode) arguments.push_back(request.name);
-    return LaunchHelper(helperPath_, inputFd, outputFd, std::move(arguments));
+    attempt.pid =
+        LaunchHelper(helperPath_, inputFd, attempt.output.get(), std::move(arguments), helperEnd.get());
+    return attempt.pid >= 0 ? 0 : errno;
 }
 
 DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
@@ -151,62 +226,84 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
         ~Reset() { flag = false; }
     } reset{running_};
 
-    const Clock::time_point deadline = Clock::now() + limits_.timeLimit;
-    const WaitingHelper::Handed handed = waiting_.Hand(request, inputFd);
-    Descriptor output(handed.pid >= 0 ? handed.outputFd : memfd_create("dipbench-decoded", MFD_CLOEXEC));
-    if (output.get() < 0) return Failed();
-    struct CloseLater {
-        Descriptor& file;
-        ~CloseLater() { CloseInBackground(file); }
-    } closeLater{output};
+    const Clock::time_point start = Clock::now();
+    Clock::time_point deadline = start + limits_.timeLimit;
+    Attempt attempt;
+    const WaitingHelper::Handed handed =
+        waiting_.Hand(request, inputFd, limits_.handshake, [this] { Serve(); });
+    bool waited = handed.pid >= 0;
+    int startError = 0;
+    if (waited) {
+        attempt.pid = handed.pid;
+        attempt.output.reset(handed.outputFd);
+        attempt.reports.reset(handed.reportFd);
+    } else {
+        startError = StartFresh(inputFd, request, attempt);
+    }
 
-    pid_t pid = handed.pid >= 0 ? handed.pid : StartFresh(inputFd, output.get(), request);
-    if (pid < 0) return Failed();
     int waitStatus = 0;
-    bool ended = WaitForExit(pid, waitStatus, deadline);
-    if (ended && handed.pid >= 0 && WIFEXITED(waitStatus) &&
-        WEXITSTATUS(waitStatus) == kExitStartFresh) {
-        // An input for one of the readers a waiting helper cannot load. It
-        // left the input unread; the fresh helper reads it from the start,
-        // into an output holding nothing yet.
-        const bool rewound = lseek(inputFd, 0, SEEK_SET) == 0 && ftruncate(output.get(), 0) == 0 &&
-                             lseek(output.get(), 0, SEEK_SET) == 0;
-        pid = rewound ? StartFresh(inputFd, output.get(), request) : -1;
-        ended = pid >= 0 && WaitForExit(pid, waitStatus, deadline);
+    bool ended = false;
+    bool retried = false;
+    while (attempt.pid >= 0) {
+        ended = WaitForExit(attempt, waitStatus, start, deadline);
+        // An input for one of the readers a waiting helper cannot load: it
+        // left the input unread, for a fresh helper.
+        const bool startFresh = ended && waited && EndedForAFreshHelper(waitStatus);
+        // Killed from outside, or a crash a second helper may not have: a
+        // helper that said nothing yet is tried once more.
+        const bool retry = ended && !startFresh && !retried && !GaveVerdict(waitStatus) &&
+                           attempt.WroteNothing() && Clock::now() < deadline;
+        if (!startFresh && !retry) break;
+        retried = retried || retry;
+        waited = false;
+        startError = StartFresh(inputFd, request, attempt);
     }
     // The next decode's helper starts now, while the user looks at this one.
     if (startAhead_) waiting_.Start(helperPath_, limits_.pixelBytes, CpuSeconds());
-    if (!ended || !WIFEXITED(waitStatus)) return Failed();
+    if (attempt.pid < 0) return Failed(StartFailure(startError));
+    if (!ended) return Failed(LoadStatus::kTimedOut);
+    if (!GaveVerdict(waitStatus)) return Failed();
 
-    const int code = WEXITSTATUS(waitStatus) - isolation::kExitStatusBase;
-    if (code < int(LoadStatus::kLoaded) || code > int(LoadStatus::kTooLarge)) return Failed();
     DecodeResult result;
-    result.status = LoadStatus(code);
+    result.status = LoadStatus(WEXITSTATUS(waitStatus) - kExitStatusBase);
     if (result.status == LoadStatus::kLoaded) {
         // A large copy keeps the caller's events served and the time limit.
+        bool late = false;
         const auto between = [&] {
-            if (Clock::now() >= deadline) return false;
-            if (waitHook_) waitHook_();
-            return true;
+            Serve();
+            late = Clock::now() >= deadline;
+            return !late;
         };
-        result.bitmap = ReadBitmap(output.get(), limits_.pixelBytes, between);
-        if (!result.bitmap) result.status = LoadStatus::kDamaged;
+        result.bitmap = ReadBitmap(attempt.output.get(), limits_.pixelBytes, between);
+        if (!result.bitmap) result.status = late ? LoadStatus::kTimedOut : LoadStatus::kDamaged;
     }
     return result;
 }
 
-bool IsolatedDecoder::WaitForExit(int pid, int& waitStatus, Clock::time_point deadline)
+bool IsolatedDecoder::WaitForExit(Attempt& attempt, int& waitStatus, Clock::time_point start,
+                                  Clock::time_point& deadline)
 {
-    Descriptor exitNotice(int(syscall(SYS_pidfd_open, pid, 0)));
+    const pid_t pid = attempt.pid;
+    const Descriptor exitNotice(int(syscall(SYS_pidfd_open, pid, 0)));
+    int reports = attempt.reports.get();
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         const int slice = int(std::clamp(left, std::chrono::milliseconds(0), kWaitSlice).count());
         // Without a process descriptor (kernels before 5.3) poll() only
-        // sleeps and the status is polled instead.
-        pollfd wait{exitNotice.get(), POLLIN, 0};
-        poll(&wait, 1, slice);
+        // waits for reports and the status is polled instead.
+        pollfd wait[2] = {{exitNotice.get(), POLLIN, 0}, {reports, POLLIN, 0}};
+        poll(wait, 2, slice);
+        if (wait[1].revents) {
+            bool closed = false;
+            while (const std::optional<HelperReport> report = TakeReport(reports, closed)) {
+                if (report->kind == HelperReport::kHeader)
+                    deadline = std::max(deadline, start + WallLimit(limits_, report->pixelBytes));
+            }
+            // Nothing more will come; its hang-up must not wake every poll.
+            if (closed) reports = -1;
+        }
         if (exitNotice.get() >= 0) {
-            if (wait.revents) return Reaped(pid, waitStatus);
+            if (wait[0].revents) return Reaped(pid, waitStatus);
         } else if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
             return true;
         }
@@ -215,7 +312,7 @@ bool IsolatedDecoder::WaitForExit(int pid, int& waitStatus, Clock::time_point de
             Reaped(pid, waitStatus);
             return false;
         }
-        if (waitHook_) waitHook_();
+        Serve();
     }
 }
 
