@@ -140,8 +140,8 @@ public:
 std::chrono::milliseconds WallLimit(const IsolationLimits& limits, std::uint64_t announcedBytes)
 {
     const double gibibytes = double(std::min(announcedBytes, limits.pixelBytes)) / double(1ull << 30);
-    return limits.timeLimit +
-           std::chrono::milliseconds(static_cast<long long>(double(limits.timePerGiB.count()) * gibibytes));
+    return limits.timeLimit + std::chrono::milliseconds(
+                                  static_cast<long long>(double(limits.timePerGiB.count()) * gibibytes));
 }
 
 IsolatedDecoder::IsolatedDecoder(std::string helperPath, IsolationLimits limits)

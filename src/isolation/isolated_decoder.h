@@ -21,10 +21,11 @@ struct IsolationLimits {
     // for the whole decode, the copy into the program included.
     std::chrono::milliseconds timeLimit{30000};
     // Added to the limit for each GiB of pixels an image's header announces
-    // (WallLimit): an image near the bound is decoded, then copied into the
-    // result file and into the program, each pass over gigabytes of fresh
-    // pages. A plain in-process load of a 3 GiB PPM that takes most of the
-    // 30 s on a busy machine takes about twice as long again this way.
+    // (WallLimit). Beyond what a plain in-process load does, a decode here
+    // makes two more passes over fresh pages, into the result file and into
+    // the program's bitmap; so that an image which a plain load would decode
+    // within the time limit is not given up, each GiB buys time for both
+    // with a wide margin for a busy machine.
     std::chrono::milliseconds timePerGiB{20000};
     // How long a helper started ahead may take to acknowledge its request
     // before it is taken for dead or stopped and replaced by a fresh one.

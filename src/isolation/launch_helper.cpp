@@ -24,8 +24,8 @@ pid_t LaunchHelper(const std::string& path, int inputFd, int outputFd,
     const char* debug = std::getenv("DIPBENCH_DEBUG_FREEIMAGE");
     if (!debug) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (reportFd >= 0) posix_spawn_file_actions_adddup2(&actions, reportFd, kReportDescriptor);
-    posix_spawn_file_actions_addclosefrom_np(&actions, reportFd >= 0 ? kReportDescriptor + 1
-                                                                     : STDERR_FILENO + 1);
+    posix_spawn_file_actions_addclosefrom_np(&actions,
+                                             reportFd >= 0 ? kReportDescriptor + 1 : STDERR_FILENO + 1);
 
     std::string program = path;
     std::vector<char*> argv{program.data()};

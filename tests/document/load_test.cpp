@@ -170,7 +170,8 @@ TEST(LoadFailureMessage, EachFailureSaysWhatHappened)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
         const QString text = document::LoadFailureMessage(c.status, QStringLiteral("/tmp/a.png"));
-        EXPECT_TRUE(text.startsWith(QStringLiteral("无法打开图像文件“/tmp/a.png”："))) << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("无法打开图像文件“/tmp/a.png”：")))
+            << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
         EXPECT_TRUE(c.status == LoadStatus::kDamaged || !text.contains(QStringLiteral("文件已损坏")));
         texts.insert(text);

@@ -191,12 +191,13 @@ TEST_F(FakeHelpers, AHelperThatDiesBeforeAnsweringIsTriedOnceMore)
     const std::string count = "echo run >> '" + runs + "'; ";
     const std::string secondRun = "[ $(wc -l < '" + runs + "') -ge 2 ]";
     const Case cases[] = {
-        {"killed the first time", count + "if " + secondRun + "; then cat '" + sent +
-                                      "'; exit 20; fi; kill -KILL $$",
+        {"killed the first time",
+         count + "if " + secondRun + "; then cat '" + sent + "'; exit 20; fi; kill -KILL $$",
          LoadStatus::kLoaded, 2},
         {"crashes every time", count + "kill -SEGV $$", LoadStatus::kDamaged, 2},
         {"fails to start every time", count + "exit 3", LoadStatus::kDamaged, 2},
-        {"dies in the middle of its answer", count + "printf 'DPBW'; kill -KILL $$", LoadStatus::kDamaged, 1},
+        {"dies in the middle of its answer", count + "printf 'DPBW'; kill -KILL $$",
+         LoadStatus::kDamaged, 1},
         {"gives its verdict", count + "exit 24", LoadStatus::kDamaged, 1},
         {"hangs", count + "exec sleep 30", LoadStatus::kTimedOut, 1},
     };
@@ -233,9 +234,10 @@ TEST_F(FakeHelpers, TheWallLimitGrowsWithTheAnnouncedImage)
         {"a large image", announce(kGiB) + "sleep 1.2; exit 22", LoadStatus::kNotIdentified},
         {"a small image", announce(1 << 20) + "sleep 1.2; exit 22", LoadStatus::kTimedOut},
         {"beyond the bound", announce(~std::uint64_t(0)) + "sleep 4; exit 22", LoadStatus::kTimedOut},
-        {"a malformed report", "printf 'H' | /usr/bin/python3 -c 'import socket, sys; "
-                               "socket.socket(fileno=3).send(sys.stdin.buffer.read())'; "
-                               "sleep 1.2; exit 22",
+        {"a malformed report",
+         "printf 'H' | /usr/bin/python3 -c 'import socket, sys; "
+         "socket.socket(fileno=3).send(sys.stdin.buffer.read())'; "
+         "sleep 1.2; exit 22",
          LoadStatus::kTimedOut},
     };
     isolation::IsolationLimits limits;
@@ -304,8 +306,8 @@ TEST_F(FakeHelpers, NoRoomForAProcessIsSaidAsSuch)
         if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(91);
         IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
         decoder.StartAhead();
-        const document::DecodeResult result = decoder.DecodeMemory(
-            reinterpret_cast<const std::byte*>(encoded.data()), encoded.size(), 0);
+        const document::DecodeResult result =
+            decoder.DecodeMemory(reinterpret_cast<const std::byte*>(encoded.data()), encoded.size(), 0);
         _exit(int(result.status));
     }
     int status = 0;

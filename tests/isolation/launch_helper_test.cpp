@@ -86,7 +86,8 @@ TEST_F(LaunchHelperTest, TheHelperFollowsTheProgramsHugePageSetting)
         const ScopedVariable debug("DIPBENCH_DEBUG_FREEIMAGE", nullptr);
         EXPECT_EQ(Run("printf '%s' \"${GLIBC_TUNABLES-}\""), c.helper);
         // Nothing else of the program's environment comes along.
-        EXPECT_EQ(Run("env | grep -v -e '^GLIBC_TUNABLES=' -e '^PWD=' -e '^SHLVL=' -e '^_=' || true"), "");
+        EXPECT_EQ(Run("env | grep -v -e '^GLIBC_TUNABLES=' -e '^PWD=' -e '^SHLVL=' -e '^_=' || true"),
+                  "");
     }
 }
 

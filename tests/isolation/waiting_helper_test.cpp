@@ -177,7 +177,9 @@ TEST(WaitingHelper, OneKilledWhileWaitingIsNotHandedARequestAndNoneIsLeftBehind)
             EXPECT_LT(helper.Hand({false, 0, {}}, 0, 300ms, [&] { ++served; }).pid, 0) << signal;
             EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << signal;
             EXPECT_EQ(StatusField(pid, "State:"), "") << "not reaped after " << signal;
-            if (signal == SIGSTOP) EXPECT_GT(served, 5) << "the caller was not served meanwhile";
+            if (signal == SIGSTOP) {
+                EXPECT_GT(served, 5) << "the caller was not served meanwhile";
+            }
         }
 
         ASSERT_TRUE(helper.Start(helperPath, kBound, kCpuSeconds));

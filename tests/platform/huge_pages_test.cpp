@@ -50,7 +50,8 @@ TEST(HugePages, TheSettingAHelperFollowsIsTheProgramsOwn)
         {"", nullptr},
         {"glibc.malloc.arena_max=2", nullptr},
         {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
-        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.pthread.rseq=0", "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.pthread.rseq=0",
+         "glibc.malloc.hugetlb=1"},
         {"glibc.malloc.hugetlbx=1", nullptr},
     };
     for (const Case& c : cases) {

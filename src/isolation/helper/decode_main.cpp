@@ -184,8 +184,7 @@ void WarmUpDecoders()
     if (!isolation::ReceiveDecodeRequest(STDIN_FILENO, request, inputFd)) Finish(kUsage);
     // Before anything is read from the input: a helper that does not get
     // this far is replaced and its request given to a fresh one.
-    if (!isolation::SendReport(STDIN_FILENO, {isolation::HelperReport::kReceived, 0}))
-        Finish(kUsage);
+    if (!isolation::SendReport(STDIN_FILENO, {isolation::HelperReport::kReceived, 0})) Finish(kUsage);
     // The other readers are libraries to load, which the sandbox forbids.
     if (isolation::SniffInput(inputFd) != isolation::FallbackFormat::kNone)
         Finish(isolation::kExitStartFresh);
