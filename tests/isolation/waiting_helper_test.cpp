@@ -20,8 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <poll.h>
-
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +28,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,6 +56,24 @@ bool Becomes(pid_t pid, const char* field, const std::string& value)
     return false;
 }
 
+// This process's children, ended or not.
+std::vector<pid_t> Children()
+{
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        if (StatusField(pid, "PPid:") == std::to_string(getpid())) children.push_back(pid);
+    }
+    return children;
+}
+
+bool Ended(pid_t pid)
+{
+    return StatusField(pid, "State:").rfind("Z", 0) == 0;
+}
+
 // This process's running children that are helpers of the wait form. A
 // child just started may not show its arguments yet; it is waited for.
 std::set<pid_t> WaitingChildren()
@@ -64,13 +82,9 @@ std::set<pid_t> WaitingChildren()
     for (;;) {
         std::set<pid_t> found;
         bool unsettled = false;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            const pid_t pid = std::stoi(name);
-            if (StatusField(pid, "PPid:") != std::to_string(getpid())) continue;
-            if (StatusField(pid, "State:").rfind("Z", 0) == 0) continue;
-            std::ifstream cmdline(entry.path() / "cmdline");
+        for (const pid_t pid : Children()) {
+            if (Ended(pid)) continue;
+            std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
             const std::string arguments{std::istreambuf_iterator<char>(cmdline), {}};
             unsettled = unsettled || arguments.empty();
             if (arguments.find(std::string("\0", 1) + isolation::kWaitMode + '\0') != std::string::npos)
@@ -82,18 +96,10 @@ std::set<pid_t> WaitingChildren()
 }
 
 // This process's children that have ended and not been reaped.
-int Zombies()
+long Zombies()
 {
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const pid_t pid = std::stoi(name);
-        if (StatusField(pid, "PPid:") == std::to_string(getpid()) &&
-            StatusField(pid, "State:").rfind("Z", 0) == 0)
-            ++count;
-    }
-    return count;
+    const std::vector<pid_t> children = Children();
+    return std::count_if(children.begin(), children.end(), Ended);
 }
 
 TEST(WaitingHelper, IsSandboxedAndHoldsNothingButItsSocketBeforeAnyRequest)
