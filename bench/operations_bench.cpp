@@ -14,7 +14,7 @@
 
 namespace {
 
-using document::BitmapPtr;
+using pixels::BitmapPtr;
 
 constexpr unsigned kWidth = 6000;
 constexpr unsigned kHeight = 4000;

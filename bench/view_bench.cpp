@@ -34,7 +34,7 @@ double FillBaseline(int ratio)
 // every repaint at a new size, so the view is sampled afresh each time (a
 // resize, or the first paint after a command). Argument 1: the screen's
 // device pixel ratio, 1 or 2 (HiDPI: four samples per logical pixel).
-void Repaint(benchmark::State& state, document::BitmapPtr dib)
+void Repaint(benchmark::State& state, pixels::BitmapPtr dib)
 {
     TFreeWinBitmap bitmap;
     bitmap.Replace(std::move(dib));

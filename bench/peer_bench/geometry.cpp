@@ -5,8 +5,8 @@
 // commands make a new image, so OpenCV makes a new matrix every run too.
 #include "peer_bench.h"
 
-#include "document/bitmap_ptr.h"
-#include "document/rotate_bitmap.h"
+#include "pixels/bitmap_ptr.h"
+#include "pixels/rotate_bitmap.h"
 #include "operations/one_click_commands.h"
 #include "operations/parameterised_commands.h"
 #include "support/fake_window.h"
@@ -34,7 +34,7 @@ void TurnLikeTheLibrary(PhotoSize size, double degrees, PeerImages& m)
     auto& turn = turns[size == PhotoSize::k24Mp ? 0 : 1];
     if (!turn) {
         FIBITMAP* photo = peerbench::PhotoBitmap(size);
-        const document::BitmapPtr shape(document::RotateBitmap(photo, degrees));
+        const pixels::BitmapPtr shape(pixels::RotateBitmap(photo, degrees));
         const cv::Size canvas(int(FreeImage_GetWidth(shape.get())),
                               int(FreeImage_GetHeight(shape.get())));
         const double width = FreeImage_GetWidth(photo), height = FreeImage_GetHeight(photo);

@@ -20,7 +20,7 @@ namespace peerbench {
 namespace {
 
 struct Photo {
-    document::BitmapPtr dib;
+    pixels::BitmapPtr dib;
     cv::Mat mat;
 };
 
@@ -103,9 +103,9 @@ const cv::Mat& PhotoMat(PhotoSize size)
 {
     return PhotoOf(size).mat;
 }
-document::BitmapPtr ClonePhoto(PhotoSize size)
+pixels::BitmapPtr ClonePhoto(PhotoSize size)
 {
-    return document::BitmapPtr(FreeImage_Clone(PhotoBitmap(size)));
+    return pixels::BitmapPtr(FreeImage_Clone(PhotoBitmap(size)));
 }
 
 Contender Ours(PhotoSize size, std::function<void(test_support::FakeWindow&)> command,

@@ -5,7 +5,7 @@
 // A source adds its comparisons at start-up:
 //   const bool kAdded = [] { peerbench::Compare("name_24mp", ours, peer, kRounds24Mp); return true; }();
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 
 #include <FreeImage.h>
 #include <opencv2/core.hpp>
@@ -34,7 +34,7 @@ FIBITMAP* PhotoBitmap(PhotoSize size);
 // does not matter to any peer here).
 const cv::Mat& PhotoMat(PhotoSize size);
 // A fresh copy of the photo bitmap.
-document::BitmapPtr ClonePhoto(PhotoSize size);
+pixels::BitmapPtr ClonePhoto(PhotoSize size);
 
 // One side of a comparison: `prepare` (not timed) puts its input in place,
 // `run` (timed) does the operation once.

@@ -154,10 +154,10 @@ std::optional<DibLayout> ReadDibLayout(std::span<const std::byte> block)
     return layout;
 }
 
-BitmapPtr AllocateFromDib(std::span<const std::byte> block, const DibLayout& layout)
+pixels::BitmapPtr AllocateFromDib(std::span<const std::byte> block, const DibLayout& layout)
 {
-    BitmapPtr dib(FreeImage_AllocateT(layout.type, layout.width, layout.height, int(layout.bpp),
-                                      layout.redMask, layout.greenMask, layout.blueMask));
+    pixels::BitmapPtr dib(FreeImage_AllocateT(layout.type, layout.width, layout.height, int(layout.bpp),
+                                              layout.redMask, layout.greenMask, layout.blueMask));
     if (!dib || FreeImage_GetPitch(dib.get()) != layout.pitch) return nullptr;
 
     if (layout.type == FIT_BITMAP && layout.bpp <= 8) {
@@ -183,7 +183,7 @@ BitmapPtr AllocateFromDib(std::span<const std::byte> block, const DibLayout& lay
     return dib;
 }
 
-BitmapPtr CopyFromHandle(std::span<const std::byte> block)
+pixels::BitmapPtr CopyFromHandle(std::span<const std::byte> block)
 {
     const std::optional<DibLayout> layout = ReadDibLayout(block);
     return layout ? AllocateFromDib(block, *layout) : nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 
 #include <FreeImage.h>
 
@@ -54,9 +54,9 @@ std::optional<DibLayout> ReadDibLayout(std::span<const std::byte> block);
 // A new image of the layout's type, size and depth with the block's palette
 // (palette images start all grey), resolution and rows. Null when the
 // library cannot allocate it. `layout` must come from ReadDibLayout(block).
-BitmapPtr AllocateFromDib(std::span<const std::byte> block, const DibLayout& layout);
+pixels::BitmapPtr AllocateFromDib(std::span<const std::byte> block, const DibLayout& layout);
 
 // Both steps: the image in a block, or null when the block cannot be read.
-BitmapPtr CopyFromHandle(std::span<const std::byte> block);
+pixels::BitmapPtr CopyFromHandle(std::span<const std::byte> block);
 
 }  // namespace document

@@ -1,19 +1,19 @@
 #include "document/free_bitmap.h"
 
-#include "document/fast/histogram.h"
-#include "document/fast/point_ops.h"
+#include "pixels/fast/histogram.h"
+#include "pixels/fast/point_ops.h"
 #include "document/freeimage_library.h"
 #include "document/image_decoder.h"
-#include "document/rescale_bitmap.h"
-#include "document/rotate_bitmap.h"
+#include "pixels/rescale_bitmap.h"
+#include "pixels/rotate_bitmap.h"
 #include "document/writer_limits.h"
 #include "platform/atomic_file.h"
 
 #include <cstdio>
 
-using document::BitmapPtr;
 using document::LoadStatus;
-namespace fast = document::fast;
+using pixels::BitmapPtr;
+namespace fast = pixels::fast;
 
 namespace {
 
@@ -262,7 +262,7 @@ bool TFreeBitmap::Rotate(double angle)
 {
     const unsigned bpp = GetBitsPerPixel();
     if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32) return false;
-    return ReplaceWith([angle](FIBITMAP* dib) { return document::RotateBitmap(dib, angle); });
+    return ReplaceWith([angle](FIBITMAP* dib) { return pixels::RotateBitmap(dib, angle); });
 }
 
 bool TFreeBitmap::Rescale(unsigned newWidth, unsigned newHeight, FREE_IMAGE_FILTER filter,
@@ -282,6 +282,6 @@ bool TFreeBitmap::Rescale(unsigned newWidth, unsigned newHeight, FREE_IMAGE_FILT
     const unsigned bpp = GetBitsPerPixel();
     if (bpp < 8 && !ConvertToGrayscale()) return false;
     if (bpp == 16 && !ConvertTo24Bits()) return false;
-    BitmapPtr scaled(document::RescaleBitmap(FDib, int(newWidth), int(newHeight), filter));
+    BitmapPtr scaled(pixels::RescaleBitmap(FDib, int(newWidth), int(newHeight), filter));
     return (dest ? *dest : *this).Replace(std::move(scaled));
 }

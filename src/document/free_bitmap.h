@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 #include "document/free_object.h"
 #include "document/load_status.h"
 #include "document/save_status.h"
@@ -37,7 +37,7 @@ public:
 
     // Takes ownership of `fresh`: null leaves the held bitmap and returns
     // false; otherwise the old bitmap is released and `fresh` held.
-    bool Replace(document::BitmapPtr fresh);
+    bool Replace(pixels::BitmapPtr fresh);
 
     // For code that writes the held bitmap's pixels directly (through
     // Dib()) for speed: tells the object, and whatever it derived from the

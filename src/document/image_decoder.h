@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 #include "document/load_status.h"
 
 #include <cstddef>
@@ -11,7 +11,7 @@ namespace document {
 
 struct DecodeResult {
     LoadStatus status = LoadStatus::kDamaged;
-    BitmapPtr bitmap;  // set exactly when status is Loaded
+    pixels::BitmapPtr bitmap;  // set exactly when status is Loaded
 };
 
 // Identification and decoding of one file: content first

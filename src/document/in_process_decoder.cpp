@@ -35,7 +35,7 @@ void ObserveHeader(FREE_IMAGE_FORMAT fif, int flag, const HeaderObserver& onHead
                    const std::function<FIBITMAP*(int)>& load)
 {
     if (!onHeader || (flag & FIF_LOAD_NOPIXELS) || !FreeImage_FIFSupportsNoPixels(fif)) return;
-    if (BitmapPtr header{load(flag | FIF_LOAD_NOPIXELS)}) onHeader(header.get());
+    if (pixels::BitmapPtr header{load(flag | FIF_LOAD_NOPIXELS)}) onHeader(header.get());
 }
 
 }  // namespace

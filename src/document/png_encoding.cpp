@@ -1,6 +1,6 @@
 #include "document/png_encoding.h"
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 
 namespace document {
 namespace {
@@ -32,9 +32,9 @@ QByteArray EncodePng(FIBITMAP* dib)
 {
     if (!dib) return {};
     if (PngHolds(dib)) return Encode(dib);
-    BitmapPtr standard(FreeImage_GetImageType(dib) == FIT_BITMAP
-                           ? FreeImage_ConvertTo24Bits(dib)
-                           : FreeImage_ConvertToStandardType(dib, TRUE));
+    pixels::BitmapPtr standard(FreeImage_GetImageType(dib) == FIT_BITMAP
+                                   ? FreeImage_ConvertTo24Bits(dib)
+                                   : FreeImage_ConvertToStandardType(dib, TRUE));
     if (!standard || !PngHolds(standard.get())) return {};
     return Encode(standard.get());
 }

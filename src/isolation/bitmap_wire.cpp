@@ -26,7 +26,7 @@ extern "C" FIBITMAP* DLL_CALLCONV FreeImage_AllocateHeaderT(BOOL header_only, FR
 
 namespace isolation {
 
-using document::BitmapPtr;
+using pixels::BitmapPtr;
 
 namespace {
 

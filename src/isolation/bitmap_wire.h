@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 #include "isolation/wire_record.h"
 
 #include <FreeImage.h>
@@ -30,6 +30,6 @@ using CopyProgress = std::function<bool()>;
 // count and size is held against the bytes actually present; null when
 // anything is off. The file's pages are released as the pixels are copied
 // out of it, so it is used up afterwards.
-document::BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between = {});
+pixels::BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between = {});
 
 }  // namespace isolation

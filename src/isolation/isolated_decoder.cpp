@@ -27,10 +27,10 @@
 
 namespace isolation {
 
-using document::BitmapPtr;
 using document::DecodeResult;
 using document::LoadStatus;
 using document::OpenForDecoding;
+using pixels::BitmapPtr;
 
 namespace {
 

@@ -21,7 +21,7 @@ struct Pending {
 
 }  // namespace
 
-document::BitmapPtr AllocateServing(std::function<FIBITMAP*()> allocate,
+pixels::BitmapPtr AllocateServing(std::function<FIBITMAP*()> allocate,
                                     const std::function<bool()>& between)
 {
     auto pending = std::make_shared<Pending>();
@@ -46,7 +46,7 @@ document::BitmapPtr AllocateServing(std::function<FIBITMAP*()> allocate,
         goOn = between() && goOn;
         lock.lock();
     }
-    document::BitmapPtr dib(pending->dib);
+    pixels::BitmapPtr dib(pending->dib);
     if (!goOn) dib.reset();
     return dib;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 
 #include <functional>
 
@@ -13,7 +13,7 @@ namespace isolation {
 // wanted: null is returned, but only once the allocation has finished and
 // what it got is freed again, with `between` still called meanwhile (to
 // serve the caller's events; its answers then no longer count).
-document::BitmapPtr AllocateServing(std::function<FIBITMAP*()> allocate,
+pixels::BitmapPtr AllocateServing(std::function<FIBITMAP*()> allocate,
                                     const std::function<bool()>& between);
 
 }  // namespace isolation

@@ -231,7 +231,7 @@ TEST_F(ImgInfoDialog, ExportWritesTheChartAsBmpWhateverTheNameAndRemembersIt)
     EXPECT_EQ(user.messages[0].icon, MessageIcon::kInformation);
 
     ASSERT_EQ(FreeImage_GetFileType(path.c_str(), 0), FIF_BMP);
-    document::BitmapPtr saved(FreeImage_Load(FIF_BMP, path.c_str(), 0));
+    pixels::BitmapPtr saved(FreeImage_Load(FIF_BMP, path.c_str(), 0));
     ASSERT_TRUE(saved);
     EXPECT_EQ(FreeImage_GetWidth(saved.get()), 512u);
     EXPECT_EQ(FreeImage_GetHeight(saved.get()), 193u);

@@ -82,7 +82,7 @@ TEST(ImgInfoPhoto, ChartOfAPhotographMatchesItsIndependentHistogram)
     dialog.btnSave->click();
     dialog.hide();
 
-    document::BitmapPtr picture(FreeImage_Load(FIF_BMP, chart.c_str(), 0));
+    pixels::BitmapPtr picture(FreeImage_Load(FIF_BMP, chart.c_str(), 0));
     ASSERT_TRUE(picture);
     const auto pixel = [&](int x, int y) {
         const RGBQUAD c = test_support::PixelAt(picture.get(), unsigned(x), unsigned(y));

@@ -17,7 +17,7 @@
 // A save writes the whole file or leaves the folder as it was.
 namespace {
 
-using document::BitmapPtr;
+using pixels::BitmapPtr;
 using save_messages::kCannotHold;
 using save_messages::kSaved;
 using save_messages::kWriteFailed;

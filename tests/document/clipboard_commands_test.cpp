@@ -13,7 +13,7 @@
 
 namespace {
 
-using document::BitmapPtr;
+using pixels::BitmapPtr;
 using test_support::FakeClipboard;
 using test_support::FakeWindow;
 

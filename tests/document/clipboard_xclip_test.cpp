@@ -16,7 +16,7 @@
 
 namespace {
 
-using document::BitmapPtr;
+using pixels::BitmapPtr;
 using test_support::FakeWindow;
 
 constexpr int kTimeoutMs = 10000;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using document::BitmapPtr;
+using pixels::BitmapPtr;
 using Block = std::vector<std::byte>;
 
 BitmapPtr WithResolution(BitmapPtr dib)

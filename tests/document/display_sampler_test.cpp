@@ -35,11 +35,11 @@ TEST(SampleNearest, MapsEveryStandardDepth)
     const auto colour = [](unsigned x, unsigned y) {
         return Rgb(std::uint8_t(x * 20), std::uint8_t(y * 30), std::uint8_t(x * y), 128);
     };
-    std::vector<document::BitmapPtr> images;
+    std::vector<pixels::BitmapPtr> images;
     for (unsigned bpp : {1u, 4u, 8u}) images.push_back(test_support::MakePalette(11, 7, bpp, index));
     for (unsigned bpp : {24u, 32u}) images.push_back(test_support::MakeColour(11, 7, bpp, colour));
-    images.push_back(document::BitmapPtr(FreeImage_ConvertTo16Bits565(images[3].get())));
-    images.push_back(document::BitmapPtr(FreeImage_ConvertTo16Bits555(images[3].get())));
+    images.push_back(pixels::BitmapPtr(FreeImage_ConvertTo16Bits565(images[3].get())));
+    images.push_back(pixels::BitmapPtr(FreeImage_ConvertTo16Bits555(images[3].get())));
     for (const auto& image : images) {
         SCOPED_TRACE(FreeImage_GetBPP(image.get()));
         ExpectNearest(image.get(), 11, 7);   // one to one

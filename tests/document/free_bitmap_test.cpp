@@ -8,7 +8,7 @@
 
 namespace {
 
-using document::BitmapPtr;
+using pixels::BitmapPtr;
 using test_support::MakeColour;
 using test_support::MakeGrey8;
 using test_support::MakePalette;

@@ -62,14 +62,14 @@ TEST(FreeWinBitmap, ShowsTransparentImagesCompositedWithoutChangingThem)
 TEST(FreeWinBitmap, ScalesSixteenBitGreyLinearlyForDisplay)
 {
     TFreeWinBitmap image;
-    ASSERT_TRUE(image.Replace(document::BitmapPtr(FreeImage_AllocateT(FIT_UINT16, 2, 1))));
+    ASSERT_TRUE(image.Replace(pixels::BitmapPtr(FreeImage_AllocateT(FIT_UINT16, 2, 1))));
     auto* pixels = reinterpret_cast<WORD*>(FreeImage_GetScanLine(image.Dib(), 0));
     pixels[0] = 1000;
     pixels[1] = 3000;
     const QImage out = DrawInto(image, {2, 1}, QRect(0, 0, 2, 1));
     // Whatever the library's linear scaling makes of the darker level, the
     // view shows exactly that, and the brightest level is white.
-    document::BitmapPtr reference(FreeImage_ConvertToStandardType(image.Dib(), TRUE));
+    pixels::BitmapPtr reference(FreeImage_ConvertToStandardType(image.Dib(), TRUE));
     const BYTE darker = FreeImage_GetScanLine(reference.get(), 0)[0];
     EXPECT_LT(darker, 128);
     EXPECT_EQ(out.pixel(0, 0), qRgb(darker, darker, darker));
@@ -96,7 +96,7 @@ TEST(FreeWinBitmap, ShowsDeepColourImagesThroughTheLibrarysConversions)
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.type));
         TFreeWinBitmap image;
-        ASSERT_TRUE(image.Replace(document::BitmapPtr(FreeImage_AllocateT(c.type, 2, 1))));
+        ASSERT_TRUE(image.Replace(pixels::BitmapPtr(FreeImage_AllocateT(c.type, 2, 1))));
         // A dark blue pixel and a bright orange one, whatever the channel type.
         const unsigned channels = c.type == FIT_RGBA16 || c.type == FIT_RGBAF ? 4 : 3;
         const double levels[2][3] = {{0.05, 0.1, 0.6}, {0.9, 0.5, 0.1}};
@@ -111,7 +111,7 @@ TEST(FreeWinBitmap, ShowsDeepColourImagesThroughTheLibrarysConversions)
             }
         }
         const QImage out = DrawInto(image, {2, 1}, QRect(0, 0, 2, 1));
-        const document::BitmapPtr reference(c.reference(image.Dib()));
+        const pixels::BitmapPtr reference(c.reference(image.Dib()));
         ASSERT_NE(reference, nullptr);
         for (unsigned x = 0; x < 2; ++x) {
             const RGBQUAD expected = test_support::PixelAt(reference.get(), x, 0);
@@ -126,7 +126,7 @@ TEST(FreeWinBitmap, ShowsDeepColourImagesThroughTheLibrarysConversions)
 TEST(FreeWinBitmap, RebuildsTheDisplayCopyWhenTheImageChanges)
 {
     TFreeWinBitmap image;
-    ASSERT_TRUE(image.Replace(document::BitmapPtr(FreeImage_AllocateT(FIT_UINT16, 2, 1))));
+    ASSERT_TRUE(image.Replace(pixels::BitmapPtr(FreeImage_AllocateT(FIT_UINT16, 2, 1))));
     DrawInto(image, {2, 1}, QRect(0, 0, 2, 1));
     FIBITMAP* first = image.DisplayDib();
     ASSERT_NE(first, nullptr);

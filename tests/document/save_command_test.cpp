@@ -14,7 +14,7 @@
 
 namespace {
 
-using document::BitmapPtr;
+using pixels::BitmapPtr;
 using platform::MessageIcon;
 using save_messages::kCannotHold;
 using save_messages::kNoImage;

@@ -1,6 +1,6 @@
 #include "document/writer_limits.h"
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 #include "document/freeimage_library.h"
 
 #include <gtest/gtest.h>
@@ -87,9 +87,9 @@ TEST(WriterRejects, JpegXrIsRefusedWhileItsWriterFails)
         EXPECT_TRUE(WriterRejects(FIF_JXR, InputOf(s))) << s.type << " " << s.bpp;
 }
 
-document::BitmapPtr Make(const Shape& s)
+pixels::BitmapPtr Make(const Shape& s)
 {
-    document::BitmapPtr dib(FreeImage_AllocateT(s.type, int(s.width), int(s.height), int(s.bpp)));
+    pixels::BitmapPtr dib(FreeImage_AllocateT(s.type, int(s.width), int(s.height), int(s.bpp)));
     if (dib && s.cmyk) FreeImage_GetICCProfile(dib.get())->flags |= FIICC_COLOR_IS_CMYK;
     if (dib && s.type == FIT_BITMAP && s.bpp == 32) {
         // Opaque, so that nothing but the CMYK mark decides for JPEG.
@@ -105,7 +105,7 @@ TEST(WriterRejects, AgreesWithTheLibrarysWriters)
 {
     document::EnsureFreeImage();
     for (const Case& c : Cases()) {
-        document::BitmapPtr dib = Make(c.shape);
+        pixels::BitmapPtr dib = Make(c.shape);
         ASSERT_TRUE(dib);
         FIMEMORY* memory = FreeImage_OpenMemory();
         const bool written = FreeImage_SaveToMemory(c.fif, dib.get(), memory, 0) != FALSE;

@@ -29,24 +29,24 @@ struct MemoryFile {
 
 constexpr std::uint64_t kBound = 1 << 20;
 
-document::BitmapPtr Sample()
+pixels::BitmapPtr Sample()
 {
     return MakeColour(41, 29, 24, [](unsigned x, unsigned y) { return Rgb(x * 6, y * 8, (x ^ y) * 5); });
 }
 
 TEST(BitmapWire, ReadsBackWhatWasWritten)
 {
-    const document::BitmapPtr original = Sample();
+    const pixels::BitmapPtr original = Sample();
     MemoryFile file;
     ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
-    const document::BitmapPtr copy = isolation::ReadBitmap(file.fd, kBound);
+    const pixels::BitmapPtr copy = isolation::ReadBitmap(file.fd, kBound);
     ASSERT_TRUE(copy);
     test_support::ExpectSameBitmap(original.get(), copy.get());
 }
 
 TEST(BitmapWire, RefusesTruncatedStreams)
 {
-    const document::BitmapPtr original = Sample();
+    const pixels::BitmapPtr original = Sample();
     MemoryFile written;
     ASSERT_TRUE(isolation::WriteBitmap(written.fd, original.get()));
     const off_t full = written.size();
@@ -65,14 +65,14 @@ TEST(BitmapWire, RefusesTruncatedStreams)
 TEST(BitmapWire, LargeCopiesGiveTheCallerItsTurnAndStopWhenTold)
 {
     // 18 MB of pixels: more than one piece of the copy.
-    const document::BitmapPtr original =
+    const pixels::BitmapPtr original =
         MakeColour(3000, 2000, 24, [](unsigned x, unsigned y) { return Rgb(x, y, x ^ y); });
     for (const bool goOn : {true, false}) {
         SCOPED_TRACE(goOn);
         MemoryFile file;
         ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
         int turns = 0;
-        const document::BitmapPtr copy = isolation::ReadBitmap(file.fd, std::uint64_t(1) << 30, [&] {
+        const pixels::BitmapPtr copy = isolation::ReadBitmap(file.fd, std::uint64_t(1) << 30, [&] {
             ++turns;
             return goOn;
         });
@@ -84,7 +84,7 @@ TEST(BitmapWire, LargeCopiesGiveTheCallerItsTurnAndStopWhenTold)
 
 TEST(BitmapWire, ImagesOverTheBoundAreRefused)
 {
-    const document::BitmapPtr original = Sample();  // 41 x 29 x 24 bits: 3 596 bytes of pixels
+    const pixels::BitmapPtr original = Sample();  // 41 x 29 x 24 bits: 3 596 bytes of pixels
     const std::uint64_t bytes = FreeImage_GetPitch(original.get()) * FreeImage_GetHeight(original.get());
     for (const std::uint64_t bound : {bytes - 1, bytes}) {
         SCOPED_TRACE(bound);

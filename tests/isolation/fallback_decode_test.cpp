@@ -185,7 +185,7 @@ TEST_F(FallbackDecode, ResolutionComesFromTheFileOrIsTheLibraryDefault)
     EXPECT_EQ(FreeImage_GetDotsPerMeterY(bmp.bitmap.get()), 11811u);
     const document::DecodeResult heic = decoder_.Decode(file("lossy.heic"), 0);
     ASSERT_EQ(heic.status, LoadStatus::kLoaded);
-    document::BitmapPtr fresh{FreeImage_Allocate(1, 1, 24)};
+    pixels::BitmapPtr fresh{FreeImage_Allocate(1, 1, 24)};
     EXPECT_EQ(FreeImage_GetDotsPerMeterX(heic.bitmap.get()), FreeImage_GetDotsPerMeterX(fresh.get()));
 }
 

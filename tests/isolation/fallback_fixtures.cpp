@@ -1,6 +1,6 @@
 #include "fallback_fixtures.h"
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 
 #include <cstdlib>
 #include <cstdint>
@@ -20,7 +20,7 @@ bool EachSample(FIBITMAP* expected, FIBITMAP* actual, const std::function<void(i
         return false;
     const unsigned width = FreeImage_GetWidth(expected), height = FreeImage_GetHeight(expected);
     if (type == FIT_BITMAP) {
-        document::BitmapPtr a{FreeImage_ConvertTo32Bits(expected)}, b{FreeImage_ConvertTo32Bits(actual)};
+        pixels::BitmapPtr a{FreeImage_ConvertTo32Bits(expected)}, b{FreeImage_ConvertTo32Bits(actual)};
         for (unsigned y = 0; y < height; ++y) {
             const BYTE* p = FreeImage_GetScanLine(a.get(), int(y));
             const BYTE* q = FreeImage_GetScanLine(b.get(), int(y));

@@ -408,12 +408,12 @@ TEST(IsolatedDecoder, TheHelperRefusesImagesOverTheBound)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = folder.File(c.file);
-        const document::BitmapPtr picture = test_support::MakeColour(
+        const pixels::BitmapPtr picture = test_support::MakeColour(
             c.width, c.height, 24,
             [](unsigned x, unsigned y) { return test_support::Rgb(x, y, x ^ y); });
         const bool palette = std::string(c.file).ends_with(".gif");
-        const document::BitmapPtr saved(palette ? FreeImage_ColorQuantize(picture.get(), FIQ_WUQUANT)
-                                                : FreeImage_Clone(picture.get()));
+        const pixels::BitmapPtr saved(palette ? FreeImage_ColorQuantize(picture.get(), FIQ_WUQUANT)
+                                              : FreeImage_Clone(picture.get()));
         ASSERT_TRUE(test_support::SaveAs(saved.get(), path));
         const document::DecodeResult result = decoder.Decode(path, 0);
         EXPECT_EQ(result.status, c.expected);

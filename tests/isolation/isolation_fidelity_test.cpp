@@ -17,8 +17,8 @@
 
 namespace {
 
-using document::BitmapPtr;
 using document::LoadStatus;
+using pixels::BitmapPtr;
 using test_support::MakeColour;
 using test_support::MakePalette;
 using test_support::MakeTyped;

@@ -21,7 +21,7 @@ TEST(ServingAllocation, TurnsGoOnWhileItAllocatesAndTheResultArrives)
     std::promise<void> go;
     std::shared_future<void> started = go.get_future().share();
     int turns = 0;
-    const document::BitmapPtr dib = isolation::AllocateServing(
+    const pixels::BitmapPtr dib = isolation::AllocateServing(
         [started] {
             started.wait_for(10s);
             return FreeImage_Allocate(5, 3, 24);
@@ -45,7 +45,7 @@ TEST(ServingAllocation, GivingUpFreesWhatTheAllocationGotBeforeReturning)
     // 256 MiB, zero-filled by the library: plainly visible in the resident size.
     constexpr unsigned kSide = 8192;
     const long before = test_support::StatusKiB("VmRSS:");
-    const document::BitmapPtr dib = isolation::AllocateServing(
+    const pixels::BitmapPtr dib = isolation::AllocateServing(
         [released, finished] {
             released.wait_for(10s);
             FIBITMAP* allocated = FreeImage_Allocate(kSide, kSide, 32);

@@ -150,8 +150,7 @@ TEST(WaitingHelper, DecodesOneRequestAsInProcess)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), isolation::kExitStatusBase + int(LoadStatus::kLoaded));
     // The room made ahead in the output is cut to the stream.
-    const document::BitmapPtr there =
-        isolation::ReadBitmap(handed.outputFd, kBound, [] { return true; });
+    const pixels::BitmapPtr there = isolation::ReadBitmap(handed.outputFd, kBound, [] { return true; });
     ::close(handed.outputFd);
     ASSERT_TRUE(there);
     test_support::ExpectSameBitmap(document::DecodeFile(path, 0).bitmap.get(), there.get());

@@ -13,7 +13,7 @@
 
 namespace {
 
-using document::BitmapPtr;
+using pixels::BitmapPtr;
 using platform::MessageIcon;
 using test_support::FakeWindow;
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-using document::BitmapPtr;
 using operations::OneClickCommand;
+using pixels::BitmapPtr;
 using platform::MessageIcon;
 using test_support::FakeWindow;
 using test_support::PixelAt;

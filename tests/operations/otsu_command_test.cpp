@@ -8,7 +8,7 @@
 
 namespace {
 
-using document::BitmapPtr;
+using pixels::BitmapPtr;
 using test_support::FakeWindow;
 using test_support::PixelAt;
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-using document::BitmapPtr;
 using operations::RescaleItem;
+using pixels::BitmapPtr;
 using platform::MessageIcon;
 using test_support::FakeWindow;
 using test_support::PixelAt;

@@ -14,7 +14,7 @@ inline void ExpectOnlyTheUnfinishedNotice(void (*command)(DocumentWindow&))
     FakeWindow window;
     ASSERT_TRUE(window.bitmap.Replace(
         MakeGrey8(6, 4, [](unsigned x, unsigned y) { return std::uint8_t(x * 40 + y); })));
-    const document::BitmapPtr before(FreeImage_Clone(window.bitmap.Dib()));
+    const pixels::BitmapPtr before(FreeImage_Clone(window.bitmap.Dib()));
     const std::uint64_t generation = window.bitmap.Generation();
 
     command(window);

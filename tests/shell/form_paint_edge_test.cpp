@@ -93,7 +93,7 @@ TEST(FormPaintEdges, PngsWrittenByImageMagickAreDrawnAtEveryDepth)
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
         TFreeWinBitmap bitmap;
-        ASSERT_TRUE(bitmap.Replace(document::BitmapPtr(FreeImage_Load(FIF_PNG, path.c_str(), 0))));
+        ASSERT_TRUE(bitmap.Replace(pixels::BitmapPtr(FreeImage_Load(FIF_PNG, path.c_str(), 0))));
         ASSERT_EQ(FreeImage_GetBPP(bitmap.Dib()), c.bpp);
         EXPECT_EQ(bool(FreeImage_HasBackgroundColor(bitmap.Dib())), c.background);
 

@@ -88,7 +88,7 @@ TEST(FormPaint, ShowsPaletteTransparentAndSixteenBitImages)
     EXPECT_EQ(FreeImage_GetBPP(transparent.Dib()), 32u);
 
     TFreeWinBitmap grey16;
-    ASSERT_TRUE(grey16.Replace(document::BitmapPtr(FreeImage_AllocateT(FIT_UINT16, 2, 2))));
+    ASSERT_TRUE(grey16.Replace(pixels::BitmapPtr(FreeImage_AllocateT(FIT_UINT16, 2, 2))));
     reinterpret_cast<WORD*>(FreeImage_GetScanLine(grey16.Dib(), 0))[0] = 60000;
     const QImage grey = Paint(grey16, {2, 2});
     EXPECT_EQ(grey.pixel(0, 1), qRgb(255, 255, 255));  // bottom-left holds the maximum

@@ -1,6 +1,6 @@
 #include "shell/main_form_fixture.h"
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 #include "document/free_win_bitmap.h"
 #include "operations/one_click_commands.h"
 #include "operations/parameterised_commands.h"
@@ -25,9 +25,9 @@
 
 namespace {
 
-using document::BitmapPtr;
 using operations::OneClickCommand;
 using operations::RescaleItem;
+using pixels::BitmapPtr;
 using test_support::Rgb;
 
 TEST(CommandOf, ReadsTheCommandAnItemCarriesAndNothingElse)

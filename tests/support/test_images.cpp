@@ -4,7 +4,7 @@
 
 namespace test_support {
 
-using document::BitmapPtr;
+using pixels::BitmapPtr;
 
 RGBQUAD Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
 {

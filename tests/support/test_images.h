@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 
 #include <FreeImage.h>
 
@@ -15,14 +15,14 @@ namespace test_support {
 using GreyFn = std::function<std::uint8_t(unsigned x, unsigned y)>;
 using ColourFn = std::function<RGBQUAD(unsigned x, unsigned y)>;
 
-document::BitmapPtr MakeGrey8(unsigned width, unsigned height, const GreyFn& level);
+pixels::BitmapPtr MakeGrey8(unsigned width, unsigned height, const GreyFn& level);
 // 24 or 32 bits; for 32 bits the colour's rgbReserved is the alpha.
-document::BitmapPtr MakeColour(unsigned width, unsigned height, unsigned bpp, const ColourFn& colour);
+pixels::BitmapPtr MakeColour(unsigned width, unsigned height, unsigned bpp, const ColourFn& colour);
 // A palette image of 1, 4 or 8 bits with `index` choosing entries of a
 // distinctive (non-grey) palette.
-document::BitmapPtr MakePalette(unsigned width, unsigned height, unsigned bpp, const GreyFn& index);
+pixels::BitmapPtr MakePalette(unsigned width, unsigned height, unsigned bpp, const GreyFn& index);
 // A non-standard image type filled with a ramp.
-document::BitmapPtr MakeTyped(FREE_IMAGE_TYPE type, unsigned width, unsigned height);
+pixels::BitmapPtr MakeTyped(FREE_IMAGE_TYPE type, unsigned width, unsigned height);
 
 RGBQUAD Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255);
 // Colour of the pixel at top-down (x, y) through the library.

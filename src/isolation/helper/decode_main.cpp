@@ -159,13 +159,13 @@ void MakeRoomAhead(int outputFd)
 // formats students open most.
 void WarmUpDecoders()
 {
-    document::BitmapPtr tiny(FreeImage_Allocate(16, 16, 24));
+    pixels::BitmapPtr tiny(FreeImage_Allocate(16, 16, 24));
     if (!tiny) return;
     for (const FREE_IMAGE_FORMAT format : {FIF_PNG, FIF_JPEG}) {
         FIMEMORY* memory = FreeImage_OpenMemory();
         if (FreeImage_SaveToMemory(format, tiny.get(), memory, 0)) {
             FreeImage_SeekMemory(memory, 0, SEEK_SET);
-            document::BitmapPtr(FreeImage_LoadFromMemory(format, memory, 0));
+            pixels::BitmapPtr(FreeImage_LoadFromMemory(format, memory, 0));
         }
         FreeImage_CloseMemory(memory);
     }

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::byte> block(reinterpret_cast<const std::byte*>(data), size);
-    document::BitmapPtr dib = document::CopyFromHandle(block);
+    pixels::BitmapPtr dib = document::CopyFromHandle(block);
     if (!dib) return 0;
     // Whatever was accepted must copy out as a block that reads back.
     const std::vector<std::byte> again = document::CopyToHandle(dib.get());

@@ -1,6 +1,6 @@
 #include "operations/guide/sample_mean_filter.h"
 
-#include "document/bitmap_ptr.h"
+#include "pixels/bitmap_ptr.h"
 #include "document/free_win_bitmap.h"
 #include "operations/status_texts.h"
 
@@ -41,7 +41,7 @@ void mniAverageFltClick(DocumentWindow& window)
 
     // Filter into a copy, then hand the copy to the image object.
     FIBITMAP* source = bitmap.Dib();
-    document::BitmapPtr result(FreeImage_Clone(source));
+    pixels::BitmapPtr result(FreeImage_Clone(source));
     if (!result) return;
     const unsigned step = bitmap.GetBitsPerPixel() / 8;
     const unsigned colourChannels = std::min(step, 3u);  // the alpha channel stays as it was

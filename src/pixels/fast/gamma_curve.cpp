@@ -1,0 +1,97 @@
+#include "pixels/fast/point_ops.h"
+#include "pixels/fast/scan_lines.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace pixels::fast {
+
+namespace {
+
+// The library's gamma curve, read back from the library itself: the
+// levels 0 … 255 in one grey row, gamma-corrected by FreeImage_AdjustGamma.
+// Taking the curve from the library rather than recomputing its pow()
+// calls makes it the same however the library rounds.
+bool LibraryCurve(double gamma, std::array<BYTE, 256>& curve)
+{
+    BitmapPtr ramp(FreeImage_Allocate(256, 1, 8));
+    if (!ramp) return false;
+    BYTE* line = FreeImage_GetScanLine(ramp.get(), 0);
+    for (unsigned level = 0; level < 256; ++level) line[level] = BYTE(level);
+    if (!FreeImage_AdjustGamma(ramp.get(), gamma)) return false;
+    for (unsigned level = 0; level < 256; ++level) curve[level] = line[level];
+    return true;
+}
+
+// The curve for two bytes at once: looking levels up bounds this loop, and
+// a table of every pair (128 KiB, which stays in the second-level cache)
+// halves the look-ups. Built byte by byte, so it reads the same on any
+// byte order.
+std::vector<std::uint16_t> PairCurve(const std::array<BYTE, 256>& curve)
+{
+    std::vector<std::uint16_t> pairs(65536);
+    for (unsigned value = 0; value < pairs.size(); ++value) {
+        const auto index = std::uint16_t(value);
+        BYTE bytes[2];
+        std::memcpy(bytes, &index, 2);
+        bytes[0] = curve[bytes[0]];
+        bytes[1] = curve[bytes[1]];
+        std::memcpy(&pairs[value], bytes, 2);
+    }
+    return pairs;
+}
+
+inline void ApplyToPair(BYTE* bytes, const std::uint16_t* pairs)
+{
+    std::uint16_t value;
+    std::memcpy(&value, bytes, 2);
+    value = pairs[value];
+    std::memcpy(bytes, &value, 2);
+}
+
+// Every byte of a run of `count` (grey levels, or the channels of 24-bit
+// pixels, which the library curves all three).
+void ApplyToRun(BYTE* bytes, unsigned count, const std::uint16_t* pairs, const BYTE* curve)
+{
+    unsigned i = 0;
+    for (; i + 2 <= count; i += 2) ApplyToPair(bytes + i, pairs);
+    if (i < count) bytes[i] = curve[bytes[i]];
+}
+
+// Bytes 0-2 of each 32-bit pixel; the alpha, byte 3, stays.
+void ApplyToColours32(BYTE* line, unsigned width, const std::uint16_t* pairs, const BYTE* curve)
+{
+    for (unsigned x = 0; x < width; ++x) {
+        BYTE* pixel = line + std::size_t(x) * 4;
+        ApplyToPair(pixel, pairs);
+        pixel[2] = curve[pixel[2]];
+    }
+}
+
+}  // namespace
+
+bool TryAdjustGamma(FIBITMAP* dib, double gamma)
+{
+    if (!(gamma > 0)) return false;
+    const bool grey = IsStandard(dib, 8) && !HasColourPalette(dib);
+    if (!grey && !IsStandard(dib, 24) && !IsStandard(dib, 32)) return false;
+    std::array<BYTE, 256> curve;
+    if (!LibraryCurve(gamma, curve)) return false;
+    const std::vector<std::uint16_t> pairs = PairCurve(curve);
+    const std::uint16_t* pairTable = pairs.data();
+    const BYTE* table = curve.data();
+    const unsigned width = FreeImage_GetWidth(dib);
+    if (FreeImage_GetBPP(dib) == 32) {
+        ForEachScanLine(dib,
+                        [=](BYTE* line, unsigned) { ApplyToColours32(line, width, pairTable, table); });
+    } else {
+        const unsigned runBytes = FreeImage_GetBPP(dib) == 8 ? width : 3 * width;
+        ForEachScanLine(dib,
+                        [=](BYTE* line, unsigned) { ApplyToRun(line, runBytes, pairTable, table); });
+    }
+    return true;
+}
+
+}  // namespace pixels::fast

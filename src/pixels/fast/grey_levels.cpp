@@ -1,0 +1,124 @@
+#include "pixels/fast/grey_line.h"
+#include "pixels/fast/point_ops.h"
+#include "pixels/fast/scan_lines.h"
+
+#include <algorithm>
+
+namespace pixels::fast {
+
+namespace {
+
+// Packs `count` levels into 1-bit pixels, most significant bit first:
+// 1 from `threshold` up. Unused bits of the last byte stay 0.
+void PackLevels(const BYTE* levels, BYTE* target, unsigned count, BYTE threshold)
+{
+    const unsigned whole = count / 8;
+    for (unsigned i = 0; i < whole; ++i) {
+        unsigned byte = 0;
+        for (unsigned k = 0; k < 8; ++k) byte |= unsigned(levels[8 * i + k] >= threshold) << (7 - k);
+        target[i] = BYTE(byte);
+    }
+    if (const unsigned rest = count % 8) {
+        unsigned byte = 0;
+        for (unsigned k = 0; k < rest; ++k)
+            byte |= unsigned(levels[8 * whole + k] >= threshold) << (7 - k);
+        target[whole] = BYTE(byte);
+    }
+}
+
+// Thresholds one line of `Step`-byte pixels (1: grey levels already) into
+// 1-bit pixels, a chunk of levels at a time through a buffer on the stack.
+template <unsigned Step>
+void ThresholdLine(const BYTE* source, BYTE* target, unsigned width, BYTE threshold)
+{
+    constexpr unsigned kChunk = 1024;  // a multiple of 8
+    BYTE levels[kChunk];
+    for (unsigned x = 0; x < width; x += kChunk) {
+        const unsigned count = std::min(kChunk, width - x);
+        const BYTE* pixels = source + std::size_t(x) * Step;
+        if constexpr (Step == 1) {
+            PackLevels(pixels, target + x / 8, count, threshold);
+        } else {
+            GreyLine(pixels, levels, count, Step);
+            PackLevels(levels, target + x / 8, count, threshold);
+        }
+    }
+}
+
+// Runs `lineWork(sourceLine, targetLine)` for every row of the two bitmaps
+// of equal height, in row bands for large images.
+template <typename LineWork>
+void ForEachLinePair(FIBITMAP* source, FIBITMAP* target, LineWork&& lineWork)
+{
+    const unsigned height = FreeImage_GetHeight(source);
+    const std::size_t sourcePitch = FreeImage_GetPitch(source);
+    const std::size_t targetPitch = FreeImage_GetPitch(target);
+    const BYTE* const sourceBits = FreeImage_GetBits(source);
+    BYTE* const targetBits = FreeImage_GetBits(target);
+    ForEachRowBand(height, std::uint64_t(sourcePitch) * height,
+                   [=, &lineWork](unsigned first, unsigned last) {
+                       auto work = lineWork;  // see ForEachScanLine
+                       for (unsigned y = first; y < last; ++y)
+                           work(sourceBits + y * sourcePitch, targetBits + y * targetPitch);
+                   });
+}
+
+// The bitmap the library makes for both conversions: allocated blank (a
+// grey ramp palette for 8 bits) with the source's metadata and nothing else
+// of its header.
+BitmapPtr AllocateLike(FIBITMAP* source, int bpp)
+{
+    BitmapPtr target(
+        FreeImage_Allocate(int(FreeImage_GetWidth(source)), int(FreeImage_GetHeight(source)), bpp));
+    if (target) FreeImage_CloneMetadata(target.get(), source);
+    return target;
+}
+
+}  // namespace
+
+std::optional<BitmapPtr> TryConvertToGreyscale(FIBITMAP* dib)
+{
+    const bool colour24 = IsStandard(dib, 24);
+    if (!colour24 && !IsStandard(dib, 32)) return std::nullopt;
+    BitmapPtr grey = AllocateLike(dib, 8);
+    if (!grey) return BitmapPtr();
+    const unsigned width = FreeImage_GetWidth(dib);
+    ForEachLinePair(dib, grey.get(), [colour24, width](const BYTE* source, BYTE* target) {
+        GreyLine(source, target, width, colour24 ? 3 : 4);
+    });
+    return grey;
+}
+
+std::optional<BitmapPtr> TryThreshold(FIBITMAP* dib, BYTE threshold)
+{
+    unsigned step = 0;
+    if (IsStandard(dib, 24))
+        step = 3;
+    else if (IsStandard(dib, 32))
+        step = 4;
+    // 8-bit images with a black-first grey ramp are thresholded as they are;
+    // other palettes go through the library's greyscale conversion.
+    else if (IsStandard(dib, 8) && FreeImage_GetColorType(dib) == FIC_MINISBLACK)
+        step = 1;
+    else
+        return std::nullopt;
+
+    BitmapPtr binary(FreeImage_Allocate(int(FreeImage_GetWidth(dib)), int(FreeImage_GetHeight(dib)), 1));
+    if (!binary) return BitmapPtr();
+    RGBQUAD* palette = FreeImage_GetPalette(binary.get());
+    palette[0].rgbRed = palette[0].rgbGreen = palette[0].rgbBlue = 0;
+    palette[1].rgbRed = palette[1].rgbGreen = palette[1].rgbBlue = 255;
+    const unsigned width = FreeImage_GetWidth(dib);
+    ForEachLinePair(dib, binary.get(), [step, width, threshold](const BYTE* source, BYTE* target) {
+        switch (step) {
+        case 1: ThresholdLine<1>(source, target, width, threshold); break;
+        case 3: ThresholdLine<3>(source, target, width, threshold); break;
+        default: ThresholdLine<4>(source, target, width, threshold); break;
+        }
+    });
+    // The library copies the metadata last, after the pixels.
+    FreeImage_CloneMetadata(binary.get(), dib);
+    return binary;
+}
+
+}  // namespace pixels::fast

@@ -1,0 +1,110 @@
+#include "pixels/fast/point_ops.h"
+#include "pixels/fast/scan_lines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace pixels::fast {
+
+namespace {
+
+// Reverses the order of `width` pixels of `Size` bytes, through `scratch`
+// (a line's worth and 8 bytes more). A fixed size lets the compiler move
+// each pixel as whole words.
+template <unsigned Size>
+void ReverseLine(BYTE* line, BYTE* scratch, unsigned width)
+{
+    std::memcpy(scratch, line, std::size_t(width) * Size);
+    const BYTE* last = scratch + std::size_t(width - 1) * Size;
+    unsigned x = 0;
+    if constexpr (Size == 3) {
+        // Three-byte moves take two instructions each way; four-byte ones
+        // take one. Each writes one byte too many, which the next pixel
+        // overwrites; the last pixel is moved exactly, to stay in the line.
+        for (; x + 1 < width; ++x) std::memcpy(line + std::size_t(x) * 3, last - std::size_t(x) * 3, 4);
+    }
+    for (; x < width; ++x) std::memcpy(line + std::size_t(x) * Size, last - std::size_t(x) * Size, Size);
+}
+
+template <unsigned Size>
+void FlipEveryLine(FIBITMAP* dib)
+{
+    const unsigned width = FreeImage_GetWidth(dib);
+    const unsigned height = FreeImage_GetHeight(dib);
+    const std::size_t pitch = FreeImage_GetPitch(dib);
+    BYTE* const bits = FreeImage_GetBits(dib);
+    ForEachRowBand(height, std::uint64_t(pitch) * height, [=](unsigned first, unsigned last) {
+        std::vector<BYTE> scratch(pitch + 8);
+        for (unsigned y = first; y < last; ++y)
+            ReverseLine<Size>(bits + y * pitch, scratch.data(), width);
+    });
+}
+
+// Memory bound on large images, yet the plain (SSE2) form of this loop does
+// not keep up with memory on one core; the AVX2 form does.
+__attribute__((target_clones("avx2", "default"))) void invertBytes(BYTE* line, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i) line[i] = BYTE(~line[i]);
+}
+
+}  // namespace
+
+bool TryInvert(FIBITMAP* dib)
+{
+    if (!FreeImage_HasPixels(dib) || FreeImage_GetImageType(dib) != FIT_BITMAP) return false;
+    switch (FreeImage_GetBPP(dib)) {
+    case 1:
+    case 4:
+    case 8:
+        // The library inverts a colour palette's entries instead.
+        if (HasColourPalette(dib)) return false;
+        break;
+    case 24:
+    case 32: break;
+    default: return false;
+    }
+    // Both branches of the library invert exactly the line's bytes: every
+    // channel of every pixel, and for packed depths the unused bits of the
+    // last byte too; the padding up to the pitch stays.
+    const unsigned lineBytes = FreeImage_GetLine(dib);
+    ForEachScanLine(dib, [lineBytes](BYTE* line, unsigned) { invertBytes(line, lineBytes); });
+    return true;
+}
+
+bool TryFlipHorizontal(FIBITMAP* dib)
+{
+    // Packed depths stay with the library: it reverses whole bytes of 4-bit
+    // lines, which moves an odd width's pixels by half a byte.
+    if (!FreeImage_HasPixels(dib)) return false;
+    switch (FreeImage_GetBPP(dib)) {
+    case 8: FlipEveryLine<1>(dib); return true;
+    case 16: FlipEveryLine<2>(dib); return true;
+    case 24: FlipEveryLine<3>(dib); return true;
+    case 32: FlipEveryLine<4>(dib); return true;
+    case 48: FlipEveryLine<6>(dib); return true;
+    case 64: FlipEveryLine<8>(dib); return true;
+    case 96: FlipEveryLine<12>(dib); return true;
+    case 128: FlipEveryLine<16>(dib); return true;
+    default: return false;
+    }
+}
+
+bool TryFlipVertical(FIBITMAP* dib)
+{
+    if (!FreeImage_HasPixels(dib)) return false;
+    const unsigned height = FreeImage_GetHeight(dib);
+    const std::size_t pitch = FreeImage_GetPitch(dib);
+    BYTE* const bits = FreeImage_GetBits(dib);
+    // Row pairs (y, height - 1 - y) for y in the lower half, whole pitch
+    // each as the library swaps them.
+    ForEachRowBand(height / 2, std::uint64_t(pitch) * height, [=](unsigned first, unsigned last) {
+        for (unsigned y = first; y < last; ++y) {
+            BYTE* lower = bits + y * pitch;
+            std::swap_ranges(lower, lower + pitch, bits + (height - 1 - y) * pitch);
+        }
+    });
+    return true;
+}
+
+}  // namespace pixels::fast
