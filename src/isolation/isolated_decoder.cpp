@@ -19,9 +19,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,8 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often the wait hook runs while the helper works.
 constexpr std::chrono::milliseconds kWaitSlice{10};
-// Below this a result file is freed in a moment.
-constexpr long long kLargeFile = 64ll << 20;
+// How much of a result file is freed at a time between the caller's turns.
+constexpr off_t kReleasePiece = off_t(64) << 20;
 
 class Descriptor {
 public:
@@ -78,19 +77,21 @@ LoadStatus StartFailure(int error)
     }
 }
 
-// Closing a result file still holding gigabytes (a read given up at the
-// time limit) frees its pages then and there, which takes seconds: let a
-// thread of its own wait for that instead of the caller's event loop.
-void CloseInBackground(Descriptor& file)
+// Closing a result file still holding gigabytes (a decode given up at its
+// time limit) would free them all in one call of seconds: its pages are
+// freed from the end a piece at a time, with the caller's turns between,
+// before it is closed. Nothing of it is left to outlive the decode.
+void Release(Descriptor& file, const std::function<void()>& between)
 {
     struct stat info {};
-    if (file.get() < 0 || fstat(file.get(), &info) != 0 || info.st_blocks * 512 < kLargeFile) return;
-    try {
-        std::thread([fd = file.get()] { ::close(fd); }).detach();
-        file.release();
-    } catch (const std::system_error&) {
-        // Closed here after all.
+    if (file.get() >= 0 && fstat(file.get(), &info) == 0) {
+        for (off_t size = info.st_size; size > kReleasePiece;) {
+            size -= kReleasePiece;
+            if (ftruncate(file.get(), size) != 0) break;
+            between();
+        }
     }
+    file.reset();
 }
 
 bool Reaped(int pid, int& waitStatus)
@@ -122,11 +123,9 @@ bool EndedForAFreshHelper(int waitStatus)
 // written) and the socket on which it reports.
 class IsolatedDecoder::Attempt {
 public:
-    ~Attempt() { CloseInBackground(output); }
-    void Clear()
+    void Clear(const std::function<void()>& between)
     {
-        CloseInBackground(output);
-        output.reset();
+        Release(output, between);
         reports.reset();
         pid = -1;
     }
@@ -198,7 +197,7 @@ void IsolatedDecoder::Serve() const
 
 int IsolatedDecoder::StartFresh(int inputFd, const DecodeRequest& request, Attempt& attempt) const
 {
-    attempt.Clear();
+    attempt.Clear([this] { Serve(); });
     // The helper reads its input from the start, whoever read it before.
     if (lseek(inputFd, 0, SEEK_SET) != 0) return errno;
     attempt.output.reset(memfd_create("dipbench-decoded", MFD_CLOEXEC));
@@ -229,6 +228,14 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
     const Clock::time_point start = Clock::now();
     Clock::time_point deadline = start + limits_.timeLimit;
     Attempt attempt;
+    struct ReleaseLater {
+        IsolatedDecoder& decoder;
+        Attempt& attempt;
+        ~ReleaseLater()
+        {
+            attempt.Clear([this] { decoder.Serve(); });
+        }
+    } releaseLater{*this, attempt};
     const WaitingHelper::Handed handed =
         waiting_.Hand(request, inputFd, limits_.handshake, [this] { Serve(); });
     bool waited = handed.pid >= 0;
