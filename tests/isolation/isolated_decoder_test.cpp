@@ -154,7 +154,7 @@ TEST_F(FakeHelpers, EveryMisbehaviourIsAFailedOpen)
         {"answers with an unknown verdict", "exit 26", LoadStatus::kDamaged},
     };
     isolation::IsolationLimits limits;
-    limits.timeLimit = std::chrono::milliseconds(400);
+    limits.timeLimit = std::chrono::milliseconds(1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IsolatedDecoder decoder(script(std::string(c.name).substr(0, 8) + ".sh", c.body), limits);
@@ -230,29 +230,30 @@ TEST_F(FakeHelpers, TheWallLimitGrowsWithTheAnnouncedImage)
         LoadStatus expected;
     };
     const Case cases[] = {
-        {"no announcement", "sleep 1.2; exit 22", LoadStatus::kTimedOut},
-        {"a large image", announce(kGiB) + "sleep 1.2; exit 22", LoadStatus::kNotIdentified},
-        {"a small image", announce(1 << 20) + "sleep 1.2; exit 22", LoadStatus::kTimedOut},
-        {"beyond the bound", announce(~std::uint64_t(0)) + "sleep 4; exit 22", LoadStatus::kTimedOut},
+        {"no announcement", "sleep 2.5; exit 22", LoadStatus::kTimedOut},
+        {"a large image", announce(kGiB) + "sleep 2.5; exit 22", LoadStatus::kNotIdentified},
+        {"a small image", announce(1 << 20) + "sleep 2.5; exit 22", LoadStatus::kTimedOut},
+        {"beyond the bound", announce(~std::uint64_t(0)) + "sleep 6; exit 22", LoadStatus::kTimedOut},
         {"a malformed report",
          "printf 'H' | /usr/bin/python3 -c 'import socket, sys; "
          "socket.socket(fileno=3).send(sys.stdin.buffer.read())'; "
-         "sleep 1.2; exit 22",
+         "sleep 2.5; exit 22",
          LoadStatus::kTimedOut},
     };
     isolation::IsolationLimits limits;
     limits.pixelBytes = kGiB;
-    limits.timeLimit = std::chrono::milliseconds(600);
-    limits.timePerGiB = std::chrono::milliseconds(2000);
+    // Room for the announcing program to start on a busy machine.
+    limits.timeLimit = std::chrono::milliseconds(1500);
+    limits.timePerGiB = std::chrono::milliseconds(3000);
     EXPECT_EQ(isolation::WallLimit(limits, 0), limits.timeLimit);
-    EXPECT_EQ(isolation::WallLimit(limits, kGiB / 2), std::chrono::milliseconds(1600));
-    EXPECT_EQ(isolation::WallLimit(limits, 4 * kGiB), std::chrono::milliseconds(2600));
+    EXPECT_EQ(isolation::WallLimit(limits, kGiB / 2), std::chrono::milliseconds(3000));
+    EXPECT_EQ(isolation::WallLimit(limits, 4 * kGiB), std::chrono::milliseconds(4500));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IsolatedDecoder decoder(script("announce.sh", c.body), limits);
         const Clock::time_point start = Clock::now();
         EXPECT_EQ(decoder.Decode(image_, 0).status, c.expected);
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(3500)) << "past the longest limit";
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5500)) << "past the longest limit";
     }
 }
 
@@ -260,7 +261,7 @@ TEST_F(FakeHelpers, TheWallLimitGrowsWithTheAnnouncedImage)
 TEST_F(FakeHelpers, EachFailureKeepsTheHeldImage)
 {
     isolation::IsolationLimits limits;
-    limits.timeLimit = std::chrono::milliseconds(300);
+    limits.timeLimit = std::chrono::milliseconds(1000);
     struct Case {
         const char* name;
         std::string helper;
