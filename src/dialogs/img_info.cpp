@@ -47,9 +47,9 @@ QString SavePaintBox(QWidget& paintBox, const QString& fileName)
     QImage picture(paintBox.size(), QImage::Format_RGB32);
     paintBox.render(&picture);
 
-    // Encoded in memory first: the file is written in one go through the
-    // same all-or-nothing writer as the image itself, so a failed export
-    // never leaves a broken picture where an older one was.
+    // Encoded in memory first: the file is written in one go, the way the
+    // image itself is (platform::AtomicFile), so a failed export does not
+    // leave a broken picture where an older one was.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -59,12 +59,11 @@ QString SavePaintBox(QWidget& paintBox, const QString& fileName)
     // with the system's own reason ("Permission denied", ...) appended.
     platform::AtomicFile file(QFile::encodeName(fileName).toStdString());
     const auto reason = [&file] { return QString::fromLocal8Bit(file.ErrorText()); };
-    if (file.Stream() == nullptr)
-        return QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason());
+    if (!file.Ready()) return QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason());
     if (!encoded)
         return QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, buffer.errorString());
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file.Stream());
-    if (!file.Commit()) return QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, reason());
+    if (!file.Commit({reinterpret_cast<const std::byte*>(bytes.constData()), std::size_t(bytes.size())}))
+        return QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, reason());
     return {};
 }
 

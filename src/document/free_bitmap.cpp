@@ -4,12 +4,11 @@
 #include "pixels/fast/point_ops.h"
 #include "document/freeimage_library.h"
 #include "document/image_decoder.h"
+#include "document/image_encoder.h"
 #include "pixels/rescale_bitmap.h"
 #include "pixels/rotate_bitmap.h"
 #include "document/writer_limits.h"
 #include "platform/atomic_file.h"
-
-#include <cstdio>
 
 using document::LoadStatus;
 using pixels::BitmapPtr;
@@ -22,29 +21,6 @@ template <typename Library>
 FIBITMAP* FastOrLibrary(std::optional<BitmapPtr> ours, Library&& library)
 {
     return ours ? ours->release() : library();
-}
-
-}  // namespace
-
-namespace {
-
-// The library's writers over a stdio stream, as its own file functions do,
-// so that a write goes into an AtomicFile instead of straight to the name.
-unsigned DLL_CALLCONV StreamRead(void* buffer, unsigned size, unsigned count, fi_handle stream)
-{
-    return unsigned(std::fread(buffer, size, count, static_cast<std::FILE*>(stream)));
-}
-unsigned DLL_CALLCONV StreamWrite(void* buffer, unsigned size, unsigned count, fi_handle stream)
-{
-    return unsigned(std::fwrite(buffer, size, count, static_cast<std::FILE*>(stream)));
-}
-int DLL_CALLCONV StreamSeek(fi_handle stream, long offset, int origin)
-{
-    return std::fseek(static_cast<std::FILE*>(stream), offset, origin);
-}
-long DLL_CALLCONV StreamTell(fi_handle stream)
-{
-    return std::ftell(static_cast<std::FILE*>(stream));
 }
 
 }  // namespace
@@ -118,11 +94,14 @@ document::SaveStatus TFreeBitmap::SaveU(const std::string& utf8FileName, int fla
     const FREE_IMAGE_FORMAT fif = FreeImage_GetFIFFromFilename(utf8FileName.c_str());
     if (fif == FIF_UNKNOWN) return SaveStatus::kUnknownFormat;
     if (!CanSave(fif)) return SaveStatus::kCannotHold;
+    // The whole file is encoded before the target is looked at, so that a
+    // writer failing leaves it untouched.
+    document::ImageEncoder* encoder = document::ActiveEncoder();
+    const std::unique_ptr<document::EncodedFile> encoded =
+        encoder ? encoder->Encode(fif, FDib, flag) : nullptr;
+    if (!encoded) return SaveStatus::kWriteFailed;
     platform::AtomicFile file(utf8FileName);
-    if (file.Stream() == nullptr) return SaveStatus::kWriteFailed;
-    FreeImageIO io{StreamRead, StreamWrite, StreamSeek, StreamTell};
-    if (!FreeImage_SaveToHandle(fif, FDib, &io, file.Stream(), flag)) return SaveStatus::kWriteFailed;
-    return file.Commit() ? SaveStatus::kSaved : SaveStatus::kWriteFailed;
+    return file.Ready() && file.Commit(encoded->Bytes()) ? SaveStatus::kSaved : SaveStatus::kWriteFailed;
 }
 
 unsigned TFreeBitmap::GetWidth() const

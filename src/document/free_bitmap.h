@@ -58,9 +58,9 @@ public:
     bool CanSave(FREE_IMAGE_FORMAT fif) const;
     // Writes the held image in the format the name's extension selects; the
     // name is UTF-8 (the library's wide-character functions do nothing on
-    // Linux). The image goes to a temporary beside the target, renamed over
-    // it only when the library reports success and the data are on disk, so
-    // a failed save leaves an existing file exactly as it was.
+    // Linux). The active encoder (image_encoder.h) writes the whole file into
+    // memory first; only then is the target replaced (platform::AtomicFile),
+    // so a failed writer leaves an existing file exactly as it was.
     document::SaveStatus SaveU(const std::string& utf8FileName, int flag);
 
     unsigned GetWidth() const;

@@ -1,5 +1,6 @@
 #include "document/png_encoding.h"
 
+#include "document/image_encoder.h"
 #include "pixels/bitmap_ptr.h"
 
 namespace document {
@@ -12,18 +13,15 @@ bool PngHolds(FIBITMAP* dib)
     return FreeImage_FIFSupportsExportType(FIF_PNG, type);
 }
 
+// Through the active encoder, as a saved PNG file is written.
 QByteArray Encode(FIBITMAP* dib)
 {
-    QByteArray result;
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    if (!memory) return result;
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    if (FreeImage_SaveToMemory(FIF_PNG, dib, memory, PNG_DEFAULT) &&
-        FreeImage_AcquireMemory(memory, &data, &size))
-        result = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
-    FreeImage_CloseMemory(memory);
-    return result;
+    ImageEncoder* encoder = ActiveEncoder();
+    const std::unique_ptr<EncodedFile> encoded =
+        encoder ? encoder->Encode(FIF_PNG, dib, PNG_DEFAULT) : nullptr;
+    if (!encoded) return {};
+    const std::span<const std::byte> bytes = encoded->Bytes();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ struct WriterInput {
 //   - JPEG: 32 bits only for CMYK;
 //   - JPEG-2000 (both forms): at least 32 pixels each way, since the encoder
 //     makes six resolution levels;
-//   - JPEG-XR: nothing at all in this library version; its encoder also
-//     copies between overlapping buffers, so it is kept out of the process.
+//   - JPEG-XR: nothing at all in this library version (its encoder also
+//     copies between overlapping buffers).
 bool WriterRejects(FREE_IMAGE_FORMAT fif, const WriterInput& image);
 
 }  // namespace document

@@ -117,7 +117,10 @@ private:
 // Kernels before 5.14 cannot populate a mapping; they get pread().
 class Reader {
 public:
-    Reader(const std::byte* data, std::size_t size, int fd) : base_(data), p_(data), left_(size), fd_(fd)
+    // `releaseBehind`: drop the file's pages behind each copied piece (see
+    // copy()).
+    Reader(const std::byte* data, std::size_t size, int fd, bool releaseBehind = true)
+        : base_(data), p_(data), left_(size), fd_(fd), releaseBehind_(releaseBehind)
     {
     }
 
@@ -173,7 +176,7 @@ public:
             else if (!PreadAll(fd_, destination + done, piece, off_t(from - base_)))
                 return false;
             done += piece;
-            release(bytes.data(), bytes.data() + done, page);
+            if (releaseBehind_) release(bytes.data(), bytes.data() + done, page);
             if (done < bytes.size() && between && !between()) return false;
         }
         return true;
@@ -197,6 +200,7 @@ private:
     const std::byte* p_;
     std::size_t left_;
     int fd_;
+    bool releaseBehind_;
     bool ok_ = true;
 };
 
@@ -339,10 +343,27 @@ bool AddTag(FIBITMAP* dib, const WireTag& wire)
     return ok;
 }
 
-// Builds the bitmap of a record that passed CheckRecord.
-BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between)
+// Whether the bytes past each row's pixels, up to the pitch, are all zero,
+// as the library's own allocation leaves them. Its copy of a bitmap whose
+// pixels live elsewhere (which some writers make) copies only the pixels:
+// other padding would then reach the file as zeros instead of as it was.
+bool PaddingIsZero(const WireRecord& record)
+{
+    const std::uint64_t line = (std::uint64_t(record.shape.width) * record.shape.bpp + 7) / 8;
+    for (std::uint64_t row = 0; row < record.shape.height; ++row)
+        for (std::uint64_t i = line; i < record.pitch; ++i)
+            if (record.pixels[row * record.pitch + i] != std::byte{0}) return false;
+    return true;
+}
+
+// Builds the bitmap of a record that passed CheckRecord. With `sharePixels`
+// the bitmap's pixels are the stream's own (which must stay mapped and
+// writable as long as the bitmap lives) instead of a copy.
+BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between,
+                      bool sharePixels = false)
 {
     const BitmapShape& shape = record.shape;
+    const bool share = sharePixels && record.hasPixels && PaddingIsZero(record);
     // By value: it runs on a thread of its own.
     const auto allocate = [shape, headerOnly = !record.hasPixels] {
         return FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
@@ -353,7 +374,14 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
     // seconds of page faults, during which the caller's turns and time limit
     // must go on.
     const bool large = record.hasPixels && PixelBytes(shape) > Reader::kPiece;
-    BitmapPtr dib = large && between ? AllocateServing(allocate, between) : BitmapPtr(allocate());
+    BitmapPtr dib;
+    if (share)
+        dib.reset(FreeImage_ConvertFromRawBitsEx(
+            FALSE, const_cast<BYTE*>(reinterpret_cast<const BYTE*>(record.pixels.data())),
+            FREE_IMAGE_TYPE(shape.type), int(shape.width), int(shape.height), int(record.pitch),
+            shape.bpp, shape.red, shape.green, shape.blue, FALSE));
+    else
+        dib = large && between ? AllocateServing(allocate, between) : BitmapPtr(allocate());
     if (!dib || ShapeOf(dib.get()) != shape) return nullptr;
     FreeImage_SetDotsPerMeterX(dib.get(), record.dotsPerMeterX);
     FreeImage_SetDotsPerMeterY(dib.get(), record.dotsPerMeterY);
@@ -376,7 +404,8 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
         if (!AddTag(dib.get(), tag)) return nullptr;
     if (record.hasPixels) {
         if (FreeImage_GetPitch(dib.get()) != record.pitch) return nullptr;
-        if (!in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
+        if (!share &&
+            !in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
             return nullptr;
     }
     if (record.thumbnail) {
@@ -403,23 +432,61 @@ bool WriteBitmap(int fd, FIBITMAP* dib)
     return ftruncate(fd, end) == 0;
 }
 
-BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between)
+namespace {
+
+// Maps the stream in `fd` privately (`protection` read, or read and write
+// for pixels shared with a bitmap: writes then stay in this process) and
+// parses and checks it whole. The mapping's start and size, or null.
+void* MapStream(int fd, int protection, std::size_t& size)
 {
     struct stat info {};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
-    const auto size = std::size_t(info.st_size);
-    // Read-only and private: nothing here can change the file.
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    Reader in(static_cast<const std::byte*>(mapped), size, fd);
+    size = std::size_t(info.st_size);
+    void* mapped = mmap(nullptr, size, protection, MAP_PRIVATE, fd, 0);
+    return mapped == MAP_FAILED ? nullptr : mapped;
+}
+
+BitmapPtr ParseAndBuild(Reader& in, std::uint64_t maxPixelBytes, const CopyProgress& between,
+                        bool sharePixels)
+{
     WireRecord record;
-    BitmapPtr dib;
     // Trailing bytes mean the two sides disagree about the layout.
     if (in.u32() == kMagic && in.u32() == kVersion && ParseRecord(in, record) && in.left() == 0 &&
         !CheckRecord(record, maxPixelBytes))
-        dib = BuildRecord(in, record, between);
+        return BuildRecord(in, record, between, sharePixels);
+    return nullptr;
+}
+
+}  // namespace
+
+BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between)
+{
+    std::size_t size = 0;
+    // Read-only and private: nothing here can change the file.
+    void* mapped = MapStream(fd, PROT_READ, size);
+    if (!mapped) return nullptr;
+    Reader in(static_cast<const std::byte*>(mapped), size, fd);
+    BitmapPtr dib = ParseAndBuild(in, maxPixelBytes, between, false);
     munmap(mapped, size);
     return dib;
+}
+
+MappedBitmap::MappedBitmap(int fd, std::uint64_t maxPixelBytes)
+{
+    mapping_ = MapStream(fd, PROT_READ | PROT_WRITE, size_);
+    if (!mapping_) return;
+    // The writer reads every page: faulting them in one call costs a
+    // fraction of one fault each (see Reader). Older kernels fault as usual.
+    madvise(mapping_, size_, MADV_POPULATE_READ);
+    // Pixels copied after all (see PaddingIsZero) leave the file whole.
+    Reader in(static_cast<const std::byte*>(mapping_), size_, fd, false);
+    dib_ = ParseAndBuild(in, maxPixelBytes, {}, true);
+}
+
+MappedBitmap::~MappedBitmap()
+{
+    dib_.reset();
+    if (mapping_) munmap(mapping_, size_);
 }
 
 }  // namespace isolation

@@ -28,6 +28,15 @@
 // of the other readers (which cannot be loaded inside the sandbox) ends it
 // with kExitStartFresh before anything is read; the program then starts a
 // helper of the file or memory form for it.
+//
+// The same helper writes images, as
+//   dipbench-decode encode FORMAT FLAG PIXEL_BOUND CPU_SECONDS
+// with a memory file holding the bitmap (bitmap_wire.h) on descriptor 0 and
+// an empty memory file on descriptor 1, into which it writes the encoded
+// file: FORMAT and FLAG as FreeImage_Save takes them, PIXEL_BOUND the pixel
+// bytes of the bitmap sent. It ends with kExitEncoded when the library
+// reported success and the whole file is written; any other end is a
+// failed write.
 namespace isolation {
 
 inline constexpr char kFileMode[] = "file";
@@ -36,6 +45,8 @@ inline constexpr char kWaitMode[] = "wait";
 inline constexpr int kExitStatusBase = 20;
 inline constexpr int kExitStartFresh = 10;
 inline constexpr int kReportDescriptor = 3;
+inline constexpr char kEncodeMode[] = "encode";
+inline constexpr int kExitEncoded = 11;
 
 // The helper's own caps follow the program's bound on pixels. Address
 // space: the image, as much again for a decoder that assembles it in a
@@ -49,6 +60,12 @@ inline constexpr std::uint64_t HelperAddressSpace(std::uint64_t pixelBound)
 inline constexpr std::uint64_t HelperOutputLimit(std::uint64_t pixelBound)
 {
     return pixelBound + (std::uint64_t(64) << 20);
+}
+// The largest file an encoding helper may hand back: the writers that spell
+// pixels out as text (XPM, ASCII PNM) take a few characters a pixel.
+inline constexpr std::uint64_t HelperEncodedLimit(std::uint64_t pixelBound)
+{
+    return 4 * pixelBound + (std::uint64_t(64) << 20);
 }
 
 }  // namespace isolation

@@ -2,16 +2,15 @@
 
 #include "isolation/decode_protocol.h"
 #include "isolation/bitmap_wire.h"
+#include "isolation/descriptor.h"
 #include "isolation/helper_report.h"
 #include "isolation/launch_helper.h"
+#include "isolation/wait_for_helper.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,28 +34,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the wait hook runs while the helper works.
-constexpr std::chrono::milliseconds kWaitSlice{10};
 // How much of a result file is freed at a time between the caller's turns.
 constexpr off_t kReleasePiece = off_t(64) << 20;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
 
 DecodeResult Failed(LoadStatus status = LoadStatus::kDamaged)
 {
@@ -92,15 +71,6 @@ void Release(Descriptor& file, const std::function<void()>& between)
         }
     }
     file.reset();
-}
-
-bool Reaped(int pid, int& waitStatus)
-{
-    int result;
-    do {
-        result = waitpid(pid, &waitStatus, 0);
-    } while (result < 0 && errno == EINTR);
-    return result == pid;
 }
 
 // An end with one of the helper's verdicts, which stands.
@@ -290,37 +260,16 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
 bool IsolatedDecoder::WaitForExit(Attempt& attempt, int& waitStatus, Clock::time_point start,
                                   Clock::time_point& deadline)
 {
-    const pid_t pid = attempt.pid;
-    const Descriptor exitNotice(int(syscall(SYS_pidfd_open, pid, 0)));
-    int reports = attempt.reports.get();
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        const int slice = int(std::clamp(left, std::chrono::milliseconds(0), kWaitSlice).count());
-        // Without a process descriptor (kernels before 5.3) poll() only
-        // waits for reports and the status is polled instead.
-        pollfd wait[2] = {{exitNotice.get(), POLLIN, 0}, {reports, POLLIN, 0}};
-        poll(wait, 2, slice);
-        if (wait[1].revents) {
-            bool closed = false;
-            while (const std::optional<HelperReport> report = TakeReport(reports, closed)) {
-                if (report->kind == HelperReport::kHeader)
-                    deadline = std::max(deadline, start + WallLimit(limits_, report->pixelBytes));
-            }
-            // Nothing more will come; its hang-up must not wake every poll.
-            if (closed) reports = -1;
+    // An image's header announced on the report socket buys it time.
+    const auto heard = [&] {
+        bool closed = false;
+        while (const std::optional<HelperReport> report = TakeReport(attempt.reports.get(), closed)) {
+            if (report->kind == HelperReport::kHeader)
+                deadline = std::max(deadline, start + WallLimit(limits_, report->pixelBytes));
         }
-        if (exitNotice.get() >= 0) {
-            if (wait[0].revents) return Reaped(pid, waitStatus);
-        } else if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
-            return true;
-        }
-        if (Clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            Reaped(pid, waitStatus);
-            return false;
-        }
-        Serve();
-    }
+        return !closed;
+    };
+    return WaitForHelper(attempt.pid, waitStatus, deadline, waitHook_, attempt.reports.get(), heard);
 }
 
 std::string FindDecodeHelper(const std::string& programPath)

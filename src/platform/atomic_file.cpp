@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,173 +70,204 @@ bool RandomSuffix(char (&suffix)[7])
     return true;
 }
 
-}  // namespace
-
-// The stream's calls, over the descriptor; each failure's errno is kept.
-struct AtomicFile::SinkCalls {
-    static ssize_t Read(void* cookie, char* buffer, std::size_t size)
-    {
-        auto* sink = static_cast<Sink*>(cookie);
-        const ssize_t got = read(sink->fd, buffer, size);
-        if (got < 0) Note(*sink);
-        return got;
-    }
-    static ssize_t Write(void* cookie, const char* data, std::size_t size)
-    {
-        auto* sink = static_cast<Sink*>(cookie);
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t wrote = write(sink->fd, data + done, size - done);
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) {
-                Note(*sink);
-                return -1;
-            }
-            done += std::size_t(wrote);
-        }
-        return ssize_t(done);
-    }
-    static int Seek(void* cookie, off64_t* offset, int whence)
-    {
-        auto* sink = static_cast<Sink*>(cookie);
-        const off64_t at = lseek64(sink->fd, *offset, whence);
-        if (at < 0) {
-            Note(*sink);
-            return -1;
-        }
-        *offset = at;
-        return 0;
-    }
-    static int Close(void* cookie)
-    {
-        auto* sink = static_cast<Sink*>(cookie);
-        const int closed = close(sink->fd);
-        sink->fd = -1;
-        if (closed != 0) Note(*sink);
-        return closed;
-    }
-    static void Note(Sink& sink)
-    {
-        if (sink.error == 0) sink.error = errno != 0 ? errno : EIO;
-    }
-};
-
-AtomicFile::AtomicFile(const std::string& targetPath) : target_(targetPath)
+bool WriteAllAt(int fd, std::span<const std::byte> content)
 {
-    if (!FollowLinks(target_, error_)) return;
-
-    // Refuse what opening the target for writing would have refused: the
-    // rename alone would replace a read-only file or a folder's entry.
-    struct stat info {};
-    if (stat(target_.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            error_ = EISDIR;
-            return;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            error_ = ENOTSUP;
-            return;
-        }
-        if (faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
-            error_ = errno;
-            return;
-        }
-    }
-
-    // Created with 0666 so that the umask (and a default ACL) give a new file
-    // the mode any other program's new file would have.
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        char suffix[7];
-        if (!RandomSuffix(suffix)) {
-            error_ = errno;
-            return;
-        }
-        const std::string name = TemporaryName(target_, suffix);
-        fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            temporary_ = name;
-        else if (errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        error_ = errno;
-        return;
-    }
-    sink_.fd = fd;
-    stream_ = fopencookie(&sink_, "w+b",
-                          {&SinkCalls::Read, &SinkCalls::Write, &SinkCalls::Seek, &SinkCalls::Close});
-    if (stream_ == nullptr) {
-        const int error = errno;
-        close(fd);
-        Fail(error);
-    }
-}
-
-AtomicFile::~AtomicFile()
-{
-    Discard();
-}
-
-std::string AtomicFile::ErrorText() const
-{
-    return Error() == 0 ? std::string() : std::strerror(Error());
-}
-
-void AtomicFile::Fail(int error)
-{
-    if (error_ == 0) error_ = error;
-    Discard();
-}
-
-void AtomicFile::Discard()
-{
-    if (stream_ != nullptr) std::fclose(stream_);
-    stream_ = nullptr;
-    if (!temporary_.empty()) unlink(temporary_.c_str());
-    temporary_.clear();
-}
-
-bool AtomicFile::Commit()
-{
-    if (stream_ == nullptr) return false;
-    if (std::fflush(stream_) != 0 || std::ferror(stream_) || sink_.error != 0) {
-        Fail(sink_.error != 0 ? sink_.error : EIO);
-        return false;
-    }
-    const int fd = sink_.fd;
-    struct stat old {};
-    if (stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        // Owner first: changing it clears the set-id bits the mode restores.
-        // Only root or the owner may hand a file over, so failing is normal.
-        (void)fchown(fd, old.st_uid, old.st_gid);
-        if (fchmod(fd, old.st_mode & 07777) != 0) {
-            Fail(errno);
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t wrote = pwrite(fd, content.data() + done, content.size() - done, off_t(done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            if (wrote == 0) errno = EIO;
             return false;
         }
+        done += std::size_t(wrote);
     }
-    if (fsync(fd) != 0) {
-        Fail(errno);
-        return false;
-    }
-    const int closed = std::fclose(stream_);
-    stream_ = nullptr;
-    if (closed != 0) {
-        Fail(sink_.error != 0 ? sink_.error : EIO);
-        return false;
-    }
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-        Fail(errno);
-        return false;
-    }
-    temporary_.clear();
-    // The rename itself is made durable by syncing the folder; some file
-    // systems cannot sync a folder, and the data are safe either way.
-    const int folder = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return true;
+}
+
+// The process's file-size limit, checked ahead: a write beyond it would
+// raise SIGXFSZ, which ends a program that does not ignore it, and leave a
+// half-written file.
+bool FitsTheFileSizeLimit(std::size_t size)
+{
+    rlimit limit{};
+    return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           std::uint64_t(size) <= std::uint64_t(limit.rlim_cur);
+}
+
+void SyncFolder(const std::string& path)
+{
+    // Makes a rename or link durable; some file systems cannot sync a
+    // folder, and the data are safe either way.
+    const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);
     }
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(const std::string& targetPath) : target_(targetPath)
+{
+    if (!FollowLinks(target_, error_)) return;
+    if (stat(target_.c_str(), &old_) == 0) {
+        exists_ = true;
+        // Refuse what opening the target for writing refuses: the rename
+        // alone would replace a read-only file or a folder's entry.
+        if (S_ISDIR(old_.st_mode)) {
+            Fail(EISDIR);
+            return;
+        }
+        if (!S_ISREG(old_.st_mode)) {
+            Fail(ENOTSUP);
+            return;
+        }
+        targetFd_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (targetFd_ < 0 || fstat(targetFd_, &old_) != 0) {
+            Fail(errno);
+            return;
+        }
+    } else if (errno != ENOENT) {
+        Fail(errno);
+        return;
+    }
+    // A new file would split the target from its other names.
+    const bool linked = exists_ && old_.st_nlink > 1;
+    if (!linked && MakeTemporary()) {
+        if (!exists_ || KeepsWhatTheTargetHad()) {
+            ready_ = true;
+            return;
+        }
+        DropTemporary();
+    }
+    // A new name that cannot be made is refused; an existing target is
+    // written in place instead.
+    if (!exists_) return;
+    error_ = 0;
+    ready_ = true;
+}
+
+AtomicFile::~AtomicFile()
+{
+    DropTemporary();
+    if (targetFd_ >= 0) close(targetFd_);
+}
+
+std::string AtomicFile::ErrorText() const
+{
+    return error_ == 0 ? std::string() : std::strerror(error_);
+}
+
+bool AtomicFile::Fail(int error)
+{
+    if (error_ == 0) error_ = error != 0 ? error : EIO;
+    ready_ = false;
+    DropTemporary();
+    return false;
+}
+
+void AtomicFile::DropTemporary()
+{
+    if (temporary_ >= 0) close(temporary_);
+    temporary_ = -1;
+    if (!temporaryName_.empty()) unlink(temporaryName_.c_str());
+    temporaryName_.clear();
+}
+
+// Created with 0666 so that the umask (and a default ACL) give a new file
+// the mode any other program's new file would have.
+bool AtomicFile::MakeTemporary()
+{
+    // An unnamed file is linked in through its /proc entry (linking it by
+    // descriptor alone takes a privilege).
+    if (access("/proc/self/fd", X_OK) == 0) {
+        temporary_ = open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (temporary_ >= 0) return true;
+    }
+    // File systems without unnamed files: a hidden name beside the target.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[7];
+        if (!RandomSuffix(suffix)) break;
+        const std::string name = TemporaryName(target_, suffix);
+        temporary_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (temporary_ >= 0) {
+            temporaryName_ = name;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    error_ = errno;
+    return false;
+}
+
+// Owner first: changing it clears the set-id bits the mode restores. Only
+// root or the owner may hand a file over, so failing is normal; the file is
+// then compared with what the target had.
+bool AtomicFile::KeepsWhatTheTargetHad()
+{
+    (void)fchown(temporary_, old_.st_uid, old_.st_gid);
+    (void)fchmod(temporary_, old_.st_mode & 07777);
+    struct stat made {};
+    return fstat(temporary_, &made) == 0 && made.st_uid == old_.st_uid && made.st_gid == old_.st_gid &&
+           made.st_mode == old_.st_mode;
+}
+
+bool AtomicFile::Commit(std::span<const std::byte> content)
+{
+    if (!ready_) return false;
+    ready_ = false;
+    if (!FitsTheFileSizeLimit(content.size())) return Fail(EFBIG);
+    return temporary_ >= 0 ? CommitTemporary(content) : CommitInPlace(content);
+}
+
+bool AtomicFile::CommitTemporary(std::span<const std::byte> content)
+{
+    if (!WriteAllAt(temporary_, content) || fsync(temporary_) != 0) return Fail(errno);
+    if (!LinkIn()) return Fail(errno);
+    DropTemporary();
+    SyncFolder(target_);
+    return true;
+}
+
+// Gives the written file the target's name. An unnamed one goes straight to
+// a new name, or first to a hidden name and renamed over an existing target
+// (no call links over a name).
+bool AtomicFile::LinkIn()
+{
+    if (temporaryName_.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(temporary_);
+        const auto link = [&](const std::string& name) {
+            return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        };
+        if (!exists_ && link(target_)) return true;
+        if (!exists_ && errno != EEXIST) return false;
+        for (int attempt = 0; attempt < 100 && temporaryName_.empty(); ++attempt) {
+            char suffix[7];
+            if (!RandomSuffix(suffix)) return false;
+            const std::string name = TemporaryName(target_, suffix);
+            if (link(name))
+                temporaryName_ = name;
+            else if (errno != EEXIST)
+                return false;
+        }
+        if (temporaryName_.empty()) return false;
+    }
+    if (rename(temporaryName_.c_str(), target_.c_str()) != 0) return false;
+    temporaryName_.clear();
+    return true;
+}
+
+bool AtomicFile::CommitInPlace(std::span<const std::byte> content)
+{
+    // Room first, so that a full disk refuses before the old content is
+    // overwritten; file systems that cannot reserve it are written anyway.
+    if (!content.empty() && fallocate(targetFd_, FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        return Fail(errno);
+    if (!WriteAllAt(targetFd_, content) || ftruncate(targetFd_, off_t(content.size())) != 0 ||
+        fsync(targetFd_) != 0)
+        return Fail(errno);
     return true;
 }
 

@@ -1,70 +1,79 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cstdio>
+#include <cstddef>
+#include <span>
 #include <string>
 
 namespace platform {
 
-// A file written in full or not at all. What is written goes to a new
-// temporary file in the target's folder; Commit() flushes and syncs it and
-// renames it over the target, so a failed or abandoned write never leaves
-// the target half-written, and an existing target is untouched until the new
-// content is safely on disk. Without a successful Commit() the temporary is
-// removed and nothing new is left in the folder.
+// Replaces a file's content with a whole new content held in memory, the
+// way GLib's g_file_replace decides for the desktop's programs:
+//   - where it keeps what the old file had, the content goes to a new file
+//     in the target's folder, made durable and renamed over the target, so
+//     a failed write never leaves the target half-written. Where the file
+//     system allows, that file is created unnamed (O_TMPFILE) and only
+//     linked in once written, so a killed program leaves nothing behind;
+//   - where a new file would lose something, the target is rewritten in
+//     place: when no file can be made in its folder (a writable file in a
+//     folder the user cannot write, or a sticky folder another user's file
+//     is in), when the new file could not have the old one's owner, group
+//     or mode, and when the target has other hard links. The content is in
+//     memory whole before the target is touched, and the disk space is
+//     reserved first where the file system can.
+// A target that is a symbolic link is followed: the file it names is
+// replaced and the link stays. A new file gets the usual mode from the
+// umask. A content larger than the process's file-size limit is refused
+// before anything is written (EFBIG), as is a content the disk has no room
+// for where reserving space tells.
 //
-// A target that is a symbolic link is followed: the file the link names is
-// replaced and the link stays. A replaced file keeps its permission bits
-// (and, where the system allows, its owner and group); a new file gets the
-// usual mode from the umask. A hard-linked target is replaced under this name
-// only; its other names keep the old content.
-//
-// Our own rather than Qt's QSaveFile, which does the same in outline: that
-// one words its refusals itself ("Filename refers to a directory") where the
-// program has always shown the system's reason, and gives a file replaced by
-// root to root.
+// Our own rather than GLib's (which the program does not otherwise use) or
+// Qt's QSaveFile (which never writes in place, and gives a file replaced by
+// root to root): the program has always shown the system's own reason for a
+// refusal, which both word themselves.
 class AtomicFile {
 public:
-    // Opens the temporary for `targetPath` (UTF-8). On failure Stream() is
-    // null and Error() says why, as the open of the target itself would:
-    // a missing folder, a folder without write permission, an existing
-    // target without write permission or that is no regular file.
+    // Prepares the replacement of `targetPath` (UTF-8). On failure Ready()
+    // is false and Error() says why, as opening the target for writing
+    // would: a missing folder, a folder without write permission for a new
+    // file, an existing target without write permission or that is no
+    // regular file. Nothing is written yet.
     explicit AtomicFile(const std::string& targetPath);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // The temporary, open for reading and writing from its start; null when
-    // it could not be created or after Commit().
-    std::FILE* Stream() const { return stream_; }
+    bool Ready() const { return ready_; }
+    // Whether Commit() rewrites the target in place (see above).
+    bool InPlace() const { return ready_ && temporary_ < 0; }
 
-    // Makes what was written the target's content. False when any write,
-    // the sync or the rename failed; the target is then as it was and the
-    // temporary gone. Called once: the file is closed afterwards.
-    bool Commit();
+    // Makes `content` the target's content. False when any write, the sync
+    // or the rename failed; the target is then as it was, except after a
+    // failed write in place, and no new file is left. Called once.
+    bool Commit(std::span<const std::byte> content);
 
-    // errno of the first failure, a failed write through Stream() included;
-    // 0 when none.
-    int Error() const { return error_ != 0 ? error_ : sink_.error; }
+    // errno of the first failure; 0 when none.
+    int Error() const { return error_; }
     std::string ErrorText() const;
 
 private:
-    void Fail(int error);
-    void Discard();
+    bool MakeTemporary();
+    bool KeepsWhatTheTargetHad();
+    bool CommitTemporary(std::span<const std::byte> content);
+    bool CommitInPlace(std::span<const std::byte> content);
+    bool LinkIn();
+    void DropTemporary();
+    bool Fail(int error);
 
-    // What the stream writes through: the temporary's descriptor and the
-    // errno of its first failed call, which the stream itself would forget.
-    struct Sink {
-        int fd = -1;
-        int error = 0;
-    };
-    struct SinkCalls;
-
-    std::string target_;     // the file finally replaced (symbolic links followed)
-    std::string temporary_;  // empty when none exists
-    Sink sink_;
-    std::FILE* stream_ = nullptr;
+    std::string target_;         // the file finally replaced (symbolic links followed)
+    bool exists_ = false;        // whether the target existed when prepared
+    struct stat old_ {};         // what it was then
+    int targetFd_ = -1;          // the existing target, open for writing
+    int temporary_ = -1;         // the new file, -1 when writing in place
+    std::string temporaryName_;  // its name; empty while unnamed or gone
+    bool ready_ = false;
     int error_ = 0;
 };
 

@@ -1,7 +1,9 @@
 #include "dialogs/about.h"
 #include "dialogs/img_info.h"
 #include "document/image_decoder.h"
+#include "document/image_encoder.h"
 #include "isolation/isolated_decoder.h"
+#include "isolation/isolated_encoder.h"
 #include "platform/huge_pages.h"
 #include "platform/random_source.h"
 #include "shell/main_form.h"
@@ -14,11 +16,16 @@
 #include <QScreen>
 #include <QTranslator>
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
     // Before anything allocates: a restart replaces this process.
     platform::RestartWithHugePages(argv);
     QApplication app(argc, argv);
+    // A write beyond the user's file-size limit fails as any other write
+    // does, with the save's warning, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Qt's own dialogs and buttons speak the user's language.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -38,6 +45,11 @@ int main(int argc, char** argv)
     isolated.StartAhead();
     isolated.SetWaitHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     document::SetActiveDecoder(&isolated);
+    // The library's writers run there too: one failing on a full disk or an
+    // image it mishandles cannot take the user's unsaved image with it.
+    isolation::IsolatedEncoder encoder(helper);
+    encoder.SetWaitHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    document::SetActiveEncoder(&encoder);
 
     TFrm_Main Frm_Main;
     auto* Frm_About = new TFrm_About(&Frm_Main);
@@ -50,6 +62,7 @@ int main(int argc, char** argv)
     if (const QScreen* screen = Frm_Main.screen()) Frm_Main.setGeometry(screen->availableGeometry());
     Frm_Main.showMaximized();
     const int result = app.exec();
+    document::SetActiveEncoder(nullptr);
     document::SetActiveDecoder(nullptr);
     return result;
 }

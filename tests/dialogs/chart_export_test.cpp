@@ -130,7 +130,9 @@ TEST_F(ChartExport, NamesThatCannotBeWrittenGetTheMessagesTheyAlwaysGot)
 // Permissions bind only an unprivileged user, so the export runs as one. A
 // file the user may write in a folder the user may not can no longer be
 // replaced: there is no room beside it for the temporary.
-TEST_F(ChartExport, FolderWithoutWritePermissionIsRefusedWithTheSystemsReason)
+// In a folder the user cannot write, a new file is refused with the
+// system's reason, while a writable file there is rewritten in place.
+TEST_F(ChartExport, FolderWithoutWritePermissionRefusesANewFileAndRewritesAWritableOne)
 {
     TempDir dir;
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
@@ -140,12 +142,11 @@ TEST_F(ChartExport, FolderWithoutWritePermissionIsRefusedWithTheSystemsReason)
     EXPECT_TRUE(test_support::AsNobody([&] {
         const QString expected = CreateError(QString::fromStdString(fresh));
         return expected.endsWith(QStringLiteral(". Permission denied")) &&
-               Export(fresh).text == expected &&
-               Export(kept).text == QStringLiteral("Cannot create file \"%1\". Permission denied")
-                                        .arg(QString::fromStdString(kept));
+               Export(fresh).text == expected && Export(kept).text == kExported;
     }));
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"kept.bmp"});
-    EXPECT_EQ(ReadBytes(kept), kOld);
+    EXPECT_EQ(ReadBytes(kept).substr(0, 2), "BM");
+    EXPECT_EQ(test_support::ModeOf(kept), 0666u);
 }
 
 }  // namespace

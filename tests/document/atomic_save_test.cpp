@@ -1,5 +1,8 @@
 #include "document/save_command.h"
 
+#include "document/image_encoder.h"
+#include "isolation/isolated_encoder.h"
+
 #include "support/fake_window.h"
 #include "support/file_checks.h"
 #include "support/temp_dir.h"
@@ -8,8 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -178,8 +188,9 @@ TEST(AtomicSave, SavingThroughALinkReplacesTheFileItNames)
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"link.bmp", "图像.bmp"}));
 }
 
-// Permissions bind only an unprivileged user, so the save runs as one.
-TEST(AtomicSave, FolderWithoutWritePermissionFailsAsBefore)
+// Permissions bind only an unprivileged user, so the save runs as one: a
+// writable file in a folder the user cannot write is rewritten in place.
+TEST(AtomicSave, WritableFileInAFolderWithoutWritePermissionIsSaved)
 {
     TempDir dir;
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
@@ -188,10 +199,116 @@ TEST(AtomicSave, FolderWithoutWritePermissionFailsAsBefore)
     EXPECT_TRUE(test_support::AsNobody([&] {
         FakeWindow window;
         window.bitmap.Replace(Photo());
-        return Save(window, path) == kWriteFailed;
+        return Save(window, path) == kSaved;
     }));
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"kept.png"});
+    EXPECT_EQ(test_support::ModeOf(path), 0666u);
+    BitmapPtr back(FreeImage_Load(FIF_PNG, path.c_str(), 0));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(FreeImage_GetWidth(back.get()), 120u);
+}
+
+// A helper whose writer goes wrong: the warning, the image as it was, an
+// existing file byte for byte, nothing new in the folder.
+TEST(AtomicSave, AWriterThatCrashesAbortsOrHangsLeavesImageAndFile)
+{
+    const std::pair<const char*, const char*> helpers[] = {
+        {"crashes", "kill -SEGV $$"},
+        {"aborts", "kill -ABRT $$"},
+        {"hangs", "exec sleep 60"},
+    };
+    for (const auto& [name, script] : helpers) {
+        TempDir dir;
+        const std::string helper = dir.File("helper");
+        WriteBytes(helper, std::string("#!/bin/sh\n") + script + "\n", 0755);
+        isolation::IsolatedEncoder standIn(helper, std::chrono::milliseconds(1000));
+        document::ImageEncoder* const installed = document::ActiveEncoder();
+        document::SetActiveEncoder(&standIn);
+        const std::string path = dir.File("holiday.jpg");
+        WriteBytes(path, OldBytes(), 0640);
+        FakeWindow window;
+        window.bitmap.Replace(Photo());
+        BitmapPtr copy(FreeImage_Clone(window.bitmap.Dib()));
+        const auto generation = window.bitmap.Generation();
+
+        const QString message = Save(window, path);
+        document::SetActiveEncoder(installed);
+
+        EXPECT_EQ(message.toStdString(), kWriteFailed.toStdString()) << name;
+        EXPECT_EQ(window.bitmap.Generation(), generation) << name;
+        EXPECT_TRUE(test_support::SamePixels(window.bitmap.Dib(), copy.get())) << name;
+        EXPECT_TRUE(ReadBytes(path) == OldBytes()) << name;
+        EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"helper", "holiday.jpg"})) << name;
+    }
+}
+
+// A 200 x 150 grey image saved as TIFF over a file under file-size limits
+// from none to past its size (where the library's writer once crashed the
+// program): either the new file whole and the message of
+// success, or the warning and the old file byte for byte; never anything
+// else in the folder, and the program goes on.
+TEST(AtomicSave, TiffUnderEveryFileSizeLimit)
+{
+    TempDir dir;
+    const std::string path = dir.File("grey.tif");
+    BitmapPtr grey = test_support::MakeGrey8(200, 150, [](unsigned x, unsigned y) {
+        return std::uint8_t((x * 2654435761u ^ y * 40503u) >> 7);
+    });
+    ASSERT_TRUE(FreeImage_Save(FIF_TIFF, grey.get(), dir.File("reference.tif").c_str(), 0));
+    const std::string reference = ReadBytes(dir.File("reference.tif"));
+    std::remove(dir.File("reference.tif").c_str());
+    int saved = 0, refused = 0;
+    // Past the image's own size too: it goes to the helper in a memory
+    // file, which the limit binds as well.
+    const rlim_t end = std::max<rlim_t>(reference.size(), 200 * 150 + 1024) + 4096;
+    for (rlim_t limit = 0; limit < end; limit += 997) {
+        WriteBytes(path, OldBytes(), 0644);
+        FakeWindow window;
+        window.bitmap.Replace(BitmapPtr(FreeImage_Clone(grey.get())));
+        QString message;
+        {
+            test_support::FileSizeLimit sizeLimit(limit);
+            message = Save(window, path);
+        }
+        if (message == kSaved) {
+            ++saved;
+            EXPECT_TRUE(ReadBytes(path) == reference) << limit;
+        } else {
+            ++refused;
+            EXPECT_EQ(message.toStdString(), kWriteFailed.toStdString()) << limit;
+            EXPECT_TRUE(ReadBytes(path) == OldBytes()) << limit;
+        }
+        EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"grey.tif"}) << limit;
+    }
+    EXPECT_GT(saved, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// With the signal's default action a write beyond the file-size limit would
+// end the process; a save never makes one.
+TEST(AtomicSave, ASaveBeyondTheFileSizeLimitDoesNotRaiseTheSignal)
+{
+    TempDir dir;
+    // XPM spells each colour out: the file is several times the pixels.
+    const std::string path = dir.File("holiday.xpm");
+    WriteBytes(path, OldBytes(), 0644);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        FakeWindow window;
+        window.bitmap.Replace(Photo());
+        // Room for the image on its way to the helper, not for the file.
+        const rlimit limit{60000, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(Save(window, path) == kWriteFailed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(ReadBytes(path) == OldBytes());
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"holiday.xpm"});
 }
 
 }  // namespace

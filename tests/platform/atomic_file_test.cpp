@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,15 +22,18 @@ using test_support::TempDir;
 using test_support::WriteBytes;
 
 const std::string kOld = "old content\n";
-const std::string kNew(20000, 'n');  // beyond one stdio buffer
+const std::string kNew(20000, 'n');
 
-// Writes kNew through an AtomicFile for `target`; commits when asked.
-bool WriteNew(const std::string& target, bool commit = true)
+std::span<const std::byte> BytesOf(const std::string& text)
+{
+    return {reinterpret_cast<const std::byte*>(text.data()), text.size()};
+}
+
+// Writes kNew through an AtomicFile for `target`.
+bool WriteNew(const std::string& target)
 {
     AtomicFile file(target);
-    if (file.Stream() == nullptr) return false;
-    std::fwrite(kNew.data(), 1, kNew.size(), file.Stream());
-    return commit && file.Commit();
+    return file.Ready() && file.Commit(BytesOf(kNew));
 }
 
 TEST(AtomicFile, CommitReplacesTheContentAndKeepsTheModeOfTheFileReplaced)
@@ -101,16 +105,15 @@ TEST(AtomicFile, WriteThatIsNotCommittedOrFailsLeavesTheFolderAsItWas)
         const std::vector<std::string> before = Listing(dir.Path());
         {
             AtomicFile file(target);
-            ASSERT_NE(file.Stream(), nullptr) << c.name;
+            ASSERT_TRUE(file.Ready()) << c.name;
             if (c.diskFull) {
                 test_support::FileSizeLimit limit(1000);
-                std::fwrite(kNew.data(), 1, kNew.size(), file.Stream());
-                EXPECT_FALSE(file.Commit()) << c.name;
+                EXPECT_FALSE(file.Commit(BytesOf(kNew))) << c.name;
                 EXPECT_EQ(file.Error(), EFBIG) << c.name;
                 EXPECT_EQ(file.ErrorText(), "File too large");
-            } else {
-                std::fwrite(kNew.data(), 1, kNew.size(), file.Stream());
             }
+            // Nothing shows in the folder while the new file is written.
+            EXPECT_EQ(Listing(dir.Path()), before) << c.name;
         }
         EXPECT_EQ(Listing(dir.Path()), before) << c.name;
         if (c.existing) {
@@ -138,9 +141,9 @@ TEST(AtomicFile, TargetsItCannotReplaceAreRefusedBeforeAnythingIsCreated)
     const std::vector<std::string> before = Listing(dir.Path());
     for (const auto& c : cases) {
         AtomicFile file(c.target);
-        EXPECT_EQ(file.Stream(), nullptr) << c.name;
+        EXPECT_FALSE(file.Ready()) << c.name;
         EXPECT_EQ(file.Error(), c.error) << c.name << ": " << file.ErrorText();
-        EXPECT_FALSE(file.Commit()) << c.name;
+        EXPECT_FALSE(file.Commit(BytesOf(kNew))) << c.name;
     }
     EXPECT_EQ(Listing(dir.Path()), before);
     EXPECT_TRUE(Listing(dir.File("folder")).empty());
@@ -186,7 +189,7 @@ TEST(AtomicFile, LinkLoopIsRefused)
     ASSERT_EQ(symlink("b", dir.File("a").c_str()), 0);
     ASSERT_EQ(symlink("a", dir.File("b").c_str()), 0);
     AtomicFile file(dir.File("a"));
-    EXPECT_EQ(file.Stream(), nullptr);
+    EXPECT_FALSE(file.Ready());
     EXPECT_EQ(file.Error(), ELOOP);
 }
 
@@ -223,20 +226,109 @@ TEST(AtomicFile, NoWritePermissionIsRefusedAsOpeningTheFileWould)
         std::string target;
     } cases[] = {
         {"new file in a read-only folder", locked + "/new.png"},
-        // Writable itself, but no temporary can be made beside it.
-        {"writable file in a read-only folder", locked + "/kept.png"},
         {"read-only file in a writable folder", open + "/readonly.png"},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(test_support::AsNobody([&] {
             AtomicFile file(c.target);
-            return file.Stream() == nullptr && file.Error() == EACCES && !file.Commit();
+            return !file.Ready() && file.Error() == EACCES && !file.Commit(BytesOf(kNew));
         })) << c.name;
     }
     EXPECT_EQ(Listing(locked), std::vector<std::string>{"kept.png"});
     EXPECT_EQ(ReadBytes(locked + "/kept.png"), kOld);
     EXPECT_EQ(Listing(open), std::vector<std::string>{"readonly.png"});
     EXPECT_EQ(ReadBytes(open + "/readonly.png"), kOld);
+}
+
+// Where a new file would lose what the old one had, the old one is
+// rewritten in place, as the desktop's programs do: each case as the
+// unprivileged user who meets it in a shared folder. Owner, group, mode and
+// every name of the file stay; nothing new is left in the folder.
+TEST(AtomicFile, SharedFilesAreRewrittenInPlaceAndKeepWhatTheyHad)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to set up another user's files";
+    constexpr uid_t kNobody = 65534;
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool hardLinked;
+    } cases[] = {
+        {"writable file in a folder the user cannot write", 0755, 0, 0, 0666, false},
+        {"another user's file in a sticky folder", 01777, 0, 0, 0666, false},
+        {"group-writable file of another owner", 0777, 0, kNobody, 0664, false},
+        {"file with a second name", 0777, kNobody, kNobody, 0644, true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+        const std::string folder = dir.File("shared");
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        const std::string target = folder + "/picture.png";
+        WriteBytes(target, kOld, c.mode);
+        ASSERT_EQ(chown(target.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+        if (c.hardLinked) ASSERT_EQ(link(target.c_str(), (folder + "/other name.png").c_str()), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(target.c_str(), &before), 0);
+        const std::vector<std::string> names = Listing(folder);
+
+        EXPECT_TRUE(test_support::AsNobody([&] {
+            AtomicFile file(target);
+            return file.Ready() && file.InPlace() && file.Commit(BytesOf(kNew));
+        })) << c.name;
+
+        struct stat after {};
+        ASSERT_EQ(stat(target.c_str(), &after), 0);
+        EXPECT_EQ(ReadBytes(target), kNew) << c.name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(after.st_uid, c.owner) << c.name;
+        EXPECT_EQ(after.st_gid, c.group) << c.name;
+        EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+        EXPECT_EQ(after.st_nlink, before.st_nlink) << c.name;
+        if (c.hardLinked) EXPECT_EQ(ReadBytes(folder + "/other name.png"), kNew) << c.name;
+        EXPECT_EQ(Listing(folder), names) << c.name;
+    }
+}
+
+// Rewriting in place never starts what it cannot finish for want of room:
+// a content beyond the file-size limit leaves the old one whole.
+TEST(AtomicFile, InPlaceRewriteBeyondTheFileSizeLimitLeavesTheOldContent)
+{
+    TempDir dir;
+    const std::string target = dir.File("picture.png");
+    WriteBytes(target, kOld, 0644);
+    ASSERT_EQ(link(target.c_str(), dir.File("second.png").c_str()), 0);
+    AtomicFile file(target);
+    ASSERT_TRUE(file.InPlace());
+    {
+        test_support::FileSizeLimit limit(1000);
+        EXPECT_FALSE(file.Commit(BytesOf(kNew)));
+    }
+    EXPECT_EQ(file.Error(), EFBIG);
+    EXPECT_EQ(ReadBytes(target), kOld);
+}
+
+// A file that keeps what it had is not rewritten in place: the new content
+// is a new file renamed over the old one.
+TEST(AtomicFile, APlainFileIsReplacedByANewOne)
+{
+    TempDir dir;
+    const std::string target = dir.File("picture.png");
+    WriteBytes(target, kOld, 0640);
+    struct stat before {};
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    AtomicFile file(target);
+    ASSERT_TRUE(file.Ready());
+    EXPECT_FALSE(file.InPlace());
+    ASSERT_TRUE(file.Commit(BytesOf(kNew)));
+    struct stat after {};
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadBytes(target), kNew);
 }
 
 }  // namespace

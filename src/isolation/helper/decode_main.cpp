@@ -1,10 +1,13 @@
 // The decode helper: identifies and decodes one untrusted image inside a
 // sandbox, so that a decoder crashing, hanging or being exploited on a
-// hostile file cannot take the program or the user's data with it.
+// hostile file cannot take the program or the user's data with it. It also
+// writes images, so that a writer failing on a full disk or an image it
+// mishandles cannot take the program and the user's unsaved image with it.
 #include "isolation/decode_protocol.h"
 #include "isolation/decode_request.h"
 #include "isolation/helper_report.h"
 #include "isolation/helper/decode_sandbox.h"
+#include "isolation/helper/encode_step.h"
 #include "isolation/helper/fallback_step.h"
 #include "isolation/bitmap_wire.h"
 #include "document/freeimage_library.h"
@@ -193,6 +196,22 @@ void WarmUpDecoders()
     Decode(input, inputFd, request.name.c_str(), request.flag, isolation::FallbackStep(), STDOUT_FILENO);
 }
 
+// The encode form: the bitmap comes in a memory file and its pixels are
+// written from there, with the writer confined as the decoders are.
+[[noreturn]] void Encode(FREE_IMAGE_FORMAT fif, int flag, isolation::SandboxLimits limits)
+{
+    // The output is the encoded file, which may be larger than the pixels;
+    // some writers build it in memory first.
+    limits.outputBytes = isolation::HelperEncodedLimit(g_pixelBound);
+    limits.addressSpaceBytes += limits.outputBytes;
+    // Opened before the sandbox, which forbids asking a descriptor's mode.
+    std::FILE* output = fdopen(STDOUT_FILENO, "w+b");
+    if (!output || !isolation::EnterDecodeSandbox(limits)) Finish(kSetupFailed);
+    if (!isolation::EncodeWireBitmap(STDIN_FILENO, output, fif, flag, g_pixelBound))
+        Finish(kWriteFailed);
+    Finish(isolation::kExitEncoded);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -207,12 +226,14 @@ int main(int argc, char** argv)
     const std::string mode = argv[1];
     const bool waitMode = mode == isolation::kWaitMode;
     const bool fileMode = mode == isolation::kFileMode;
-    if (!waitMode && !fileMode && mode != isolation::kMemoryMode) Finish(kUsage);
+    const bool encodeMode = mode == isolation::kEncodeMode;
+    if (!waitMode && !fileMode && !encodeMode && mode != isolation::kMemoryMode) Finish(kUsage);
     // The wait form's arguments are those of the others without the flag
-    // and the name, which come with the request.
-    const int needed = waitMode ? 4 : fileMode ? 6 : 5;
+    // and the name, which come with the request; the encode form's are the
+    // memory form's after the format.
+    const int needed = waitMode ? 4 : fileMode || encodeMode ? 6 : 5;
     if (argc < needed) Finish(kUsage);
-    char** numbers = argv + (waitMode ? 2 : 3);
+    char** numbers = argv + (waitMode ? 2 : encodeMode ? 4 : 3);
     g_pixelBound = std::strtoull(numbers[0], nullptr, 10);
     isolation::SandboxLimits limits;
     limits.addressSpaceBytes = isolation::HelperAddressSpace(g_pixelBound);
@@ -226,6 +247,7 @@ int main(int argc, char** argv)
     document::EnsureFreeImage();
     FreeImage_GetFIFCount();
     if (waitMode) WaitAndDecode(limits);
+    if (encodeMode) Encode(FREE_IMAGE_FORMAT(std::atoi(argv[2])), std::atoi(argv[3]), limits);
 
     Input input;
     if (!OpenInput(STDIN_FILENO, fileMode, input)) Finish(kSetupFailed);

@@ -1,0 +1,96 @@
+#include "isolation/isolated_encoder.h"
+
+#include "isolation/bitmap_wire.h"
+#include "isolation/decode_protocol.h"
+#include "isolation/descriptor.h"
+#include "isolation/launch_helper.h"
+#include "isolation/wait_for_helper.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace isolation {
+namespace {
+
+// The file the helper wrote, once it has ended: sealed first, so that
+// nothing (a process the helper might have left behind included) can change
+// its length or bytes while the program maps and writes them out.
+class HelperFile final : public document::EncodedFile {
+public:
+    HelperFile(int fd, std::uint64_t limit) : fd_(fd)
+    {
+        constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+        struct stat info {};
+        if (fcntl(fd_.get(), F_ADD_SEALS, kSeals) != 0 || fstat(fd_.get(), &info) != 0) return;
+        // Its length is the helper's word: held to what such a writer makes.
+        if (info.st_size <= 0 || std::uint64_t(info.st_size) > limit) return;
+        void* mapped = mmap(nullptr, std::size_t(info.st_size), PROT_READ, MAP_SHARED, fd_.get(), 0);
+        if (mapped == MAP_FAILED) return;
+        bytes_ = {static_cast<const std::byte*>(mapped), std::size_t(info.st_size)};
+    }
+    ~HelperFile() override
+    {
+        if (!bytes_.empty()) munmap(const_cast<std::byte*>(bytes_.data()), bytes_.size());
+    }
+    HelperFile(const HelperFile&) = delete;
+    HelperFile& operator=(const HelperFile&) = delete;
+
+    std::span<const std::byte> Bytes() const override { return bytes_; }
+
+private:
+    Descriptor fd_;
+    std::span<const std::byte> bytes_;
+};
+
+std::uint64_t PixelBytesWithThumbnail(FIBITMAP* dib)
+{
+    std::uint64_t bytes = PixelBytes(ShapeOf(dib));
+    if (FIBITMAP* thumbnail = FreeImage_GetThumbnail(dib)) bytes += PixelBytes(ShapeOf(thumbnail));
+    return bytes;
+}
+
+}  // namespace
+
+IsolatedEncoder::IsolatedEncoder(std::string helperPath, std::chrono::milliseconds timeLimit)
+    : helperPath_(std::move(helperPath)), timeLimit_(timeLimit)
+{
+}
+
+std::unique_ptr<document::EncodedFile> IsolatedEncoder::Encode(FREE_IMAGE_FORMAT fif, FIBITMAP* dib,
+                                                               int flag)
+{
+    // The wait hook serves events; one of them must not start a second save.
+    if (!dib || !FreeImage_HasPixels(dib) || running_) return nullptr;
+    running_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{running_};
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit_;
+
+    const std::uint64_t pixelBound = PixelBytesWithThumbnail(dib);
+    const Descriptor input(memfd_create("dipbench-bitmap", MFD_CLOEXEC));
+    if (input.get() < 0 || !WriteBitmap(input.get(), dib)) return nullptr;
+    Descriptor output(memfd_create("dipbench-encoded", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (output.get() < 0) return nullptr;
+    // A backstop for the helper alone; the wall-clock limit is what counts.
+    const auto cpuSeconds =
+        std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(timeLimit_).count() + 1);
+    const pid_t pid = LaunchHelper(helperPath_, input.get(), output.get(),
+                                   {kEncodeMode, std::to_string(int(fif)), std::to_string(flag),
+                                    std::to_string(pixelBound), std::to_string(cpuSeconds)});
+    if (pid < 0) return nullptr;
+    int waitStatus = 0;
+    if (!WaitForHelper(pid, waitStatus, deadline, waitHook_)) return nullptr;
+    if (!WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) != kExitEncoded) return nullptr;
+    auto file = std::make_unique<HelperFile>(output.release(), HelperEncodedLimit(pixelBound));
+    if (file->Bytes().empty()) return nullptr;
+    return file;
+}
+
+}  // namespace isolation

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+
+namespace isolation {
+
+// Waits for the helper process `pid` to end, calling `hook` (when set) every
+// few milliseconds meanwhile so the caller can serve its event loop. True
+// with its wait status once it ended and is reaped; false when `deadline`
+// passed first, after it was killed and reaped.
+bool WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_point deadline,
+                   const std::function<void()>& hook);
+
+// The same, watching the helper's report socket `reports` too: `heard` is
+// called whenever something waits on it, and may move `deadline`; it
+// answers false once the socket has closed, which ends the watch.
+bool WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_point& deadline,
+                   const std::function<void()>& hook, int reports, const std::function<bool()>& heard);
+
+}  // namespace isolation

@@ -1,0 +1,247 @@
+#include "isolation/isolated_encoder.h"
+
+#include "pixels/library_identity.h"
+#include "document/free_bitmap.h"
+#include "isolation/bitmap_wire.h"
+#include "isolation/descriptor.h"
+#include "isolation/isolated_decoder.h"
+#include "support/file_checks.h"
+#include "support/temp_dir.h"
+#include "support/test_images.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The helper's writers give the files the library's writers give in the
+// program, and a helper that fails gives no file at all.
+namespace {
+
+using pixels::BitmapPtr;
+using test_support::TempDir;
+
+std::string BytesOf(const document::EncodedFile& file)
+{
+    const auto bytes = file.Bytes();
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+BitmapPtr Noise(unsigned width, unsigned height, unsigned bpp)
+{
+    return test_support::MakeColour(width, height, bpp, [](unsigned x, unsigned y) {
+        const unsigned h = (x * 2654435761u) ^ (y * 40503u + 17u);
+        return test_support::Rgb(std::uint8_t(h >> 3), std::uint8_t(h >> 11), std::uint8_t(h >> 19),
+                                 std::uint8_t(h >> 25));
+    });
+}
+
+struct Made {
+    std::string name;
+    BitmapPtr dib;
+};
+
+// Every image kind, dressed with everything a bitmap carries besides its
+// pixels, at a size every writer takes and at a square one (icons). Each
+// also without its ICC profile, which is random bytes that some writers
+// refuse; and the 32-bit one marked as CMYK, the 24-bit one with a
+// thumbnail.
+std::vector<Made> Images()
+{
+    std::vector<Made> images;
+    std::uint32_t seed = 1;
+    for (const identity::Size size : {identity::Size{41, 33}, identity::Size{48, 48}}) {
+        const std::string suffix = " " + std::to_string(size.width) + "x" + std::to_string(size.height);
+        for (const identity::Kind& kind : identity::AllKinds()) {
+            images.push_back({kind.name + suffix, identity::MakeDressed(kind, size, ++seed)});
+            BitmapPtr plain = identity::MakeDressed(kind, size, ++seed);
+            FreeImage_DestroyICCProfile(plain.get());
+            images.push_back({kind.name + " without profile" + suffix, std::move(plain)});
+            if (kind.bpp == 32 && kind.type == FIT_BITMAP) {
+                BitmapPtr cmyk = identity::MakeDressed(kind, size, ++seed);
+                FreeImage_DestroyICCProfile(cmyk.get());
+                FreeImage_GetICCProfile(cmyk.get())->flags |= FIICC_COLOR_IS_CMYK;
+                images.push_back({"CMYK" + suffix, std::move(cmyk)});
+            }
+            if (kind.bpp == 24) {
+                BitmapPtr withThumbnail = identity::MakeDressed(kind, size, ++seed);
+                FreeImage_DestroyICCProfile(withThumbnail.get());
+                FreeImage_SetThumbnail(withThumbnail.get(), Noise(8, 6, 24).get());
+                images.push_back({kind.name + " with thumbnail" + suffix, std::move(withThumbnail)});
+            }
+        }
+    }
+    return images;
+}
+
+// The library's PSD writer, given a 1-bit image, writes past a buffer of
+// its own and puts bytes it never set into the file (the length of the
+// image resources among them), so no two saves need agree; such files are
+// left out of the comparison.
+bool Undetermined(FREE_IMAGE_FORMAT fif, FIBITMAP* dib)
+{
+    return fif == FIF_PSD && FreeImage_GetBPP(dib) == 1;
+}
+
+enum class Reference { kWritten, kRefused, kCrashed };
+
+// The library's own file, written in a child process, as the program once
+// wrote it: the test's own heap stays out of reach of the writers.
+Reference SaveInChild(FREE_IMAGE_FORMAT fif, FIBITMAP* dib, const std::string& path)
+{
+    std::remove(path.c_str());
+    const pid_t child = fork();
+    if (child == 0) _exit(FreeImage_Save(fif, dib, path.c_str(), 0) ? 0 : 1);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return Reference::kCrashed;
+    return WEXITSTATUS(status) == 0 ? Reference::kWritten : Reference::kRefused;
+}
+
+class IsolatedEncoderTest : public ::testing::Test {
+protected:
+    isolation::IsolatedEncoder encoder_{isolation::FindDecodeHelper("")};
+    TempDir dir_;
+};
+
+// Every format the library writes, every image kind it takes, at a size
+// every writer takes and at a square one (icons): the helper's file is the
+// one FreeImage_Save writes, byte for byte.
+TEST_F(IsolatedEncoderTest, FilesAreTheOnesTheLibraryWritesInEveryFormatAndKind)
+{
+    std::vector<Made> images = Images();
+    int compared = 0;
+    std::vector<std::string> formats;
+    for (Made& image : images) {
+        ASSERT_TRUE(image.dib) << image.name;
+        TFreeBitmap holder;
+        holder.Replace(BitmapPtr(FreeImage_Clone(image.dib.get())));
+        for (int f = 0; f < FreeImage_GetFIFCount(); ++f) {
+            const auto fif = FREE_IMAGE_FORMAT(f);
+            if (!holder.CanSave(fif)) continue;
+            const std::string label = image.name + " as " + FreeImage_GetFormatFromFIF(fif);
+            const std::string path = dir_.File("reference");
+            if (Undetermined(fif, image.dib.get())) continue;
+            const Reference reference = SaveInChild(fif, image.dib.get(), path);
+            ASSERT_NE(reference, Reference::kCrashed) << label;
+            const bool written = reference == Reference::kWritten;
+            const std::unique_ptr<document::EncodedFile> encoded = encoder_.Encode(fif, holder.Dib(), 0);
+            ASSERT_EQ(encoded != nullptr, written) << label;
+            if (!written) continue;
+            EXPECT_TRUE(BytesOf(*encoded) == test_support::ReadBytes(path)) << label;
+            formats.push_back(FreeImage_GetFormatFromFIF(fif));
+            ++compared;
+        }
+    }
+    std::sort(formats.begin(), formats.end());
+    formats.erase(std::unique(formats.begin(), formats.end()), formats.end());
+    // Every writable format took part, with most image kinds.
+    int writable = 0;
+    for (int f = 0; f < FreeImage_GetFIFCount(); ++f)
+        writable += FreeImage_FIFSupportsWriting(FREE_IMAGE_FORMAT(f)) && f != FIF_JXR;
+    EXPECT_EQ(int(formats.size()), writable);
+    EXPECT_GT(compared, 100);
+}
+
+// The writer's flag reaches it: a low JPEG quality gives another file, the
+// one the library gives for that flag.
+TEST_F(IsolatedEncoderTest, TheFlagReachesTheWriter)
+{
+    BitmapPtr photo = Noise(64, 48, 24);
+    const std::string path = dir_.File("bad.jpg");
+    ASSERT_TRUE(FreeImage_Save(FIF_JPEG, photo.get(), path.c_str(), JPEG_QUALITYBAD));
+    const auto bad = encoder_.Encode(FIF_JPEG, photo.get(), JPEG_QUALITYBAD);
+    const auto normal = encoder_.Encode(FIF_JPEG, photo.get(), 0);
+    ASSERT_TRUE(bad && normal);
+    EXPECT_TRUE(BytesOf(*bad) == test_support::ReadBytes(path));
+    EXPECT_NE(BytesOf(*bad), BytesOf(*normal));
+}
+
+TEST_F(IsolatedEncoderTest, AWriterThatFailsGivesNoFile)
+{
+    // GIF takes no 24-bit image: the library's writer refuses it.
+    BitmapPtr photo = Noise(16, 16, 24);
+    EXPECT_FALSE(encoder_.Encode(FIF_GIF, photo.get(), 0));
+    EXPECT_FALSE(encoder_.Encode(FIF_PNG, nullptr, 0));
+}
+
+// Stand-ins for a helper whose writer goes wrong in each way a process can.
+struct StandIn {
+    const char* name;
+    const char* script;
+};
+
+void PrintTo(const StandIn& s, std::ostream* out)
+{
+    *out << s.name;
+}
+
+class FailingHelper : public ::testing::TestWithParam<StandIn> {};
+
+TEST_P(FailingHelper, GivesNoFileAndEndsInTime)
+{
+    TempDir dir;
+    const std::string helper = dir.File("helper");
+    test_support::WriteBytes(helper, std::string("#!/bin/sh\n") + GetParam().script + "\n", 0755);
+    isolation::IsolatedEncoder encoder(helper, std::chrono::milliseconds(1500));
+    int turns = 0;
+    encoder.SetWaitHook([&turns] { ++turns; });
+    BitmapPtr photo = Noise(32, 32, 24);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(encoder.Encode(FIF_PNG, photo.get(), 0));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(FreeImage_GetWidth(photo.get()), 32u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingHelper,
+    ::testing::Values(StandIn{"Crashes", "kill -SEGV $$"}, StandIn{"Aborts", "kill -ABRT $$"},
+                      StandIn{"Hangs", "exec sleep 60"},
+                      StandIn{"WritesHalfThenCrashes", "printf '\\211PNG' ; kill -SEGV $$"},
+                      StandIn{"ClaimsSuccessWithNothingWritten", "exit 11"},
+                      StandIn{"FailsPlainly", "exit 4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IsolatedEncoder, AMissingHelperGivesNoFile)
+{
+    isolation::IsolatedEncoder encoder("/nonexistent/dipbench-decode");
+    BitmapPtr photo = Noise(8, 8, 24);
+    EXPECT_FALSE(encoder.Encode(FIF_PNG, photo.get(), 0));
+}
+
+// The helper's bitmap reads its pixels where the stream holds them: the
+// same bitmap as a copy would be, for every kind; a write to it stays in
+// the process; a stream cut short is refused.
+TEST(MappedBitmap, IsTheBitmapSentAndLeavesTheStreamAsItWas)
+{
+    for (const identity::Kind& kind : identity::AllKinds()) {
+        BitmapPtr sent = identity::MakeDressed(kind, {41, 33}, 5);
+        isolation::Descriptor stream(memfd_create("stream", MFD_CLOEXEC));
+        ASSERT_TRUE(isolation::WriteBitmap(stream.get(), sent.get())) << kind.name;
+        {
+            const isolation::MappedBitmap mapped(stream.get(), 1 << 20);
+            ASSERT_TRUE(mapped.get()) << kind.name;
+            EXPECT_EQ(identity::Difference(sent.get(), mapped.get()), "") << kind.name;
+            std::memset(FreeImage_GetBits(mapped.get()), 0x5A, FreeImage_GetPitch(mapped.get()));
+        }
+        const isolation::MappedBitmap again(stream.get(), 1 << 20);
+        ASSERT_TRUE(again.get()) << kind.name;
+        EXPECT_EQ(identity::Difference(sent.get(), again.get()), "") << kind.name;
+
+        struct stat info {};
+        ASSERT_EQ(fstat(stream.get(), &info), 0);
+        ASSERT_EQ(ftruncate(stream.get(), info.st_size - 1), 0);
+        EXPECT_FALSE(isolation::MappedBitmap(stream.get(), 1 << 20).get()) << kind.name;
+    }
+}
+
+}  // namespace
