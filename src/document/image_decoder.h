@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <functional>
 #include <string>
 
 namespace document {
@@ -27,33 +26,16 @@ public:
     virtual DecodeResult DecodeMemory(const std::byte* data, std::size_t size, int flag) = 0;
 };
 
-// Decodes in this process.
-class InProcessDecoder final : public ImageDecoder {
-public:
-    DecodeResult Decode(const std::string& utf8Path, int flag) override;
-    DecodeResult DecodeMemory(const std::byte* data, std::size_t size, int flag) override;
-};
-
-// The plain function behind InProcessDecoder, also run by any decoder that
-// does the work elsewhere.
-DecodeResult DecodeFile(const std::string& utf8Path, int flag);
-// Given to the two functions below, called before the full decode with the
-// image's header loaded alone (FIF_LOAD_NOPIXELS), when the format can do
-// that and the flag does not ask for the header only anyway; the decode
-// helper uses it to refuse an image too large before decoding its pixels.
-using HeaderObserver = std::function<void(FIBITMAP* header)>;
-// DecodeFile in two halves: opening (null when the path is no readable
-// regular file: Unreadable) and the library's part on the open file, whose
-// name only serves to identify the format by extension.
+// Opens a file to decode, null when the path is no readable regular file
+// (LoadStatus::kUnreadable). Paths are UTF-8.
 std::FILE* OpenForDecoding(const std::string& utf8Path);
-DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag,
-                            const HeaderObserver& onHeader = {});
-DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag,
-                          const HeaderObserver& onHeader = {});
 
-// The decoder image objects use; in-process unless the program installs
-// another at start-up. Not owned.
+// The decoder image objects use, installed by the program at start-up (not
+// owned). Until one is installed every decode answers LoadStatus::kNoDecoder:
+// this library decodes nothing itself, so that the program's own process
+// holds no codec (InProcessDecoder, in_process_decoder.h, serves the
+// helper and the tests).
 ImageDecoder& ActiveDecoder();
-void SetActiveDecoder(ImageDecoder* decoder);  // nullptr restores in-process
+void SetActiveDecoder(ImageDecoder* decoder);  // nullptr: none
 
 }  // namespace document

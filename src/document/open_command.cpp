@@ -26,6 +26,18 @@ QString LoadFailureMessage(LoadStatus status, const QString& fileName)
     case LoadStatus::kNotIdentified: reason = QStringLiteral("无法识别的图像格式。"); break;
     case LoadStatus::kNotReadable: reason = QStringLiteral("不支持读取这种图像格式。"); break;
     case LoadStatus::kTooLarge: reason = QStringLiteral("图像太大，超出本程序可用的内存。"); break;
+    case LoadStatus::kTimedOut:
+        reason = QStringLiteral("解码用时超过了时限，文件可能太大或已损坏。");
+        break;
+    case LoadStatus::kNoProcess:
+        reason = QStringLiteral("无法启动图像解码进程：系统的进程数已达上限。请关闭一些程序后再试。");
+        break;
+    case LoadStatus::kNoMemory:
+        reason = QStringLiteral("无法启动图像解码进程：系统内存不足。请关闭一些程序后再试。");
+        break;
+    case LoadStatus::kNoDecoder:
+        reason = QStringLiteral("找不到或无法运行图像解码程序，请重新安装本程序。");
+        break;
     case LoadStatus::kDamaged:
     case LoadStatus::kLoaded: reason = QStringLiteral("文件已损坏，无法读取图像。"); break;
     }

@@ -364,7 +364,7 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
 {
     const BitmapShape& shape = record.shape;
     const bool share = sharePixels && record.hasPixels && PaddingIsZero(record);
-    // By value: an abandoned allocation outlives the record.
+    // By value: it runs on a thread of its own.
     const auto allocate = [shape, headerOnly = !record.hasPixels] {
         return FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
                                          int(shape.height), int(shape.bpp), shape.red, shape.green,

@@ -11,8 +11,11 @@
 // identify the format by extension. PIXEL_BOUND is the most bytes of pixels
 // the program accepts (PixelBound); an image over it is refused as
 // LoadStatus::kTooLarge, as soon as its header shows it where the format
-// allows. Its exit code is kExitStatusBase plus the LoadStatus; any other
-// end is a failed decode.
+// allows. Its exit code is kExitStatusBase plus the LoadStatus (kLoaded to
+// kTooLarge); any other end is a failed decode. Descriptor 3, when it is a
+// socket, is its report socket: it announces there the pixel bytes of an
+// image whose header it read within the bound (helper_report.h), which
+// the program answers with more time.
 //
 // Started ahead of time, as
 //   dipbench-decode wait PIXEL_BOUND CPU_SECONDS
@@ -20,7 +23,8 @@
 // descriptor 1, it sets itself up, makes room in that file, enters the
 // sandbox and only then waits on the socket for one DecodeRequest
 // (decode_request.h), which brings the input's descriptor and the rest of
-// the arguments; it then decodes and ends as above. An input that needs one
+// the arguments. It acknowledges the request on the same socket before it
+// reads anything, reports there as above, then decodes and ends as above. An input that needs one
 // of the other readers (which cannot be loaded inside the sandbox) ends it
 // with kExitStartFresh before anything is read; the program then starts a
 // helper of the file or memory form for it.
@@ -40,6 +44,7 @@ inline constexpr char kMemoryMode[] = "memory";
 inline constexpr char kWaitMode[] = "wait";
 inline constexpr int kExitStatusBase = 20;
 inline constexpr int kExitStartFresh = 10;
+inline constexpr int kReportDescriptor = 3;
 inline constexpr char kEncodeMode[] = "encode";
 inline constexpr int kExitEncoded = 11;
 

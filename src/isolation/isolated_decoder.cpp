@@ -3,15 +3,14 @@
 #include "isolation/decode_protocol.h"
 #include "isolation/bitmap_wire.h"
 #include "isolation/descriptor.h"
+#include "isolation/helper_report.h"
 #include "isolation/launch_helper.h"
 #include "isolation/wait_for_helper.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +18,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
-#include <thread>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,8 +34,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Below this a result file is freed in a moment.
-constexpr long long kLargeFile = 64ll << 20;
+// How much of a result file is freed at a time between the caller's turns.
+constexpr off_t kReleasePiece = off_t(64) << 20;
 
 DecodeResult Failed(LoadStatus status = LoadStatus::kDamaged)
 {
@@ -45,22 +44,74 @@ DecodeResult Failed(LoadStatus status = LoadStatus::kDamaged)
     return result;
 }
 
-// Closing a result file still holding gigabytes (a read given up at the
-// time limit) frees its pages then and there, which takes seconds: let a
-// thread of its own wait for that instead of the caller's event loop.
-void CloseInBackground(Descriptor& file)
+// What the system's reason for starting no helper tells the user.
+LoadStatus StartFailure(int error)
 {
-    struct stat info {};
-    if (fstat(file.get(), &info) != 0 || info.st_blocks * 512 < kLargeFile) return;
-    try {
-        std::thread([fd = file.get()] { ::close(fd); }).detach();
-        file.release();
-    } catch (const std::system_error&) {
-        // Closed here after all.
+    switch (error) {
+    case EAGAIN:  // RLIMIT_NPROC, or the system's table of processes is full
+    case EMFILE:
+    case ENFILE: return LoadStatus::kNoProcess;
+    case ENOMEM: return LoadStatus::kNoMemory;
+    default: return LoadStatus::kNoDecoder;
     }
 }
 
+// Closing a result file still holding gigabytes (a decode given up at its
+// time limit) would free them all in one call of seconds: its pages are
+// freed from the end a piece at a time, with the caller's turns between,
+// before it is closed. Nothing of it is left to outlive the decode.
+void Release(Descriptor& file, const std::function<void()>& between)
+{
+    struct stat info {};
+    if (file.get() >= 0 && fstat(file.get(), &info) == 0) {
+        for (off_t size = info.st_size; size > kReleasePiece;) {
+            size -= kReleasePiece;
+            if (ftruncate(file.get(), size) != 0) break;
+            between();
+        }
+    }
+    file.reset();
+}
+
+// An end with one of the helper's verdicts, which stands.
+bool GaveVerdict(int waitStatus)
+{
+    if (!WIFEXITED(waitStatus)) return false;
+    const int code = WEXITSTATUS(waitStatus) - kExitStatusBase;
+    return code >= int(LoadStatus::kLoaded) && code <= int(LoadStatus::kTooLarge);
+}
+
+bool EndedForAFreshHelper(int waitStatus)
+{
+    return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == kExitStartFresh;
+}
+
 }  // namespace
+
+// One helper at work on a decode: its process, the memory file it writes
+// its result to (its offset, shared with the helper, shows how much it has
+// written) and the socket on which it reports.
+class IsolatedDecoder::Attempt {
+public:
+    void Clear(const std::function<void()>& between)
+    {
+        Release(output, between);
+        reports.reset();
+        pid = -1;
+    }
+    bool WroteNothing() const { return lseek(output.get(), 0, SEEK_CUR) == 0; }
+
+    pid_t pid = -1;
+    Descriptor output;
+    Descriptor reports;
+};
+
+std::chrono::milliseconds WallLimit(const IsolationLimits& limits, std::uint64_t announcedBytes)
+{
+    const double gibibytes = double(std::min(announcedBytes, limits.pixelBytes)) / double(1ull << 30);
+    return limits.timeLimit + std::chrono::milliseconds(
+                                  static_cast<long long>(double(limits.timePerGiB.count()) * gibibytes));
+}
 
 IsolatedDecoder::IsolatedDecoder(std::string helperPath, IsolationLimits limits)
     : helperPath_(std::move(helperPath)), limits_(limits)
@@ -88,7 +139,7 @@ DecodeResult IsolatedDecoder::Decode(const std::string& utf8Path, int flag)
 DecodeResult IsolatedDecoder::DecodeMemory(const std::byte* data, std::size_t size, int flag)
 {
     Descriptor input(memfd_create("dipbench-encoded", MFD_CLOEXEC));
-    if (input.get() < 0) return Failed();
+    if (input.get() < 0) return Failed(StartFailure(errno));
     const char* p = reinterpret_cast<const char*>(data);
     for (std::size_t left = data ? size : 0; left > 0;) {
         const ssize_t n = ::write(input.get(), p, left);
@@ -102,18 +153,36 @@ DecodeResult IsolatedDecoder::DecodeMemory(const std::byte* data, std::size_t si
 
 unsigned IsolatedDecoder::CpuSeconds() const
 {
-    // A backstop for the helper alone; the wall-clock limit is what counts.
-    const auto seconds = std::chrono::ceil<std::chrono::seconds>(limits_.timeLimit).count();
+    // A backstop for the helper alone, set before it knows its image: the
+    // longest the wall limit can grow to. The wall-clock limit is what counts.
+    const auto seconds =
+        std::chrono::ceil<std::chrono::seconds>(WallLimit(limits_, limits_.pixelBytes)).count();
     return unsigned(std::max<long long>(1, seconds + 1));
 }
 
-pid_t IsolatedDecoder::StartFresh(int inputFd, int outputFd, const DecodeRequest& request) const
+void IsolatedDecoder::Serve() const
 {
+    if (waitHook_) waitHook_();
+}
+
+int IsolatedDecoder::StartFresh(int inputFd, const DecodeRequest& request, Attempt& attempt) const
+{
+    attempt.Clear([this] { Serve(); });
+    // The helper reads its input from the start, whoever read it before.
+    if (lseek(inputFd, 0, SEEK_SET) != 0) return errno;
+    attempt.output.reset(memfd_create("dipbench-decoded", MFD_CLOEXEC));
+    if (attempt.output.get() < 0) return errno;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return errno;
+    attempt.reports.reset(ends[0]);
+    const Descriptor helperEnd(ends[1]);
     std::vector<std::string> arguments{request.fileMode ? kFileMode : kMemoryMode,
                                        std::to_string(request.flag), std::to_string(limits_.pixelBytes),
                                        std::to_string(CpuSeconds())};
     if (request.fileMode) arguments.push_back(request.name);
-    return LaunchHelper(helperPath_, inputFd, outputFd, std::move(arguments));
+    attempt.pid =
+        LaunchHelper(helperPath_, inputFd, attempt.output.get(), std::move(arguments), helperEnd.get());
+    return attempt.pid >= 0 ? 0 : errno;
 }
 
 DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
@@ -126,53 +195,81 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
         ~Reset() { flag = false; }
     } reset{running_};
 
-    const Clock::time_point deadline = Clock::now() + limits_.timeLimit;
-    const WaitingHelper::Handed handed = waiting_.Hand(request, inputFd);
-    Descriptor output(handed.pid >= 0 ? handed.outputFd : memfd_create("dipbench-decoded", MFD_CLOEXEC));
-    if (output.get() < 0) return Failed();
-    struct CloseLater {
-        Descriptor& file;
-        ~CloseLater() { CloseInBackground(file); }
-    } closeLater{output};
+    const Clock::time_point start = Clock::now();
+    Clock::time_point deadline = start + limits_.timeLimit;
+    Attempt attempt;
+    struct ReleaseLater {
+        IsolatedDecoder& decoder;
+        Attempt& attempt;
+        ~ReleaseLater()
+        {
+            attempt.Clear([this] { decoder.Serve(); });
+        }
+    } releaseLater{*this, attempt};
+    const WaitingHelper::Handed handed =
+        waiting_.Hand(request, inputFd, limits_.handshake, [this] { Serve(); });
+    bool waited = handed.pid >= 0;
+    int startError = 0;
+    if (waited) {
+        attempt.pid = handed.pid;
+        attempt.output.reset(handed.outputFd);
+        attempt.reports.reset(handed.reportFd);
+    } else {
+        startError = StartFresh(inputFd, request, attempt);
+    }
 
-    pid_t pid = handed.pid >= 0 ? handed.pid : StartFresh(inputFd, output.get(), request);
-    if (pid < 0) return Failed();
     int waitStatus = 0;
-    bool ended = WaitForExit(pid, waitStatus, deadline);
-    if (ended && handed.pid >= 0 && WIFEXITED(waitStatus) &&
-        WEXITSTATUS(waitStatus) == kExitStartFresh) {
-        // An input for one of the readers a waiting helper cannot load. It
-        // left the input unread; the fresh helper reads it from the start,
-        // into an output holding nothing yet.
-        const bool rewound = lseek(inputFd, 0, SEEK_SET) == 0 && ftruncate(output.get(), 0) == 0 &&
-                             lseek(output.get(), 0, SEEK_SET) == 0;
-        pid = rewound ? StartFresh(inputFd, output.get(), request) : -1;
-        ended = pid >= 0 && WaitForExit(pid, waitStatus, deadline);
+    bool ended = false;
+    bool retried = false;
+    while (attempt.pid >= 0) {
+        ended = WaitForExit(attempt, waitStatus, start, deadline);
+        // An input for one of the readers a waiting helper cannot load: it
+        // left the input unread, for a fresh helper.
+        const bool startFresh = ended && waited && EndedForAFreshHelper(waitStatus);
+        // Killed from outside, or a crash a second helper may not have: a
+        // helper that said nothing yet is tried once more.
+        const bool retry = ended && !startFresh && !retried && !GaveVerdict(waitStatus) &&
+                           attempt.WroteNothing() && Clock::now() < deadline;
+        if (!startFresh && !retry) break;
+        retried = retried || retry;
+        waited = false;
+        startError = StartFresh(inputFd, request, attempt);
     }
     // The next decode's helper starts now, while the user looks at this one.
     if (startAhead_) waiting_.Start(helperPath_, limits_.pixelBytes, CpuSeconds());
-    if (!ended || !WIFEXITED(waitStatus)) return Failed();
+    if (attempt.pid < 0) return Failed(StartFailure(startError));
+    if (!ended) return Failed(LoadStatus::kTimedOut);
+    if (!GaveVerdict(waitStatus)) return Failed();
 
-    const int code = WEXITSTATUS(waitStatus) - isolation::kExitStatusBase;
-    if (code < int(LoadStatus::kLoaded) || code > int(LoadStatus::kTooLarge)) return Failed();
     DecodeResult result;
-    result.status = LoadStatus(code);
+    result.status = LoadStatus(WEXITSTATUS(waitStatus) - kExitStatusBase);
     if (result.status == LoadStatus::kLoaded) {
         // A large copy keeps the caller's events served and the time limit.
+        bool late = false;
         const auto between = [&] {
-            if (Clock::now() >= deadline) return false;
-            if (waitHook_) waitHook_();
-            return true;
+            Serve();
+            late = Clock::now() >= deadline;
+            return !late;
         };
-        result.bitmap = ReadBitmap(output.get(), limits_.pixelBytes, between);
-        if (!result.bitmap) result.status = LoadStatus::kDamaged;
+        result.bitmap = ReadBitmap(attempt.output.get(), limits_.pixelBytes, between);
+        if (!result.bitmap) result.status = late ? LoadStatus::kTimedOut : LoadStatus::kDamaged;
     }
     return result;
 }
 
-bool IsolatedDecoder::WaitForExit(int pid, int& waitStatus, Clock::time_point deadline)
+bool IsolatedDecoder::WaitForExit(Attempt& attempt, int& waitStatus, Clock::time_point start,
+                                  Clock::time_point& deadline)
 {
-    return WaitForHelper(pid, waitStatus, deadline, waitHook_);
+    // An image's header announced on the report socket buys it time.
+    const auto heard = [&] {
+        bool closed = false;
+        while (const std::optional<HelperReport> report = TakeReport(attempt.reports.get(), closed)) {
+            if (report->kind == HelperReport::kHeader)
+                deadline = std::max(deadline, start + WallLimit(limits_, report->pixelBytes));
+        }
+        return !closed;
+    };
+    return WaitForHelper(attempt.pid, waitStatus, deadline, waitHook_, attempt.reports.get(), heard);
 }
 
 std::string FindDecodeHelper(const std::string& programPath)

@@ -20,15 +20,38 @@ struct IsolationLimits {
     // machine; far beyond that the decoder is taken to hang. The limit holds
     // for the whole decode, the copy into the program included.
     std::chrono::milliseconds timeLimit{30000};
+    // Added to the limit for each GiB of pixels an image's header announces
+    // (WallLimit). Beyond what a plain in-process load does, a decode here
+    // makes two more passes over fresh pages, into the result file and into
+    // the program's bitmap; so that an image which a plain load would decode
+    // within the time limit is not given up, each GiB buys time for both
+    // with a wide margin for a busy machine.
+    std::chrono::milliseconds timePerGiB{20000};
+    // How long a helper started ahead may take to acknowledge its request
+    // before it is taken for dead or stopped and replaced by a fresh one.
+    std::chrono::milliseconds handshake{1000};
 };
 
+// The wall-clock limit of a decode whose image's header announced
+// `announcedBytes` of pixels (0 for none): the time limit, stretched for
+// large images, never for more than the bound on pixels. The announcement
+// comes from the helper and buys it time only.
+std::chrono::milliseconds WallLimit(const IsolationLimits& limits, std::uint64_t announcedBytes);
+
 // Decodes in a separate, sandboxed helper process (dipbench-decode) and
-// rebuilds the bitmap here. A helper that crashes, is killed, runs out of
-// time or memory, or hands back anything malformed gives LoadStatus::kDamaged;
-// so does a missing helper. Unreadable files are found here, without a
-// helper. An image whose pixels exceed the limit gives LoadStatus::kTooLarge;
-// nothing is allocated here for it, nor for anything else the helper says
-// before its result has been checked whole (CheckRecord).
+// rebuilds the bitmap here. A good file does not fail because of its
+// helper: a waiting helper that is gone or stopped is replaced by a fresh
+// one, and a helper that ends without a verdict and without having written
+// any of its result is tried once more with a fresh one. After that, a
+// helper that crashes, is killed, runs out of memory, or hands back
+// anything malformed gives LoadStatus::kDamaged; one still at work at the
+// wall limit kTimedOut; none that can be started kNoProcess, kNoMemory or
+// kNoDecoder after the system's reason. Unreadable files are found here,
+// without a helper. An image whose pixels exceed the limit gives
+// LoadStatus::kTooLarge; nothing is allocated here for it, nor for anything
+// else the helper says before its result has been checked whole
+// (CheckRecord). A decode that gives up frees what it allocated before it
+// returns.
 class IsolatedDecoder final : public document::ImageDecoder {
 public:
     explicit IsolatedDecoder(std::string helperPath, IsolationLimits limits = {});
@@ -47,9 +70,14 @@ public:
     const std::string& HelperPath() const { return helperPath_; }
 
 private:
+    class Attempt;
+    using Clock = std::chrono::steady_clock;
+
     document::DecodeResult Run(int inputFd, const DecodeRequest& request);
-    pid_t StartFresh(int inputFd, int outputFd, const DecodeRequest& request) const;
-    bool WaitForExit(int pid, int& waitStatus, std::chrono::steady_clock::time_point deadline);
+    int StartFresh(int inputFd, const DecodeRequest& request, Attempt& attempt) const;
+    bool WaitForExit(Attempt& attempt, int& waitStatus, Clock::time_point start,
+                     Clock::time_point& deadline);
+    void Serve() const;
     unsigned CpuSeconds() const;
 
     std::string helperPath_;

@@ -30,17 +30,25 @@ bool Reaped(pid_t pid, int& waitStatus)
 bool WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_point deadline,
                    const std::function<void()>& hook)
 {
+    return WaitForHelper(pid, waitStatus, deadline, hook, -1, {});
+}
+
+bool WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_point& deadline,
+                   const std::function<void()>& hook, int reports, const std::function<bool()>& heard)
+{
     using Clock = std::chrono::steady_clock;
     Descriptor exitNotice(int(syscall(SYS_pidfd_open, pid, 0)));
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         const int slice = int(std::clamp(left, std::chrono::milliseconds(0), kWaitSlice).count());
         // Without a process descriptor (kernels before 5.3) poll() only
-        // sleeps and the status is polled instead.
-        pollfd wait{exitNotice.get(), POLLIN, 0};
-        poll(&wait, 1, slice);
+        // waits for reports and the status is polled instead.
+        pollfd wait[2] = {{exitNotice.get(), POLLIN, 0}, {reports, POLLIN, 0}};
+        poll(wait, 2, slice);
+        // Once it has closed, its hang-up must not wake every poll.
+        if (wait[1].revents && !heard()) reports = -1;
         if (exitNotice.get() >= 0) {
-            if (wait.revents) return Reaped(pid, waitStatus);
+            if (wait[0].revents) return Reaped(pid, waitStatus);
         } else if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
             return true;
         }

@@ -14,4 +14,10 @@ namespace isolation {
 bool WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_point deadline,
                    const std::function<void()>& hook);
 
+// The same, watching the helper's report socket `reports` too: `heard` is
+// called whenever something waits on it, and may move `deadline`; it
+// answers false once the socket has closed, which ends the watch.
+bool WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_point& deadline,
+                   const std::function<void()>& hook, int reports, const std::function<bool()>& heard);
+
 }  // namespace isolation

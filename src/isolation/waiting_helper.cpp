@@ -1,6 +1,7 @@
 #include "isolation/waiting_helper.h"
 
 #include "isolation/decode_protocol.h"
+#include "isolation/helper_report.h"
 #include "isolation/launch_helper.h"
 
 #include <signal.h>
@@ -42,25 +43,29 @@ bool WaitingHelper::Start(const std::string& path, std::uint64_t pixelBound, uns
                ? -1
                : LaunchHelper(path, ends[1], output_,
                               {kWaitMode, std::to_string(pixelBound), std::to_string(cpuSeconds)});
+    const int error = errno;
     ::close(ends[1]);
     if (pid_ < 0) End();
+    errno = error;
     return pid_ >= 0;
 }
 
-WaitingHelper::Handed WaitingHelper::Hand(const DecodeRequest& request, int inputFd)
+WaitingHelper::Handed WaitingHelper::Hand(const DecodeRequest& request, int inputFd,
+                                          std::chrono::milliseconds handshake,
+                                          const std::function<void()>& between)
 {
     if (pid_ < 0) return {};
     int status = 0;
-    // Ended while it waited (killed from outside, say): not worth a request.
+    // Ended while it waited: not worth a request. One killed a moment ago
+    // may not show as ended yet; it never acknowledges.
     const bool ended = waitpid(pid_, &status, WNOHANG) == pid_;
     if (ended) pid_ = -1;
-    if (ended || !SendDecodeRequest(socket_, request, inputFd)) {
+    if (ended || !SendDecodeRequest(socket_, request, inputFd) ||
+        !AwaitAcknowledgement(socket_, handshake, between)) {
         End();
         return {};
     }
-    ::close(socket_);
-    socket_ = -1;
-    return {std::exchange(pid_, -1), std::exchange(output_, -1)};
+    return {std::exchange(pid_, -1), std::exchange(output_, -1), std::exchange(socket_, -1)};
 }
 
 void WaitingHelper::End()

@@ -4,7 +4,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace isolation {
@@ -21,22 +23,28 @@ public:
     WaitingHelper(const WaitingHelper&) = delete;
     WaitingHelper& operator=(const WaitingHelper&) = delete;
 
-    // Starts one (ending any still waiting). False when it cannot be started.
+    // Starts one (ending any still waiting). False when it cannot be started,
+    // with errno set to the system's reason.
     bool Start(const std::string& path, std::uint64_t pixelBound, unsigned cpuSeconds);
     bool Waiting() const { return pid_ >= 0; }
     pid_t Pid() const { return pid_; }
 
     // What a helper handed a request leaves to the caller: its process, to
-    // wait for and reap, and the memory file it writes its result to.
+    // wait for and reap, the memory file it writes its result to and the
+    // socket on which it reports (helper_report.h).
     struct Handed {
         pid_t pid = -1;
         int outputFd = -1;
+        int reportFd = -1;
     };
 
-    // Hands it the request with the input's descriptor; from then on this
-    // holds no helper. Nothing handed (pid -1) when none is waiting or it
-    // ended meanwhile.
-    Handed Hand(const DecodeRequest& request, int inputFd);
+    // Hands it the request with the input's descriptor and waits up to
+    // `handshake` for it to acknowledge, calling `between` meanwhile; from
+    // then on this holds no helper. Nothing handed (pid -1) when none is
+    // waiting, or it ended or stopped answering (killed or stopped from
+    // outside, say): it is then ended and reaped, before it read anything.
+    Handed Hand(const DecodeRequest& request, int inputFd, std::chrono::milliseconds handshake,
+                const std::function<void()>& between = {});
 
 private:
     void End();

@@ -14,7 +14,7 @@ constexpr const char* kHugePages = "glibc.malloc.hugetlb";
 
 }  // namespace
 
-std::optional<std::string> TunablesWithHugePages(const char* current)
+std::optional<std::string> HugePagesSetting(const char* current)
 {
     const std::string tunables = current ? current : "";
     // Tunables are colon-separated name=value pairs.
@@ -24,9 +24,16 @@ std::optional<std::string> TunablesWithHugePages(const char* current)
         const std::string entry = tunables.substr(start, end - start);
         if (entry.compare(0, std::strlen(kHugePages), kHugePages) == 0 &&
             (entry.size() == std::strlen(kHugePages) || entry[std::strlen(kHugePages)] == '='))
-            return std::nullopt;
+            return entry;
         start = end + 1;
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> TunablesWithHugePages(const char* current)
+{
+    if (HugePagesSetting(current)) return std::nullopt;
+    const std::string tunables = current ? current : "";
     const std::string setting = std::string(kHugePages) + "=1";
     return tunables.empty() ? setting : tunables + ":" + setting;
 }

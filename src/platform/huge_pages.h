@@ -11,6 +11,11 @@ namespace platform {
 // user made is kept.
 std::optional<std::string> TunablesWithHugePages(const char* current);
 
+// The huge-page entry ("glibc.malloc.hugetlb=…") of the GLIBC_TUNABLES value
+// `current` (null when unset), or nullopt when it has none: what a helper
+// process is given so that it follows this program's choice.
+std::optional<std::string> HugePagesSetting(const char* current);
+
 // Starts the program again in place (same process, arguments and
 // environment) with huge pages for malloc, which glibc reads only at start:
 // on virtual machines the first touch of each ordinary 4 KiB page of a new

@@ -9,6 +9,7 @@
 #include "document/common.h"
 #include "document/free_bitmap.h"
 #include "document/freeimage_library.h"
+#include "support/in_process_decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ TEST(ImgInfoScreen, DialogShowsTheChartOfAPhotographOnScreen)
     ASSERT_NE(QGuiApplication::platformName(), QStringLiteral("offscreen"))
         << "needs a real display: run under run_under_xvfb.sh";
     document::EnsureFreeImage();
+    const test_support::InProcessDecoding decoding;
     TFreeBitmap bitmap;
     ASSERT_EQ(bitmap.Load(DIPBENCH_TEST_DATA_DIR "/landscape.png", 0), document::LoadStatus::kLoaded);
     ImgHistValid = bitmap.GetHistogram(ImgHist.data(), FICC_BLACK);

@@ -4,6 +4,7 @@
 #include "document/common.h"
 #include "document/free_bitmap.h"
 #include "document/freeimage_library.h"
+#include "support/in_process_decoding.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -52,6 +53,7 @@ TEST(ImgInfoPhoto, ChartOfAPhotographMatchesItsIndependentHistogram)
     const auto saved = std::make_tuple(ImgHist, ImgHistValid, ImgBpp, ImgResX, ImgResY);
     document::EnsureFreeImage();
     const std::string path = Fixture("landscape.png");
+    const test_support::InProcessDecoding decoding;
     TFreeBitmap bitmap;
     ASSERT_EQ(bitmap.Load(path, 0), document::LoadStatus::kLoaded) << path;
     ImgHistValid = bitmap.GetHistogram(ImgHist.data(), FICC_BLACK);

@@ -1,7 +1,7 @@
 #include "document/clipboard_commands.h"
 #include "document/common.h"
 #include "document/dib_block.h"
-#include "document/image_decoder.h"
+#include "document/in_process_decoder.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_window.h"
 #include "support/test_images.h"

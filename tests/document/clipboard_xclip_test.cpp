@@ -2,9 +2,10 @@
 // xclip playing the other program. Run through run_under_xvfb.sh.
 #include "document/clipboard_commands.h"
 #include "document/dib_block.h"
-#include "document/image_decoder.h"
+#include "document/in_process_decoder.h"
 #include "platform/ui/qt_clipboard.h"
 #include "support/fake_window.h"
+#include "support/in_process_decoding.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
@@ -113,6 +114,7 @@ TEST(XclipInterop, PastesAnImageAnotherProgramOffers)
     platform::QtClipboard clipboard;
     WaitForOffer(clipboard, QStringLiteral("image/png"));
 
+    const test_support::InProcessDecoding decoding;
     FakeWindow window;
     document::btnPasteClick(window, clipboard);
 

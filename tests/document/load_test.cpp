@@ -1,7 +1,9 @@
 #include "document/free_bitmap.h"
 #include "document/freeimage_library.h"
-#include "document/image_decoder.h"
+#include "document/in_process_decoder.h"
+#include "document/open_command.h"
 
+#include "support/in_process_decoding.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
@@ -9,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -40,6 +43,7 @@ protected:
         EXPECT_EQ(image.GetBitsPerPixel(), 8u);
     }
 
+    const test_support::InProcessDecoding decoding;
     test_support::TempDir dir;
     TFreeBitmap image;
 };
@@ -126,6 +130,53 @@ TEST(DecodeBuffer, DecodesAnEncodedImageInMemory)
     EXPECT_EQ(document::DecodeBuffer(reinterpret_cast<const std::byte*>(text), sizeof text, 0).status,
               LoadStatus::kNotIdentified);
     EXPECT_EQ(document::DecodeBuffer(nullptr, 0, 0).status, LoadStatus::kNotIdentified);
+}
+
+// The program's own library decodes nothing: until a decoder is installed
+// (the program's helper, or one a test gives) an open says so and keeps
+// the image.
+TEST(LoadWithoutADecoder, SaysSoAndKeepsTheImage)
+{
+    test_support::TempDir dir;
+    auto colour = test_support::MakeColour(4, 4, 24, [](unsigned, unsigned) { return Rgb(1, 2, 3); });
+    ASSERT_TRUE(test_support::SaveAs(colour.get(), dir.File("picture.png")));
+    TFreeBitmap image;
+    ASSERT_TRUE(image.Replace(test_support::MakeGrey8(3, 2, [](unsigned, unsigned) { return 42; })));
+    FIBITMAP* before = image.Dib();
+    EXPECT_EQ(image.Load(dir.File("picture.png"), 0), LoadStatus::kNoDecoder);
+    EXPECT_EQ(image.Dib(), before);
+}
+
+// Each way an open can fail has a text of its own; the decoder's failures
+// say what happened to it, not that the file is damaged.
+TEST(LoadFailureMessage, EachFailureSaysWhatHappened)
+{
+    struct Case {
+        LoadStatus status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {LoadStatus::kUnreadable, "文件不存在或无法读取"},
+        {LoadStatus::kNotIdentified, "无法识别"},
+        {LoadStatus::kNotReadable, "不支持读取"},
+        {LoadStatus::kDamaged, "文件已损坏，无法读取图像。"},
+        {LoadStatus::kTooLarge, "图像太大"},
+        {LoadStatus::kTimedOut, "超过了时限，文件可能太大或已损坏"},
+        {LoadStatus::kNoProcess, "进程数已达上限"},
+        {LoadStatus::kNoMemory, "内存不足"},
+        {LoadStatus::kNoDecoder, "图像解码程序"},
+    };
+    std::set<QString> texts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const QString text = document::LoadFailureMessage(c.status, QStringLiteral("/tmp/a.png"));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("无法打开图像文件“/tmp/a.png”：")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        EXPECT_TRUE(c.status == LoadStatus::kDamaged || !text.contains(QStringLiteral("文件已损坏")));
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), std::size(cases));
 }
 
 }  // namespace

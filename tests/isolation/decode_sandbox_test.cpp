@@ -66,7 +66,11 @@ TEST(DecodeSandbox, AllowsDecodingAndKillsEverythingElse)
 {
     const ProbeCase cases[] = {
         {"read-write", 512 * kMiB, 5, 0, {}},
+        {"fstat", 512 * kMiB, 5, 0, {}},
         {"open", 512 * kMiB, 5, -1, {SIGSYS}},
+        // A name is never looked up, not even to tell whether it exists.
+        {"stat-name", 512 * kMiB, 5, 5, {}},
+        {"stat-plain", 512 * kMiB, 5, 5, {}},
         {"exec", 512 * kMiB, 5, -1, {SIGSYS}},
         {"socket", 512 * kMiB, 5, -1, {SIGSYS}},
         {"thread", 512 * kMiB, 5, -1, {SIGSYS}},
@@ -89,6 +93,8 @@ TEST(DecodeSandbox, AWaitingHelperMayReceiveItsRequestAndNothingMore)
     const ProbeCase cases[] = {
         {"message:receive", 512 * kMiB, 5, 0, {}},
         {"message:get-mode", 512 * kMiB, 5, 0, {}},
+        {"message:fstat", 512 * kMiB, 5, 0, {}},
+        {"message:stat-name", 512 * kMiB, 5, 5, {}},
         {"message:read-write", 512 * kMiB, 5, 0, {}},
         {"message:set-mode", 512 * kMiB, 5, -1, {SIGSYS}},
         {"message:open", 512 * kMiB, 5, -1, {SIGSYS}},
@@ -116,6 +122,8 @@ TEST(DecodeSandbox, StillKillsWithEachReaderModuleLoaded)
          {DIPBENCH_READ_HEIF_MODULE, DIPBENCH_READ_JXL_MODULE, DIPBENCH_READ_BMP_MODULE}) {
         const ProbeCase cases[] = {
             {"read-write", 512 * kMiB, 5, 0, {}, module},
+            {"fstat", 512 * kMiB, 5, 0, {}, module},
+            {"stat-name", 512 * kMiB, 5, 5, {}, module},
             {"open", 512 * kMiB, 5, -1, {SIGSYS}, module},
             {"exec", 512 * kMiB, 5, -1, {SIGSYS}, module},
             {"socket", 512 * kMiB, 5, -1, {SIGSYS}, module},

@@ -5,7 +5,7 @@
 #include "fallback_fixtures.h"
 
 #include "document/clipboard_commands.h"
-#include "document/image_decoder.h"
+#include "document/in_process_decoder.h"
 #include "isolation/isolated_decoder.h"
 #include "support/bitmap_compare.h"
 #include "support/fake_clipboard.h"

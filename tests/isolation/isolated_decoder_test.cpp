@@ -3,7 +3,7 @@
 #include "support/bitmap_compare.h"
 #include "isolation/bitmap_wire.h"
 #include "document/free_bitmap.h"
-#include "document/image_decoder.h"
+#include "document/in_process_decoder.h"
 #include "isolation/isolated_decoder.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +85,33 @@ TEST(IsolatedDecoder, HostileFilesFailCleanlyAndKeepTheHeldImage)
     document::SetActiveDecoder(nullptr);
 }
 
+// The stream a lying helper might leave: a record header claiming `shape`
+// followed by `pixelBytes` bytes where the pixels belong.
+std::string ClaimedStream(const isolation::BitmapShape& shape, std::uint32_t pitch,
+                          std::size_t pixelBytes)
+{
+    std::string stream;
+    const auto u32 = [&stream](std::uint32_t value) {
+        stream.append(reinterpret_cast<const char*>(&value), 4);
+    };
+    u32(0x57425044);  // magic
+    u32(1);           // version
+    for (std::uint32_t field :
+         {shape.type, shape.width, shape.height, shape.bpp, shape.red, shape.green, shape.blue})
+        u32(field);
+    u32(1);  // has pixels
+    u32(2835), u32(2835);
+    u32(0);          // no palette
+    u32(0), u32(0);  // no transparency
+    u32(0), u32(0);  // no background colour (then its four bytes)
+    u32(0), u32(0);  // no profile
+    u32(0);          // no tags
+    u32(pitch);
+    stream.append(pixelBytes, '\x5A');
+    u32(0);  // no thumbnail
+    return stream;
+}
+
 class FakeHelpers : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,7 +141,7 @@ TEST_F(FakeHelpers, EveryMisbehaviourIsAFailedOpen)
         LoadStatus expected;
     };
     const Case cases[] = {
-        {"hangs", "exec sleep 30", LoadStatus::kDamaged},
+        {"hangs", "exec sleep 30", LoadStatus::kTimedOut},
         {"crashes", "kill -SEGV $$", LoadStatus::kDamaged},
         {"is killed", "kill -KILL $$", LoadStatus::kDamaged},
         {"claims success but writes garbage", "printf 'not a bitmap'; exit 20", LoadStatus::kDamaged},
@@ -124,7 +154,7 @@ TEST_F(FakeHelpers, EveryMisbehaviourIsAFailedOpen)
         {"answers with an unknown verdict", "exit 26", LoadStatus::kDamaged},
     };
     isolation::IsolationLimits limits;
-    limits.timeLimit = std::chrono::milliseconds(400);
+    limits.timeLimit = std::chrono::milliseconds(1000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IsolatedDecoder decoder(script(std::string(c.name).substr(0, 8) + ".sh", c.body), limits);
@@ -140,7 +170,151 @@ TEST_F(FakeHelpers, EveryMisbehaviourIsAFailedOpen)
         }
     }
     IsolatedDecoder missing(folder_.File("no-such-helper"));
-    EXPECT_EQ(missing.Decode(image_, 0).status, LoadStatus::kDamaged);
+    EXPECT_EQ(missing.Decode(image_, 0).status, LoadStatus::kNoDecoder);
+}
+
+// A helper that ends without a verdict before writing any of its result
+// (killed from outside, say) is tried once more with a fresh one; one that
+// had begun its answer is not, nor is a third.
+TEST_F(FakeHelpers, AHelperThatDiesBeforeAnsweringIsTriedOnceMore)
+{
+    const std::string runs = folder_.File("runs");
+    const std::string sent = folder_.File("stream");
+    std::ofstream(sent, std::ios::binary) << ClaimedStream(
+        {FIT_BITMAP, 4, 2, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK}, 12, 24);
+    struct Case {
+        const char* name;
+        std::string body;
+        LoadStatus expected;
+        int runs;
+    };
+    const std::string count = "echo run >> '" + runs + "'; ";
+    const std::string secondRun = "[ $(wc -l < '" + runs + "') -ge 2 ]";
+    const Case cases[] = {
+        {"killed the first time",
+         count + "if " + secondRun + "; then cat '" + sent + "'; exit 20; fi; kill -KILL $$",
+         LoadStatus::kLoaded, 2},
+        {"crashes every time", count + "kill -SEGV $$", LoadStatus::kDamaged, 2},
+        {"fails to start every time", count + "exit 3", LoadStatus::kDamaged, 2},
+        {"dies in the middle of its answer", count + "printf 'DPBW'; kill -KILL $$",
+         LoadStatus::kDamaged, 1},
+        {"gives its verdict", count + "exit 24", LoadStatus::kDamaged, 1},
+        {"hangs", count + "exec sleep 30", LoadStatus::kTimedOut, 1},
+    };
+    isolation::IsolationLimits limits;
+    limits.timeLimit = std::chrono::milliseconds(1500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(runs);
+        IsolatedDecoder decoder(script("retry.sh", c.body), limits);
+        EXPECT_EQ(decoder.Decode(image_, 0).status, c.expected);
+        std::ifstream lines(runs);
+        EXPECT_EQ(std::count(std::istreambuf_iterator<char>(lines), {}, '\n'), c.runs);
+    }
+}
+
+// A helper may announce the pixels its image's header claims on its report
+// socket; the wall limit then grows with them, up to what the bound on
+// pixels allows, and no further.
+TEST_F(FakeHelpers, TheWallLimitGrowsWithTheAnnouncedImage)
+{
+    constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
+    const auto announce = [](std::uint64_t bytes) {
+        return "/usr/bin/python3 -c 'import socket, struct; "
+               "socket.socket(fileno=3).send(b\"H\" + struct.pack(\"=Q\", " +
+               std::to_string(bytes) + "))'; ";
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        LoadStatus expected;
+    };
+    const Case cases[] = {
+        {"no announcement", "sleep 2.5; exit 22", LoadStatus::kTimedOut},
+        {"a large image", announce(kGiB) + "sleep 2.5; exit 22", LoadStatus::kNotIdentified},
+        {"a small image", announce(1 << 20) + "sleep 2.5; exit 22", LoadStatus::kTimedOut},
+        {"beyond the bound", announce(~std::uint64_t(0)) + "sleep 6; exit 22", LoadStatus::kTimedOut},
+        {"a malformed report",
+         "printf 'H' | /usr/bin/python3 -c 'import socket, sys; "
+         "socket.socket(fileno=3).send(sys.stdin.buffer.read())'; "
+         "sleep 2.5; exit 22",
+         LoadStatus::kTimedOut},
+    };
+    isolation::IsolationLimits limits;
+    limits.pixelBytes = kGiB;
+    // Room for the announcing program to start on a busy machine.
+    limits.timeLimit = std::chrono::milliseconds(1500);
+    limits.timePerGiB = std::chrono::milliseconds(3000);
+    EXPECT_EQ(isolation::WallLimit(limits, 0), limits.timeLimit);
+    EXPECT_EQ(isolation::WallLimit(limits, kGiB / 2), std::chrono::milliseconds(3000));
+    EXPECT_EQ(isolation::WallLimit(limits, 4 * kGiB), std::chrono::milliseconds(4500));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IsolatedDecoder decoder(script("announce.sh", c.body), limits);
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(decoder.Decode(image_, 0).status, c.expected);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5500)) << "past the longest limit";
+    }
+}
+
+// Whatever went wrong, the held image stays, and the status says what it was.
+TEST_F(FakeHelpers, EachFailureKeepsTheHeldImage)
+{
+    isolation::IsolationLimits limits;
+    limits.timeLimit = std::chrono::milliseconds(1000);
+    struct Case {
+        const char* name;
+        std::string helper;
+        LoadStatus expected;
+    };
+    const Case cases[] = {
+        {"hangs", script("hangs.sh", "exec sleep 30"), LoadStatus::kTimedOut},
+        {"missing", folder_.File("no-such-helper"), LoadStatus::kNoDecoder},
+        {"not executable", folder_.File("stream"), LoadStatus::kNoDecoder},
+        {"crashes", script("crash.sh", "kill -SEGV $$"), LoadStatus::kDamaged},
+    };
+    std::ofstream(folder_.File("stream")) << "#!/bin/sh\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IsolatedDecoder decoder(c.helper, limits);
+        document::SetActiveDecoder(&decoder);
+        TFreeBitmap bitmap(FIT_BITMAP, 9, 7, 24);
+        FIBITMAP* before = bitmap.Dib();
+        const std::uint64_t generation = bitmap.Generation();
+        EXPECT_EQ(bitmap.Load(image_, 0), c.expected);
+        EXPECT_EQ(bitmap.Dib(), before);
+        EXPECT_EQ(bitmap.Generation(), generation);
+        document::SetActiveDecoder(nullptr);
+    }
+}
+
+// When the system starts no more processes for the user (RLIMIT_NPROC),
+// an open says so instead of calling the file damaged. Run in a child of
+// its own, as an ordinary user where this one is root (whom the limit
+// does not hold).
+TEST_F(FakeHelpers, NoRoomForAProcessIsSaidAsSuch)
+{
+    const std::string encoded = [&] {
+        std::ifstream in(image_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(90);
+        const rlimit none{0, 0};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(91);
+        IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
+        decoder.StartAhead();
+        const document::DecodeResult result =
+            decoder.DecodeMemory(reinterpret_cast<const std::byte*>(encoded.data()), encoded.size(), 0);
+        _exit(int(result.status));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), int(LoadStatus::kNoProcess));
 }
 
 TEST_F(FakeHelpers, ASecondDecodeFromTheWaitHookIsRefused)
@@ -152,33 +326,6 @@ TEST_F(FakeHelpers, ASecondDecodeFromTheWaitHookIsRefused)
     });
     EXPECT_EQ(decoder.Decode(image_, 0).status, LoadStatus::kNotIdentified);
     EXPECT_EQ(nested, LoadStatus::kDamaged);
-}
-
-// The stream a lying helper might leave: a record header claiming `shape`
-// followed by `pixelBytes` bytes where the pixels belong.
-std::string ClaimedStream(const isolation::BitmapShape& shape, std::uint32_t pitch,
-                          std::size_t pixelBytes)
-{
-    std::string stream;
-    const auto u32 = [&stream](std::uint32_t value) {
-        stream.append(reinterpret_cast<const char*>(&value), 4);
-    };
-    u32(0x57425044);  // magic
-    u32(1);           // version
-    for (std::uint32_t field :
-         {shape.type, shape.width, shape.height, shape.bpp, shape.red, shape.green, shape.blue})
-        u32(field);
-    u32(1);  // has pixels
-    u32(2835), u32(2835);
-    u32(0);          // no palette
-    u32(0), u32(0);  // no transparency
-    u32(0), u32(0);  // no background colour (then its four bytes)
-    u32(0), u32(0);  // no profile
-    u32(0);          // no tags
-    u32(pitch);
-    stream.append(pixelBytes, '\x5A');
-    u32(0);  // no thumbnail
-    return stream;
 }
 
 long PeakKiB()

@@ -2,7 +2,7 @@
 // from the one the library returns in-process, for every depth and type the
 // library loads and for everything that travels with the pixels.
 #include "support/bitmap_compare.h"
-#include "document/image_decoder.h"
+#include "document/in_process_decoder.h"
 #include "isolation/isolated_decoder.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"

@@ -15,6 +15,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -54,6 +55,19 @@ int Attempt(const std::string& action, std::size_t memoryBytes)
         return write(STDOUT_FILENO, &byte, 1) == 1 ? kAllowed : kRefused;
     }
     if (action == "open") return open("/etc/passwd", O_RDONLY) >= 0 ? kEscaped : kRefused;
+    if (action == "fstat") {
+        struct stat info {};
+        return fstat(STDOUT_FILENO, &info) == 0 && S_ISCHR(info.st_mode) ? kAllowed : kRefused;
+    }
+    // Whether a file exists is already more than a decoder may learn.
+    if (action == "stat-name") {
+        struct stat info {};
+        return fstatat(AT_FDCWD, "/etc/passwd", &info, AT_EMPTY_PATH) == 0 ? kEscaped : kRefused;
+    }
+    if (action == "stat-plain") {
+        struct stat info {};
+        return stat("/etc/passwd", &info) == 0 ? kEscaped : kRefused;
+    }
     if (action == "exec") {
         char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
         execv("/bin/true", argv);

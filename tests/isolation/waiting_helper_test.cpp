@@ -2,8 +2,11 @@
 // serving one request, and never left behind.
 #include "isolation/waiting_helper.h"
 
+#include "document/in_process_decoder.h"
+
 #include "isolation/bitmap_wire.h"
 #include "isolation/decode_protocol.h"
+#include "isolation/helper_report.h"
 #include "isolation/isolated_decoder.h"
 #include "support/bitmap_compare.h"
 #include "support/process_memory.h"
@@ -17,12 +20,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,6 +37,7 @@ using document::LoadStatus;
 
 constexpr std::uint64_t kBound = std::uint64_t(1) << 30;
 constexpr unsigned kCpuSeconds = 30;
+constexpr std::chrono::milliseconds kHandshake{1000};
 
 // One field of the process's status ("Seccomp:", "State:"), empty when the
 // process is gone.
@@ -49,6 +56,24 @@ bool Becomes(pid_t pid, const char* field, const std::string& value)
     return false;
 }
 
+// This process's children, ended or not.
+std::vector<pid_t> Children()
+{
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        if (StatusField(pid, "PPid:") == std::to_string(getpid())) children.push_back(pid);
+    }
+    return children;
+}
+
+bool Ended(pid_t pid)
+{
+    return StatusField(pid, "State:").rfind("Z", 0) == 0;
+}
+
 // This process's running children that are helpers of the wait form. A
 // child just started may not show its arguments yet; it is waited for.
 std::set<pid_t> WaitingChildren()
@@ -57,13 +82,9 @@ std::set<pid_t> WaitingChildren()
     for (;;) {
         std::set<pid_t> found;
         bool unsettled = false;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            const pid_t pid = std::stoi(name);
-            if (StatusField(pid, "PPid:") != std::to_string(getpid())) continue;
-            if (StatusField(pid, "State:").rfind("Z", 0) == 0) continue;
-            std::ifstream cmdline(entry.path() / "cmdline");
+        for (const pid_t pid : Children()) {
+            if (Ended(pid)) continue;
+            std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
             const std::string arguments{std::istreambuf_iterator<char>(cmdline), {}};
             unsettled = unsettled || arguments.empty();
             if (arguments.find(std::string("\0", 1) + isolation::kWaitMode + '\0') != std::string::npos)
@@ -72,6 +93,13 @@ std::set<pid_t> WaitingChildren()
         if (!unsettled || std::chrono::steady_clock::now() > end) return found;
         std::this_thread::sleep_for(2ms);
     }
+}
+
+// This process's children that have ended and not been reaped.
+long Zombies()
+{
+    const std::vector<pid_t> children = Children();
+    return std::count_if(children.begin(), children.end(), Ended);
 }
 
 TEST(WaitingHelper, IsSandboxedAndHoldsNothingButItsSocketBeforeAnyRequest)
@@ -103,14 +131,22 @@ TEST(WaitingHelper, DecodesOneRequestAsInProcess)
     ASSERT_TRUE(helper.Start(isolation::FindDecodeHelper(""), kBound, kCpuSeconds));
     std::FILE* input = std::fopen(path.c_str(), "rb");
     ASSERT_NE(input, nullptr);
-    const isolation::WaitingHelper::Handed handed = helper.Hand({true, 0, "picture.png"}, fileno(input));
+    const isolation::WaitingHelper::Handed handed =
+        helper.Hand({true, 0, "picture.png"}, fileno(input), kHandshake);
     std::fclose(input);
-    ASSERT_GE(handed.pid, 0);
+    ASSERT_GE(handed.pid, 0) << "no acknowledgement";
     EXPECT_FALSE(helper.Waiting()) << "a helper serves one request";
-    EXPECT_LT(helper.Hand({true, 0, "picture.png"}, 0).pid, 0);
+    EXPECT_LT(helper.Hand({true, 0, "picture.png"}, 0, kHandshake).pid, 0);
 
     int status = 0;
     ASSERT_EQ(waitpid(handed.pid, &status, 0), handed.pid);
+    // Its header was announced on the report socket, for the time limit.
+    bool closed = false;
+    const std::optional<isolation::HelperReport> report = isolation::TakeReport(handed.reportFd, closed);
+    ::close(handed.reportFd);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->kind, isolation::HelperReport::kHeader);
+    EXPECT_EQ(report->pixelBytes, isolation::PitchOf(61, 24) * 47);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), isolation::kExitStatusBase + int(LoadStatus::kLoaded));
     // The room made ahead in the output is cut to the stream.
@@ -130,9 +166,26 @@ TEST(WaitingHelper, OneKilledWhileWaitingIsNotHandedARequestAndNoneIsLeftBehind)
         killed = helper.Pid();
         ASSERT_EQ(kill(killed, SIGKILL), 0);
         ASSERT_TRUE(Becomes(killed, "State:", "Z (zombie)"));
-        EXPECT_LT(helper.Hand({false, 0, {}}, 0).pid, 0);
+        EXPECT_LT(helper.Hand({false, 0, {}}, 0, kHandshake).pid, 0);
         EXPECT_FALSE(helper.Waiting());
         EXPECT_EQ(StatusField(killed, "State:"), "") << "not reaped";
+
+        // Killed a moment ago, still dying or stopped: no acknowledgement
+        // comes, and it is ended and reaped.
+        for (const int signal : {SIGKILL, SIGSTOP}) {
+            ASSERT_TRUE(helper.Start(helperPath, kBound, kCpuSeconds));
+            const pid_t pid = helper.Pid();
+            ASSERT_TRUE(Becomes(pid, "Seccomp:", "2"));
+            ASSERT_EQ(kill(pid, signal), 0);
+            const auto start = std::chrono::steady_clock::now();
+            int served = 0;
+            EXPECT_LT(helper.Hand({false, 0, {}}, 0, 300ms, [&] { ++served; }).pid, 0) << signal;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << signal;
+            EXPECT_EQ(StatusField(pid, "State:"), "") << "not reaped after " << signal;
+            if (signal == SIGSTOP) {
+                EXPECT_GT(served, 5) << "the caller was not served meanwhile";
+            }
+        }
 
         ASSERT_TRUE(helper.Start(helperPath, kBound, kCpuSeconds));
         ASSERT_TRUE(helper.Start(helperPath, kBound, kCpuSeconds))
@@ -168,6 +221,43 @@ TEST(WaitingHelper, TheDecoderKeepsAFreshOneWaitingAfterEachDecode)
             waiting = now;
         }
     }
+    EXPECT_TRUE(WaitingChildren().empty());
+}
+
+// A good file never fails because of its helper: whatever becomes of the
+// waiting one right before an open (killed, or stopped), the open goes on
+// with a fresh one, and none is left behind unreaped.
+TEST(WaitingHelper, OneKilledOrStoppedRightBeforeEachOpenNeverFailsTheOpen)
+{
+    test_support::TempDir folder;
+    const std::string path = folder.File("good.png");
+    ASSERT_TRUE(test_support::SaveAs(
+        test_support::MakeColour(40, 30, 24,
+                                 [](unsigned x, unsigned y) { return test_support::Rgb(x, y, 5); })
+            .get(),
+        path));
+    constexpr int kOpens = 200;
+    isolation::IsolationLimits limits;
+    // A stopped helper costs an open its whole handshake; the test's runs
+    // keep it short, the program's is a second.
+    limits.handshake = 100ms;
+    int opened = 0;
+    {
+        isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""), limits);
+        decoder.StartAhead();
+        for (int round = 0; round < kOpens; ++round) {
+            const std::set<pid_t> waiting = WaitingChildren();
+            ASSERT_EQ(waiting.size(), 1u) << round;
+            ASSERT_EQ(kill(*waiting.begin(), round % 2 ? SIGSTOP : SIGKILL), 0);
+            const document::DecodeResult result = decoder.Decode(path, 0);
+            EXPECT_EQ(result.status, LoadStatus::kLoaded) << "open " << round;
+            if (result.bitmap && FreeImage_GetWidth(result.bitmap.get()) == 40) ++opened;
+        }
+        EXPECT_EQ(Zombies(), 0);
+        EXPECT_EQ(WaitingChildren().size(), 1u);
+    }
+    EXPECT_EQ(opened, kOpens);
+    EXPECT_EQ(Zombies(), 0);
     EXPECT_TRUE(WaitingChildren().empty());
 }
 

@@ -39,4 +39,27 @@ TEST(HugePages, AddsTheSettingToWhatTheEnvironmentHolds)
     }
 }
 
+TEST(HugePages, TheSettingAHelperFollowsIsTheProgramsOwn)
+{
+    struct Case {
+        const char* current;
+        const char* expected;  // null: none
+    };
+    const Case cases[] = {
+        {nullptr, nullptr},
+        {"", nullptr},
+        {"glibc.malloc.arena_max=2", nullptr},
+        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
+        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.pthread.rseq=0",
+         "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlbx=1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current ? c.current : "(unset)");
+        const std::optional<std::string> setting = platform::HugePagesSetting(c.current);
+        EXPECT_EQ(setting.has_value(), c.expected != nullptr);
+        if (setting && c.expected) EXPECT_EQ(*setting, c.expected);
+    }
+}
+
 }  // namespace

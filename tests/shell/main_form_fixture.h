@@ -2,6 +2,7 @@
 
 #include "shell/main_form.h"
 
+#include "support/in_process_decoding.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -40,6 +41,7 @@ protected:
         return path;
     }
 
+    const test_support::InProcessDecoding decoding;
     test_support::RecordingDialogs dialogs;
     TFrm_Main window;
     test_support::TempDir dir;

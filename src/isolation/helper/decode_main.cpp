@@ -5,13 +5,14 @@
 // mishandles cannot take the program and the user's unsaved image with it.
 #include "isolation/decode_protocol.h"
 #include "isolation/decode_request.h"
+#include "isolation/helper_report.h"
 #include "isolation/helper/decode_sandbox.h"
 #include "isolation/helper/encode_step.h"
 #include "isolation/helper/fallback_step.h"
 #include "isolation/helper/webp_workers.h"
 #include "isolation/bitmap_wire.h"
 #include "document/freeimage_library.h"
-#include "document/image_decoder.h"
+#include "document/in_process_decoder.h"
 
 #include <FreeImage.h>
 #include <fcntl.h>
@@ -48,6 +49,9 @@ constexpr int kWriteFailed = 4;
 
 // The program's bound on pixels, given on the command line.
 std::uint64_t g_pixelBound = 0;
+// Where the program hears how the work goes (decode_protocol.h); -1 when
+// there is no report socket.
+int g_reports = -1;
 
 std::uint64_t PixelBytesWithThumbnail(FIBITMAP* dib)
 {
@@ -59,10 +63,22 @@ std::uint64_t PixelBytesWithThumbnail(FIBITMAP* dib)
 
 // The header, loaded alone where the format allows, shows an image too large
 // for the program before the decoder spends time and memory on its pixels.
+// An image within it is announced, so that the program gives a large one
+// the time it needs.
 void RefuseOversizedHeader(FIBITMAP* header)
 {
-    if (isolation::PixelBytes(isolation::ShapeOf(header)) > g_pixelBound)
-        Refuse(document::LoadStatus::kTooLarge);
+    const std::uint64_t bytes = isolation::PixelBytes(isolation::ShapeOf(header));
+    if (bytes > g_pixelBound) Refuse(document::LoadStatus::kTooLarge);
+    isolation::SendReport(g_reports, {isolation::HelperReport::kHeader, bytes});
+}
+
+// The report socket of the file and memory forms, when the program gave one.
+int ReportSocket()
+{
+    struct stat info {};
+    return fstat(isolation::kReportDescriptor, &info) == 0 && S_ISSOCK(info.st_mode)
+               ? isolation::kReportDescriptor
+               : -1;
 }
 
 [[noreturn]] void Deliver(document::DecodeResult result, int outputFd)
@@ -170,6 +186,9 @@ void WarmUpDecoders()
     isolation::DecodeRequest request;
     int inputFd = -1;
     if (!isolation::ReceiveDecodeRequest(STDIN_FILENO, request, inputFd)) Finish(kUsage);
+    // Before anything is read from the input: a helper that does not get
+    // this far is replaced and its request given to a fresh one.
+    if (!isolation::SendReport(STDIN_FILENO, {isolation::HelperReport::kReceived, 0})) Finish(kUsage);
     // The other readers are libraries to load, which the sandbox forbids.
     if (isolation::SniffInput(inputFd) != isolation::FallbackFormat::kNone)
         Finish(isolation::kExitStartFresh);
@@ -201,6 +220,9 @@ int main(int argc, char** argv)
     // Nobody waits for a result once the program is gone.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1) Finish(kSetupFailed);
+    // A report the program no longer listens for fails instead of ending
+    // the decode.
+    signal(SIGPIPE, SIG_IGN);
     if (argc < 2) Finish(kUsage);
     const std::string mode = argv[1];
     const bool waitMode = mode == isolation::kWaitMode;
@@ -218,6 +240,7 @@ int main(int argc, char** argv)
     limits.addressSpaceBytes = isolation::HelperAddressSpace(g_pixelBound);
     limits.outputBytes = isolation::HelperOutputLimit(g_pixelBound);
     limits.cpuSeconds = unsigned(std::strtoul(numbers[1], nullptr, 10));
+    g_reports = waitMode ? STDIN_FILENO : ReportSocket();
 
     // Everything that may open files or start threads happens before the
     // sandbox: the library's plug-in registry, the input's stream and any

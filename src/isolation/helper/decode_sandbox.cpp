@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <seccomp.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 
 namespace isolation {
 namespace {
@@ -31,6 +36,72 @@ bool ApplyResourceLimits(const SandboxLimits& limits)
     return true;
 }
 
+// The C library's fstat() is newfstatat with an empty name and
+// AT_EMPTY_PATH, and libraries ask it of their descriptors; but a filter
+// sees only the name's address, not the name, so allowing that form let a
+// decoder look up any path. Every newfstatat traps here instead and never
+// reaches the kernel: the empty-name form is answered with the plain fstat
+// call on the descriptor, which takes no name; any name is refused. Where
+// the registers are not known here, the form with AT_EMPTY_PATH is allowed
+// as before.
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr bool kStatAnsweredHere = true;
+
+long& Argument(ucontext_t& context, int index)
+{
+#if defined(__x86_64__)
+    constexpr int kRegisters[] = {REG_RDI, REG_RSI, REG_RDX, REG_R10};
+    return reinterpret_cast<long&>(context.uc_mcontext.gregs[kRegisters[index]]);
+#else
+    return reinterpret_cast<long&>(context.uc_mcontext.regs[index]);
+#endif
+}
+
+long& Result(ucontext_t& context)
+{
+#if defined(__x86_64__)
+    return reinterpret_cast<long&>(context.uc_mcontext.gregs[REG_RAX]);
+#else
+    return reinterpret_cast<long&>(context.uc_mcontext.regs[0]);
+#endif
+}
+
+void AnswerStat(int, siginfo_t* info, void* raw)
+{
+    auto& context = *static_cast<ucontext_t*>(raw);
+    if (info->si_syscall != __NR_newfstatat) {
+        Result(context) = -ENOSYS;
+        return;
+    }
+    const auto* name = reinterpret_cast<const char*>(Argument(context, 1));
+    const bool emptyName = name && name[0] == '\0' && (Argument(context, 3) & AT_EMPTY_PATH);
+    if (!emptyName) {
+        Result(context) = -EACCES;
+        return;
+    }
+    const int saved = errno;
+    const long answer = syscall(SYS_fstat, int(Argument(context, 0)), Argument(context, 2));
+    Result(context) = answer < 0 ? -errno : answer;
+    errno = saved;
+}
+
+bool AnswerStatHere()
+{
+    struct sigaction action {};
+    action.sa_sigaction = AnswerStat;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGSYS, &action, nullptr) == 0;
+}
+#else
+constexpr bool kStatAnsweredHere = false;
+
+bool AnswerStatHere()
+{
+    return true;
+}
+#endif
+
 bool InstallFilter(InputArrival arrival)
 {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
@@ -52,9 +123,13 @@ bool InstallFilter(InputArrival arrival)
                                 SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
     ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1,
                                 SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
-    // fstat() on an open descriptor, never a look-up by name.
-    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
-                                SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH)) == 0;
+    // fstat() on an open descriptor, never a look-up by name (AnswerStat).
+    ok = ok && AnswerStatHere();
+    if (kStatAnsweredHere)
+        ok = ok && seccomp_rule_add(filter, SCMP_ACT_TRAP, SCMP_SYS(newfstatat), 0) == 0;
+    else
+        ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(newfstatat), 1,
+                                    SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH)) == 0;
     if (arrival == InputArrival::kByMessage) {
         ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(recvmsg), 0) == 0;
         ok = ok && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(fcntl), 1,
