@@ -6,6 +6,7 @@
 #include "fallback_fixtures.h"
 #include "support/bitmap_compare.h"
 #include "document/image_decoder.h"
+#include "document/in_process_decoder.h"
 #include "isolation/isolated_decoder.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
