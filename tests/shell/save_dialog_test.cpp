@@ -37,6 +37,10 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             ++fileDialogs;
+            // selectFile() leaves the name field alone while it has the
+            // focus, as it has once the dialog is active: typing is the
+            // user's, not ours to overwrite.
+            if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
             onFileDialog_(*dialog);
             static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as the OK button
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
