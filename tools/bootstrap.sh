@@ -88,13 +88,17 @@ case "$mode" in
     # the exercises' tests, not the other commands', sandbox readers',
     # dialogs' or package tests of a full build. The tree is configured once; later runs only
     # rebuild what changed, which keeps the loop within seconds.
+    # DIPBENCH_QUICK_BUILD compiles the libraries a student does not edit as
+    # unity builds, which about halves the first build; the exercises' own
+    # files still compile one by one.
     install_missing "${build_packages[@]}" libgtest-dev libgmock-dev
     checks=OFF
     [[ $mode == grade ]] && checks=ON
     if [[ ! -f "$root/build/debug/build.ninja" ]] ||
-      ! grep -qx "DIPBENCH_EXERCISE_CHECKS:BOOL=$checks" "$root/build/debug/CMakeCache.txt"; then
+      ! grep -qx "DIPBENCH_EXERCISE_CHECKS:BOOL=$checks" "$root/build/debug/CMakeCache.txt" ||
+      ! grep -qx "DIPBENCH_QUICK_BUILD:BOOL=ON" "$root/build/debug/CMakeCache.txt"; then
       cmake -S "$root" -B "$root/build/debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DDIPBENCH_BUILD_TESTS=ON -DDIPBENCH_EXERCISE_CHECKS=$checks "${launcher[@]}"
+        -DDIPBENCH_BUILD_TESTS=ON -DDIPBENCH_EXERCISE_CHECKS=$checks -DDIPBENCH_QUICK_BUILD=ON "${launcher[@]}"
     fi
     cd "$root/build/debug"
     if [[ $mode == grade ]]; then
