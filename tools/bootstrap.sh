@@ -8,7 +8,10 @@
 #   tools/bootstrap.sh exercise [MeanFilter|MedianFilter|GaussianNoise]
 #                             the exercise loop: build only the program and
 #                             the exercises' tests in build/debug, then run the
-#                             tests of one exercise (all three without a name)
+#                             tests of one exercise (all three without a name);
+#                             the tree is configured with DIPBENCH_QUICK_BUILD=ON
+#                             (unity builds of the libraries a student does
+#                             not edit, the exercises' own files apart)
 #   tools/bootstrap.sh grade  the teachers' checker: build the exercises'
 #                             checks in build/debug and run them
 #                             (ctest -L exercises)
@@ -79,8 +82,9 @@ case "$mode" in
     ;;
   debug)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
+    # Plain: file by file, also in a tree the exercise loop configured.
     cmake -S "$root" -B "$root/build/debug" -G Ninja \
-      -DCMAKE_BUILD_TYPE=Debug -DDIPBENCH_BUILD_TESTS=ON "${launcher[@]}"
+      -DCMAKE_BUILD_TYPE=Debug -DDIPBENCH_BUILD_TESTS=ON -DDIPBENCH_QUICK_BUILD=OFF "${launcher[@]}"
     cmake --build "$root/build/debug"
     ;;
   exercise | grade)
@@ -90,7 +94,7 @@ case "$mode" in
     # rebuild what changed, which keeps the loop within seconds.
     # DIPBENCH_QUICK_BUILD compiles the libraries a student does not edit as
     # unity builds, which about halves the first build; the exercises' own
-    # files still compile one by one.
+    # files still compile one by one, so a change rebuilds only that file.
     install_missing "${build_packages[@]}" libgtest-dev libgmock-dev
     checks=OFF
     [[ $mode == grade ]] && checks=ON
