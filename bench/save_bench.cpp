@@ -9,6 +9,7 @@
 #include "isolation/isolated_decoder.h"
 #include "isolation/isolated_encoder.h"
 #include "platform/atomic_file.h"
+#include "platform/huge_pages.h"
 
 #include <FreeImage.h>
 
@@ -74,6 +75,8 @@ bool InProcess(FREE_IMAGE_FORMAT fif, FIBITMAP* dib, const std::string& path)
 // With an argument, only the figure of that name (save_jpeg_24mp, say).
 int main(int argc, char** argv)
 {
+    // Both sides with huge pages, as the program and its helper have them.
+    platform::RestartWithHugePages(argv);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "dipbench-save-bench";
     std::filesystem::create_directories(folder);
     isolation::IsolatedEncoder encoder(isolation::FindDecodeHelper(""));

@@ -110,11 +110,11 @@ private:
 };
 
 // Parses a stream mapped from the descriptor `fd`. Bulk data (the pixels) is
-// copied from the mapping after populating its pages in one call: faulting
-// them in one by one on first read costs more than the copy on virtual
-// machines, and pread() from pages another process just wrote moves each of
-// them on the kernel's page lists, which here costs several times the copy.
-// Kernels before 5.14 cannot populate a mapping; they get pread().
+// read with pread() instead of from the mapping: on virtual machines with
+// shadow page tables each ordinary page touched through a mapping costs
+// microseconds on first use, more than copying it, while the kernel's copy
+// reads the file's pages where they are (72 MB: 24 ms against 57 ms through
+// a populated mapping).
 class Reader {
 public:
     // `releaseBehind`: drop the file's pages behind each copied piece (see
@@ -167,13 +167,8 @@ public:
         const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const std::byte* from = bytes.data() + done;
             const std::size_t piece = std::min(kPiece, bytes.size() - done);
-            const auto first = std::uintptr_t(from) & ~std::uintptr_t(page - 1);
-            if (madvise(reinterpret_cast<void*>(first), std::uintptr_t(from) + piece - first,
-                        MADV_POPULATE_READ) == 0)
-                std::memcpy(destination + done, from, piece);
-            else if (!PreadAll(fd_, destination + done, piece, off_t(from - base_)))
+            if (!PreadAll(fd_, destination + done, piece, off_t(bytes.data() + done - base_)))
                 return false;
             done += piece;
             if (releaseBehind_) release(bytes.data(), bytes.data() + done, page);
@@ -343,27 +338,10 @@ bool AddTag(FIBITMAP* dib, const WireTag& wire)
     return ok;
 }
 
-// Whether the bytes past each row's pixels, up to the pitch, are all zero,
-// as the library's own allocation leaves them. Its copy of a bitmap whose
-// pixels live elsewhere (which some writers make) copies only the pixels:
-// other padding would then reach the file as zeros instead of as it was.
-bool PaddingIsZero(const WireRecord& record)
-{
-    const std::uint64_t line = (std::uint64_t(record.shape.width) * record.shape.bpp + 7) / 8;
-    for (std::uint64_t row = 0; row < record.shape.height; ++row)
-        for (std::uint64_t i = line; i < record.pitch; ++i)
-            if (record.pixels[row * record.pitch + i] != std::byte{0}) return false;
-    return true;
-}
-
-// Builds the bitmap of a record that passed CheckRecord. With `sharePixels`
-// the bitmap's pixels are the stream's own (which must stay mapped and
-// writable as long as the bitmap lives) instead of a copy.
-BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between,
-                      bool sharePixels = false)
+// Builds the bitmap of a record that passed CheckRecord.
+BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between)
 {
     const BitmapShape& shape = record.shape;
-    const bool share = sharePixels && record.hasPixels && PaddingIsZero(record);
     // By value: it runs on a thread of its own.
     const auto allocate = [shape, headerOnly = !record.hasPixels] {
         return FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
@@ -374,14 +352,7 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
     // seconds of page faults, during which the caller's turns and time limit
     // must go on.
     const bool large = record.hasPixels && PixelBytes(shape) > Reader::kPiece;
-    BitmapPtr dib;
-    if (share)
-        dib.reset(FreeImage_ConvertFromRawBitsEx(
-            FALSE, const_cast<BYTE*>(reinterpret_cast<const BYTE*>(record.pixels.data())),
-            FREE_IMAGE_TYPE(shape.type), int(shape.width), int(shape.height), int(record.pitch),
-            shape.bpp, shape.red, shape.green, shape.blue, FALSE));
-    else
-        dib = large && between ? AllocateServing(allocate, between) : BitmapPtr(allocate());
+    BitmapPtr dib = large && between ? AllocateServing(allocate, between) : BitmapPtr(allocate());
     if (!dib || ShapeOf(dib.get()) != shape) return nullptr;
     FreeImage_SetDotsPerMeterX(dib.get(), record.dotsPerMeterX);
     FreeImage_SetDotsPerMeterY(dib.get(), record.dotsPerMeterY);
@@ -404,8 +375,7 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
         if (!AddTag(dib.get(), tag)) return nullptr;
     if (record.hasPixels) {
         if (FreeImage_GetPitch(dib.get()) != record.pitch) return nullptr;
-        if (!share &&
-            !in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
+        if (!in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
             return nullptr;
     }
     if (record.thumbnail) {
@@ -434,59 +404,37 @@ bool WriteBitmap(int fd, FIBITMAP* dib)
 
 namespace {
 
-// Maps the stream in `fd` privately (`protection` read, or read and write
-// for pixels shared with a bitmap: writes then stay in this process) and
-// parses and checks it whole. The mapping's start and size, or null.
-void* MapStream(int fd, int protection, std::size_t& size)
+// Maps the stream in `fd` read-only and private (nothing here can change
+// the file), parses and checks it whole and builds its bitmap.
+BitmapPtr MapAndBuild(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between,
+                      bool releaseBehind)
 {
     struct stat info {};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
-    size = std::size_t(info.st_size);
-    void* mapped = mmap(nullptr, size, protection, MAP_PRIVATE, fd, 0);
-    return mapped == MAP_FAILED ? nullptr : mapped;
-}
-
-BitmapPtr ParseAndBuild(Reader& in, std::uint64_t maxPixelBytes, const CopyProgress& between,
-                        bool sharePixels)
-{
+    const auto size = std::size_t(info.st_size);
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    Reader in(static_cast<const std::byte*>(mapped), size, fd, releaseBehind);
     WireRecord record;
+    BitmapPtr dib;
     // Trailing bytes mean the two sides disagree about the layout.
     if (in.u32() == kMagic && in.u32() == kVersion && ParseRecord(in, record) && in.left() == 0 &&
         !CheckRecord(record, maxPixelBytes))
-        return BuildRecord(in, record, between, sharePixels);
-    return nullptr;
+        dib = BuildRecord(in, record, between);
+    munmap(mapped, size);
+    return dib;
 }
 
 }  // namespace
 
 BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between)
 {
-    std::size_t size = 0;
-    // Read-only and private: nothing here can change the file.
-    void* mapped = MapStream(fd, PROT_READ, size);
-    if (!mapped) return nullptr;
-    Reader in(static_cast<const std::byte*>(mapped), size, fd);
-    BitmapPtr dib = ParseAndBuild(in, maxPixelBytes, between, false);
-    munmap(mapped, size);
-    return dib;
+    return MapAndBuild(fd, maxPixelBytes, between, true);
 }
 
-MappedBitmap::MappedBitmap(int fd, std::uint64_t maxPixelBytes)
+BitmapPtr ReadBitmapKeepingFile(int fd, std::uint64_t maxPixelBytes)
 {
-    mapping_ = MapStream(fd, PROT_READ | PROT_WRITE, size_);
-    if (!mapping_) return;
-    // The writer reads every page: faulting them in one call costs a
-    // fraction of one fault each (see Reader). Older kernels fault as usual.
-    madvise(mapping_, size_, MADV_POPULATE_READ);
-    // Pixels copied after all (see PaddingIsZero) leave the file whole.
-    Reader in(static_cast<const std::byte*>(mapping_), size_, fd, false);
-    dib_ = ParseAndBuild(in, maxPixelBytes, {}, true);
-}
-
-MappedBitmap::~MappedBitmap()
-{
-    dib_.reset();
-    if (mapping_) munmap(mapping_, size_);
+    return MapAndBuild(fd, maxPixelBytes, {}, false);
 }
 
 }  // namespace isolation

@@ -33,26 +33,8 @@ using CopyProgress = std::function<bool()>;
 // out of it, so it is used up afterwards.
 pixels::BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between = {});
 
-// A bitmap rebuilt as ReadBitmap does, except that its pixels stay where the
-// stream holds them, in a private mapping of the file, instead of being
-// copied out: for the helper that writes an image, which only reads it, the
-// stream's pages are the bitmap's. (Rows whose padding is not zero are
-// copied after all; see PaddingIsZero.) A write to the pixels stays in this
-// process, and the file stays whole. get() is null when the stream is
-// refused.
-class MappedBitmap {
-public:
-    MappedBitmap(int fd, std::uint64_t maxPixelBytes);
-    ~MappedBitmap();
-    MappedBitmap(const MappedBitmap&) = delete;
-    MappedBitmap& operator=(const MappedBitmap&) = delete;
-
-    FIBITMAP* get() const { return dib_.get(); }
-
-private:
-    void* mapping_ = nullptr;
-    std::size_t size_ = 0;
-    pixels::BitmapPtr dib_;
-};
+// ReadBitmap for the helper that writes an image: the file is left whole,
+// since it is the program's (and the helper may not change it anyway).
+pixels::BitmapPtr ReadBitmapKeepingFile(int fd, std::uint64_t maxPixelBytes);
 
 }  // namespace isolation

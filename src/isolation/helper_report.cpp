@@ -47,7 +47,8 @@ std::optional<HelperReport> TakeReport(int socket, bool& closed)
         }
         const char kind = bytes[0];
         if (got != ssize_t(kReportSize) ||
-            (kind != HelperReport::kReceived && kind != HelperReport::kHeader))
+            (kind != HelperReport::kReceived && kind != HelperReport::kHeader &&
+             kind != HelperReport::kDelivered))
             continue;
         HelperReport report;
         report.kind = HelperReport::Kind(kind);

@@ -14,8 +14,9 @@ namespace isolation {
 // makes it allocate anything.
 struct HelperReport {
     enum Kind : char {
-        kReceived = 'R',  // a waiting helper got its request and starts on it
-        kHeader = 'H',    // the image's header announces `pixelBytes` of pixels
+        kReceived = 'R',   // a waiting helper got its request and starts on it
+        kHeader = 'H',     // the image's header announces `pixelBytes` of pixels
+        kDelivered = 'D',  // the decoded image is written whole; the helper ends
     };
     Kind kind = kReceived;
     std::uint64_t pixelBytes = 0;

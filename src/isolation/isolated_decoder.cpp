@@ -8,6 +8,7 @@
 #include "isolation/wait_for_helper.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -86,6 +87,21 @@ bool EndedForAFreshHelper(int waitStatus)
     return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == kExitStartFresh;
 }
 
+// A helper that says its image is written whole is still running, on its
+// way out: its result is taken at once only when it can no longer change,
+// sealed against writes and changes of length. A sealed file's pages cannot
+// be freed behind the copy, so this is only for a result small beside the
+// bound on pixels; a larger one waits for the helper's end as before.
+bool SealedSmall(int fd, std::uint64_t most)
+{
+    constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || info.st_size <= 0 || std::uint64_t(info.st_size) > most) return false;
+    if (fcntl(fd, F_ADD_SEALS, kSeals) != 0) return false;
+    // It may have grown between the two looks.
+    return fstat(fd, &info) == 0 && std::uint64_t(info.st_size) <= most;
+}
+
 }  // namespace
 
 // One helper at work on a decode: its process, the memory file it writes
@@ -97,11 +113,20 @@ public:
     {
         Release(output, between);
         reports.reset();
+        // One whose result was taken before it ended: it is done, and ends.
+        if (pid >= 0 && !reaped) {
+            kill(pid, SIGKILL);
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
         pid = -1;
+        reaped = false;
     }
     bool WroteNothing() const { return lseek(output.get(), 0, SEEK_CUR) == 0; }
 
     pid_t pid = -1;
+    bool reaped = false;
     Descriptor output;
     Descriptor reports;
 };
@@ -170,7 +195,7 @@ int IsolatedDecoder::StartFresh(int inputFd, const DecodeRequest& request, Attem
     attempt.Clear([this] { Serve(); });
     // The helper reads its input from the start, whoever read it before.
     if (lseek(inputFd, 0, SEEK_SET) != 0) return errno;
-    attempt.output.reset(memfd_create("dipbench-decoded", MFD_CLOEXEC));
+    attempt.output.reset(memfd_create("dipbench-decoded", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (attempt.output.get() < 0) return errno;
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return errno;
@@ -197,6 +222,19 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
 
     const Clock::time_point start = Clock::now();
     Clock::time_point deadline = start + limits_.timeLimit;
+    // The next decode's helper starts once this one is over and its result
+    // copied out, while the user looks at the image: its start (loading its
+    // libraries, entering the sandbox) then competes with nothing of this
+    // open's.
+    struct StartNext {
+        IsolatedDecoder& decoder;
+        ~StartNext()
+        {
+            if (decoder.startAhead_)
+                decoder.waiting_.Start(decoder.helperPath_, decoder.limits_.pixelBytes,
+                                       decoder.CpuSeconds());
+        }
+    } startNext{*this};
     Attempt attempt;
     struct ReleaseLater {
         IsolatedDecoder& decoder;
@@ -220,9 +258,13 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
 
     int waitStatus = 0;
     bool ended = false;
+    bool delivered = false;
     bool retried = false;
     while (attempt.pid >= 0) {
-        ended = WaitForExit(attempt, waitStatus, start, deadline);
+        const WaitEnd end = WaitForExit(attempt, waitStatus, start, deadline);
+        ended = end == WaitEnd::kEnded;
+        delivered = end == WaitEnd::kDone;
+        attempt.reaped = !delivered;
         // An input for one of the readers a waiting helper cannot load: it
         // left the input unread, for a fresh helper.
         const bool startFresh = ended && waited && EndedForAFreshHelper(waitStatus);
@@ -235,14 +277,13 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
         waited = false;
         startError = StartFresh(inputFd, request, attempt);
     }
-    // The next decode's helper starts now, while the user looks at this one.
-    if (startAhead_) waiting_.Start(helperPath_, limits_.pixelBytes, CpuSeconds());
     if (attempt.pid < 0) return Failed(StartFailure(startError));
-    if (!ended) return Failed(LoadStatus::kTimedOut);
-    if (!GaveVerdict(waitStatus)) return Failed();
+    if (!ended && !delivered) return Failed(LoadStatus::kTimedOut);
+    if (!delivered && !GaveVerdict(waitStatus)) return Failed();
 
     DecodeResult result;
-    result.status = LoadStatus(WEXITSTATUS(waitStatus) - kExitStatusBase);
+    result.status =
+        delivered ? LoadStatus::kLoaded : LoadStatus(WEXITSTATUS(waitStatus) - kExitStatusBase);
     if (result.status == LoadStatus::kLoaded) {
         // A large copy keeps the caller's events served and the time limit.
         bool late = false;
@@ -257,17 +298,20 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
     return result;
 }
 
-bool IsolatedDecoder::WaitForExit(Attempt& attempt, int& waitStatus, Clock::time_point start,
-                                  Clock::time_point& deadline)
+WaitEnd IsolatedDecoder::WaitForExit(Attempt& attempt, int& waitStatus, Clock::time_point start,
+                                     Clock::time_point& deadline)
 {
-    // An image's header announced on the report socket buys it time.
     const auto heard = [&] {
         bool closed = false;
         while (const std::optional<HelperReport> report = TakeReport(attempt.reports.get(), closed)) {
+            // An image's header announced buys it time.
             if (report->kind == HelperReport::kHeader)
                 deadline = std::max(deadline, start + WallLimit(limits_, report->pixelBytes));
+            if (report->kind == HelperReport::kDelivered &&
+                SealedSmall(attempt.output.get(), limits_.pixelBytes / 8))
+                return Heard::kDone;
         }
-        return !closed;
+        return closed ? Heard::kClosed : Heard::kListening;
     };
     return WaitForHelper(attempt.pid, waitStatus, deadline, waitHook_, attempt.reports.get(), heard);
 }

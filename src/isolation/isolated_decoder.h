@@ -2,6 +2,7 @@
 
 #include "isolation/decode_request.h"
 #include "isolation/pixel_bound.h"
+#include "isolation/wait_for_helper.h"
 #include "isolation/waiting_helper.h"
 #include "document/image_decoder.h"
 
@@ -75,8 +76,8 @@ private:
 
     document::DecodeResult Run(int inputFd, const DecodeRequest& request);
     int StartFresh(int inputFd, const DecodeRequest& request, Attempt& attempt) const;
-    bool WaitForExit(Attempt& attempt, int& waitStatus, Clock::time_point start,
-                     Clock::time_point& deadline);
+    WaitEnd WaitForExit(Attempt& attempt, int& waitStatus, Clock::time_point start,
+                        Clock::time_point& deadline);
     void Serve() const;
     unsigned CpuSeconds() const;
 

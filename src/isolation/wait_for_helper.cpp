@@ -30,11 +30,12 @@ bool Reaped(pid_t pid, int& waitStatus)
 bool WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_point deadline,
                    const std::function<void()>& hook)
 {
-    return WaitForHelper(pid, waitStatus, deadline, hook, -1, {});
+    return WaitForHelper(pid, waitStatus, deadline, hook, -1, {}) == WaitEnd::kEnded;
 }
 
-bool WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_point& deadline,
-                   const std::function<void()>& hook, int reports, const std::function<bool()>& heard)
+WaitEnd WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_point& deadline,
+                      const std::function<void()>& hook, int reports,
+                      const std::function<Heard()>& heard)
 {
     using Clock = std::chrono::steady_clock;
     Descriptor exitNotice(int(syscall(SYS_pidfd_open, pid, 0)));
@@ -45,17 +46,21 @@ bool WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_p
         // waits for reports and the status is polled instead.
         pollfd wait[2] = {{exitNotice.get(), POLLIN, 0}, {reports, POLLIN, 0}};
         poll(wait, 2, slice);
-        // Once it has closed, its hang-up must not wake every poll.
-        if (wait[1].revents && !heard()) reports = -1;
+        if (wait[1].revents) {
+            const Heard answer = heard();
+            if (answer == Heard::kDone) return WaitEnd::kDone;
+            // Once it has closed, its hang-up must not wake every poll.
+            if (answer == Heard::kClosed) reports = -1;
+        }
         if (exitNotice.get() >= 0) {
-            if (wait[0].revents) return Reaped(pid, waitStatus);
+            if (wait[0].revents) return Reaped(pid, waitStatus) ? WaitEnd::kEnded : WaitEnd::kTimedOut;
         } else if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
-            return true;
+            return WaitEnd::kEnded;
         }
         if (Clock::now() >= deadline) {
             kill(pid, SIGKILL);
             Reaped(pid, waitStatus);
-            return false;
+            return WaitEnd::kTimedOut;
         }
         if (hook) hook();
     }

@@ -14,10 +14,18 @@ namespace isolation {
 bool WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_point deadline,
                    const std::function<void()>& hook);
 
+// What `heard` answers after reading the report socket: go on watching it,
+// stop watching it (it has closed), or stop waiting altogether (the
+// helper's work is done; it is left running, to be reaped by the caller).
+enum class Heard { kListening, kClosed, kDone };
+
+// How the wait with a report socket ended.
+enum class WaitEnd { kEnded, kDone, kTimedOut };
+
 // The same, watching the helper's report socket `reports` too: `heard` is
-// called whenever something waits on it, and may move `deadline`; it
-// answers false once the socket has closed, which ends the watch.
-bool WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_point& deadline,
-                   const std::function<void()>& hook, int reports, const std::function<bool()>& heard);
+// called whenever something waits on it, and may move `deadline`.
+WaitEnd WaitForHelper(pid_t pid, int& waitStatus, std::chrono::steady_clock::time_point& deadline,
+                      const std::function<void()>& hook, int reports,
+                      const std::function<Heard()>& heard);
 
 }  // namespace isolation

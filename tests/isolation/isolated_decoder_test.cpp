@@ -257,6 +257,62 @@ TEST_F(FakeHelpers, TheWallLimitGrowsWithTheAnnouncedImage)
     }
 }
 
+// A helper that says its image is written whole is taken at its word
+// without waiting for its end, and ended and reaped afterwards; the word
+// alone proves nothing: with nothing written the program waits for the
+// verdict, and a helper that tries to change its answer once it said so
+// cannot make the program read a changed one.
+TEST_F(FakeHelpers, AnImageSaidToBeDeliveredIsTakenAtOnceAndItsHelperEnded)
+{
+    const std::string sent = folder_.File("stream");
+    std::ofstream(sent, std::ios::binary) << ClaimedStream(
+        {FIT_BITMAP, 4, 2, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK}, 12, 24);
+    const std::string pidFile = folder_.File("pid");
+    const std::string delivered = "echo $$ > '" + pidFile +
+                                  "'; /usr/bin/python3 -c 'import socket; "
+                                  "socket.socket(fileno=3).send(b\"D\" + bytes(8))'; ";
+    struct Case {
+        const char* name;
+        std::string body;
+        LoadStatus expected;
+    };
+    const Case cases[] = {
+        {"then hangs", "cat '" + sent + "'; " + delivered + "exec sleep 30", LoadStatus::kLoaded},
+        {"with nothing written", delivered + "exit 20", LoadStatus::kDamaged},
+        {"then gives another verdict", "cat '" + sent + "'; " + delivered + "exit 22",
+         LoadStatus::kLoaded},
+        {"then cuts its answer short",
+         "cat '" + sent + "'; " + delivered + "truncate -s 8 /proc/$$/fd/1; exec sleep 30",
+         LoadStatus::kLoaded},
+    };
+    isolation::IsolationLimits limits;
+    limits.timeLimit = std::chrono::milliseconds(3000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(pidFile);
+        IsolatedDecoder decoder(script("delivers.sh", c.body), limits);
+        const Clock::time_point start = Clock::now();
+        const document::DecodeResult result = decoder.Decode(image_, 0);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500)) << "it waited for the end";
+        if (c.expected == LoadStatus::kLoaded && result.status != LoadStatus::kLoaded) {
+            // Cut short before the program looked: what it then reads is
+            // refused, never half read.
+            EXPECT_STREQ(c.name, "then cuts its answer short");
+            EXPECT_EQ(result.status, LoadStatus::kDamaged);
+        } else {
+            ASSERT_EQ(result.status, c.expected);
+        }
+        if (result.bitmap) {
+            EXPECT_EQ(FreeImage_GetWidth(result.bitmap.get()), 4u);
+            EXPECT_EQ(FreeImage_GetBits(result.bitmap.get())[0], 0x5A);
+        }
+        pid_t pid = 0;
+        std::ifstream(pidFile) >> pid;
+        ASSERT_GT(pid, 0);
+        EXPECT_NE(kill(pid, 0), 0) << "the helper is still there";
+    }
+}
+
 // Whatever went wrong, the held image stays, and the status says what it was.
 TEST_F(FakeHelpers, EachFailureKeepsTheHeldImage)
 {

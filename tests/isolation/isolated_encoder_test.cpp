@@ -218,29 +218,29 @@ TEST(IsolatedEncoder, AMissingHelperGivesNoFile)
     EXPECT_FALSE(encoder.Encode(FIF_PNG, photo.get(), 0));
 }
 
-// The helper's bitmap reads its pixels where the stream holds them: the
-// same bitmap as a copy would be, for every kind; a write to it stays in
-// the process; a stream cut short is refused.
-TEST(MappedBitmap, IsTheBitmapSentAndLeavesTheStreamAsItWas)
+// The helper's bitmap is the bitmap sent, for every kind; reading it leaves
+// the stream whole (it is the program's), so that it reads the same again;
+// a stream cut short is refused.
+TEST(ReadBitmapKeepingFile, IsTheBitmapSentAndLeavesTheStreamAsItWas)
 {
     for (const identity::Kind& kind : identity::AllKinds()) {
         BitmapPtr sent = identity::MakeDressed(kind, {41, 33}, 5);
         isolation::Descriptor stream(memfd_create("stream", MFD_CLOEXEC));
         ASSERT_TRUE(isolation::WriteBitmap(stream.get(), sent.get())) << kind.name;
-        {
-            const isolation::MappedBitmap mapped(stream.get(), 1 << 20);
-            ASSERT_TRUE(mapped.get()) << kind.name;
-            EXPECT_EQ(identity::Difference(sent.get(), mapped.get()), "") << kind.name;
-            std::memset(FreeImage_GetBits(mapped.get()), 0x5A, FreeImage_GetPitch(mapped.get()));
+        struct stat before {};
+        ASSERT_EQ(fstat(stream.get(), &before), 0);
+        for (int reading = 0; reading < 2; ++reading) {
+            const BitmapPtr read = isolation::ReadBitmapKeepingFile(stream.get(), 1 << 20);
+            ASSERT_TRUE(read) << kind.name;
+            EXPECT_EQ(identity::Difference(sent.get(), read.get()), "") << kind.name;
         }
-        const isolation::MappedBitmap again(stream.get(), 1 << 20);
-        ASSERT_TRUE(again.get()) << kind.name;
-        EXPECT_EQ(identity::Difference(sent.get(), again.get()), "") << kind.name;
+        struct stat after {};
+        ASSERT_EQ(fstat(stream.get(), &after), 0);
+        EXPECT_EQ(after.st_size, before.st_size) << kind.name;
+        EXPECT_EQ(after.st_blocks, before.st_blocks) << kind.name;
 
-        struct stat info {};
-        ASSERT_EQ(fstat(stream.get(), &info), 0);
-        ASSERT_EQ(ftruncate(stream.get(), info.st_size - 1), 0);
-        EXPECT_FALSE(isolation::MappedBitmap(stream.get(), 1 << 20).get()) << kind.name;
+        ASSERT_EQ(ftruncate(stream.get(), before.st_size - 1), 0);
+        EXPECT_FALSE(isolation::ReadBitmapKeepingFile(stream.get(), 1 << 20)) << kind.name;
     }
 }
 

@@ -88,6 +88,9 @@ int ReportSocket()
         if (PixelBytesWithThumbnail(result.bitmap.get()) > g_pixelBound)
             Refuse(document::LoadStatus::kTooLarge);
         if (!isolation::WriteBitmap(outputFd, result.bitmap.get())) Finish(kWriteFailed);
+        // The program may take the image now instead of waiting for this
+        // process to be torn down, which takes a millisecond or more.
+        isolation::SendReport(g_reports, {isolation::HelperReport::kDelivered, 0});
     }
     Refuse(result.status);
 }

@@ -31,8 +31,8 @@ long DLL_CALLCONV StreamTell(fi_handle stream)
 bool EncodeWireBitmap(int inputFd, std::FILE* output, FREE_IMAGE_FORMAT fif, int flag,
                       std::uint64_t pixelBound)
 {
-    const MappedBitmap bitmap(inputFd, pixelBound);
-    if (!bitmap.get()) return false;
+    const pixels::BitmapPtr bitmap = ReadBitmapKeepingFile(inputFd, pixelBound);
+    if (!bitmap) return false;
     FreeImageIO io{StreamRead, StreamWrite, StreamSeek, StreamTell};
     return FreeImage_SaveToHandle(fif, bitmap.get(), &io, output, flag) && std::fflush(output) == 0 &&
            !std::ferror(output);
