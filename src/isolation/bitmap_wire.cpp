@@ -338,10 +338,31 @@ bool AddTag(FIBITMAP* dib, const WireTag& wire)
     return ok;
 }
 
-// Builds the bitmap of a record that passed CheckRecord.
-BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between)
+// Whether the bytes past each row's pixels, up to the pitch, are all zero,
+// as the library's own allocation leaves them. Its copy of a bitmap whose
+// pixels live elsewhere (which some writers make) copies only the pixels:
+// other padding would then reach the file as zeros instead of as it was.
+bool PaddingIsZero(const WireRecord& record, const std::byte* pixels)
+{
+    const std::uint64_t line = (std::uint64_t(record.shape.width) * record.shape.bpp + 7) / 8;
+    for (std::uint64_t row = 0; row < record.shape.height; ++row)
+        for (std::uint64_t i = line; i < record.pitch; ++i)
+            if (pixels[row * record.pitch + i] != std::byte{0}) return false;
+    return true;
+}
+
+// Builds the bitmap of a record that passed CheckRecord. Pixels that fit
+// into `room` are read there and stay there, as the bitmap's own (see
+// ReadBitmapInto).
+BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between,
+                      std::span<std::byte> room = {})
 {
     const BitmapShape& shape = record.shape;
+    bool inRoom = record.hasPixels && record.pixels.size() <= room.size();
+    if (inRoom) {
+        if (!in.copy(record.pixels, room.data(), between)) return nullptr;
+        inRoom = PaddingIsZero(record, room.data());
+    }
     // By value: it runs on a thread of its own.
     const auto allocate = [shape, headerOnly = !record.hasPixels] {
         return FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
@@ -352,7 +373,13 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
     // seconds of page faults, during which the caller's turns and time limit
     // must go on.
     const bool large = record.hasPixels && PixelBytes(shape) > Reader::kPiece;
-    BitmapPtr dib = large && between ? AllocateServing(allocate, between) : BitmapPtr(allocate());
+    BitmapPtr dib;
+    if (inRoom)
+        dib.reset(FreeImage_ConvertFromRawBitsEx(
+            FALSE, reinterpret_cast<BYTE*>(room.data()), FREE_IMAGE_TYPE(shape.type), int(shape.width),
+            int(shape.height), int(record.pitch), shape.bpp, shape.red, shape.green, shape.blue, FALSE));
+    else
+        dib = large && between ? AllocateServing(allocate, between) : BitmapPtr(allocate());
     if (!dib || ShapeOf(dib.get()) != shape) return nullptr;
     FreeImage_SetDotsPerMeterX(dib.get(), record.dotsPerMeterX);
     FreeImage_SetDotsPerMeterY(dib.get(), record.dotsPerMeterY);
@@ -375,7 +402,8 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
         if (!AddTag(dib.get(), tag)) return nullptr;
     if (record.hasPixels) {
         if (FreeImage_GetPitch(dib.get()) != record.pitch) return nullptr;
-        if (!in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
+        if (!inRoom &&
+            !in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
             return nullptr;
     }
     if (record.thumbnail) {
@@ -407,7 +435,7 @@ namespace {
 // Maps the stream in `fd` read-only and private (nothing here can change
 // the file), parses and checks it whole and builds its bitmap.
 BitmapPtr MapAndBuild(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between,
-                      bool releaseBehind)
+                      bool releaseBehind, std::span<std::byte> room = {})
 {
     struct stat info {};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
@@ -420,7 +448,7 @@ BitmapPtr MapAndBuild(int fd, std::uint64_t maxPixelBytes, const CopyProgress& b
     // Trailing bytes mean the two sides disagree about the layout.
     if (in.u32() == kMagic && in.u32() == kVersion && ParseRecord(in, record) && in.left() == 0 &&
         !CheckRecord(record, maxPixelBytes))
-        dib = BuildRecord(in, record, between);
+        dib = BuildRecord(in, record, between, room);
     munmap(mapped, size);
     return dib;
 }
@@ -432,9 +460,9 @@ BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& be
     return MapAndBuild(fd, maxPixelBytes, between, true);
 }
 
-BitmapPtr ReadBitmapKeepingFile(int fd, std::uint64_t maxPixelBytes)
+BitmapPtr ReadBitmapInto(int fd, std::uint64_t maxPixelBytes, std::span<std::byte> room)
 {
-    return MapAndBuild(fd, maxPixelBytes, {}, false);
+    return MapAndBuild(fd, maxPixelBytes, {}, false, room);
 }
 
 }  // namespace isolation

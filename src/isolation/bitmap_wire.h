@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 namespace isolation {
 
@@ -33,8 +34,13 @@ using CopyProgress = std::function<bool()>;
 // out of it, so it is used up afterwards.
 pixels::BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between = {});
 
-// ReadBitmap for the helper that writes an image: the file is left whole,
-// since it is the program's (and the helper may not change it anyway).
-pixels::BitmapPtr ReadBitmapKeepingFile(int fd, std::uint64_t maxPixelBytes);
+// ReadBitmap for the helper that writes an image. The file is left whole,
+// since it is the program's (and the helper may not change it anyway). The
+// pixels are read into `room`, memory the caller made ready ahead (whose
+// pages are already faulted in), and stay there as the bitmap's, which must
+// not outlive it; when they do not fit, or their rows' padding is not zero
+// (which the library's copies would not keep), they go into memory of the
+// library's own as in ReadBitmap.
+pixels::BitmapPtr ReadBitmapInto(int fd, std::uint64_t maxPixelBytes, std::span<std::byte> room);
 
 }  // namespace isolation

@@ -34,9 +34,12 @@
 // with a memory file holding the bitmap (bitmap_wire.h) on descriptor 0 and
 // an empty memory file on descriptor 1, into which it writes the encoded
 // file: FORMAT and FLAG as FreeImage_Save takes them, PIXEL_BOUND the pixel
-// bytes of the bitmap sent. It ends with kExitEncoded when the library
-// reported success and the whole file is written; any other end is a
-// failed write.
+// bytes of the bitmap sent. Descriptor 3, when it is a socket, tells it
+// when the bitmap is there: the program starts it first and writes the
+// bitmap while it sets itself up, makes room for the pixels and enters the
+// sandbox, then sends one byte; without one (the socket closed) it ends.
+// It ends with kExitEncoded when the library reported success and the
+// whole file is written; any other end is a failed write.
 namespace isolation {
 
 inline constexpr char kFileMode[] = "file";

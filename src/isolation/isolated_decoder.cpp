@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -109,19 +110,16 @@ bool SealedSmall(int fd, std::uint64_t most)
 // written) and the socket on which it reports.
 class IsolatedDecoder::Attempt {
 public:
-    void Clear(const std::function<void()>& between)
+    // Frees what it holds; the process of one whose result was taken
+    // before it ended, still to be ended and reaped, or -1.
+    pid_t Clear(const std::function<void()>& between)
     {
         Release(output, between);
         reports.reset();
-        // One whose result was taken before it ended: it is done, and ends.
-        if (pid >= 0 && !reaped) {
-            kill(pid, SIGKILL);
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
+        const pid_t running = reaped ? -1 : pid;
         pid = -1;
         reaped = false;
+        return running;
     }
     bool WroteNothing() const { return lseek(output.get(), 0, SEEK_CUR) == 0; }
 
@@ -143,8 +141,14 @@ IsolatedDecoder::IsolatedDecoder(std::string helperPath, IsolationLimits limits)
 {
 }
 
+IsolatedDecoder::~IsolatedDecoder()
+{
+    Settle();
+}
+
 void IsolatedDecoder::StartAhead()
 {
+    Settle();
     startAhead_ = true;
     if (!waiting_.Waiting()) waiting_.Start(helperPath_, limits_.pixelBytes, CpuSeconds());
 }
@@ -185,6 +189,30 @@ unsigned IsolatedDecoder::CpuSeconds() const
     return unsigned(std::max<long long>(1, seconds + 1));
 }
 
+void IsolatedDecoder::Settle()
+{
+    if (settling_.joinable()) settling_.join();
+}
+
+void IsolatedDecoder::SettleLater(pid_t finished)
+{
+    const auto work = [this, finished] {
+        if (finished >= 0) {
+            kill(finished, SIGKILL);
+            int status = 0;
+            while (waitpid(finished, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        if (startAhead_) waiting_.Start(helperPath_, limits_.pixelBytes, CpuSeconds());
+    };
+    Settle();
+    try {
+        settling_ = std::thread(work);
+    } catch (const std::system_error&) {
+        work();
+    }
+}
+
 void IsolatedDecoder::Serve() const
 {
     if (waitHook_) waitHook_();
@@ -222,28 +250,17 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
 
     const Clock::time_point start = Clock::now();
     Clock::time_point deadline = start + limits_.timeLimit;
-    // The next decode's helper starts once this one is over and its result
-    // copied out, while the user looks at the image: its start (loading its
-    // libraries, entering the sandbox) then competes with nothing of this
-    // open's.
-    struct StartNext {
-        IsolatedDecoder& decoder;
-        ~StartNext()
-        {
-            if (decoder.startAhead_)
-                decoder.waiting_.Start(decoder.helperPath_, decoder.limits_.pixelBytes,
-                                       decoder.CpuSeconds());
-        }
-    } startNext{*this};
+    Settle();
     Attempt attempt;
-    struct ReleaseLater {
+    // Once the result is copied out, whatever the outcome.
+    struct Finish {
         IsolatedDecoder& decoder;
         Attempt& attempt;
-        ~ReleaseLater()
+        ~Finish()
         {
-            attempt.Clear([this] { decoder.Serve(); });
+            decoder.SettleLater(attempt.Clear([this] { decoder.Serve(); }));
         }
-    } releaseLater{*this, attempt};
+    } finish{*this, attempt};
     const WaitingHelper::Handed handed =
         waiting_.Hand(request, inputFd, limits_.handshake, [this] { Serve(); });
     bool waited = handed.pid >= 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace isolation {
 
@@ -56,6 +57,9 @@ std::chrono::milliseconds WallLimit(const IsolationLimits& limits, std::uint64_t
 class IsolatedDecoder final : public document::ImageDecoder {
 public:
     explicit IsolatedDecoder(std::string helperPath, IsolationLimits limits = {});
+    ~IsolatedDecoder() override;
+    IsolatedDecoder(const IsolatedDecoder&) = delete;
+    IsolatedDecoder& operator=(const IsolatedDecoder&) = delete;
 
     // From now on keeps a helper started and waiting for the next decode
     // (and starts one now), so that an open pays only for the decoding.
@@ -70,6 +74,12 @@ public:
 
     const std::string& HelperPath() const { return helperPath_; }
 
+    // Waits for what a decode leaves to be done once it has returned: its
+    // helper, if the image was taken before the helper ended, ended and
+    // reaped, and the next waiting helper started. Each call of the decoder
+    // does so first; for callers that look at the processes themselves.
+    void Settle();
+
 private:
     class Attempt;
     using Clock = std::chrono::steady_clock;
@@ -78,6 +88,10 @@ private:
     int StartFresh(int inputFd, const DecodeRequest& request, Attempt& attempt) const;
     WaitEnd WaitForExit(Attempt& attempt, int& waitStatus, Clock::time_point start,
                         Clock::time_point& deadline);
+    // Does on a thread of its own what Settle waits for, so that an open
+    // waits neither for a helper's teardown (a millisecond or more) nor for
+    // the next one's start.
+    void SettleLater(pid_t finished);
     void Serve() const;
     unsigned CpuSeconds() const;
 
@@ -87,6 +101,7 @@ private:
     bool running_ = false;
     bool startAhead_ = false;
     WaitingHelper waiting_;
+    std::thread settling_;  // SettleLater's; touches waiting_ until joined
 };
 
 // Where the helper of the program whose executable is `programPath` lives:

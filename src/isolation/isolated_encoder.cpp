@@ -7,7 +7,9 @@
 #include "isolation/wait_for_helper.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -75,16 +77,28 @@ std::unique_ptr<document::EncodedFile> IsolatedEncoder::Encode(FREE_IMAGE_FORMAT
 
     const std::uint64_t pixelBound = PixelBytesWithThumbnail(dib);
     const Descriptor input(memfd_create("dipbench-bitmap", MFD_CLOEXEC));
-    if (input.get() < 0 || !WriteBitmap(input.get(), dib)) return nullptr;
     Descriptor output(memfd_create("dipbench-encoded", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (output.get() < 0) return nullptr;
+    int ends[2];
+    if (input.get() < 0 || output.get() < 0 ||
+        socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        return nullptr;
+    Descriptor bitmapThere(ends[0]);
+    Descriptor helperEnd(ends[1]);
     // A backstop for the helper alone; the wall-clock limit is what counts.
     const auto cpuSeconds =
         std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(timeLimit_).count() + 1);
+    // Started first: it sets itself up while the bitmap is written.
     const pid_t pid = LaunchHelper(helperPath_, input.get(), output.get(),
                                    {kEncodeMode, std::to_string(int(fif)), std::to_string(flag),
-                                    std::to_string(pixelBound), std::to_string(cpuSeconds)});
+                                    std::to_string(pixelBound), std::to_string(cpuSeconds)},
+                                   helperEnd.get());
+    helperEnd.reset();
     if (pid < 0) return nullptr;
+    const char there = 'B';
+    // Without the byte (the socket closed) it ends on its own.
+    if (!WriteBitmap(input.get(), dib) || send(bitmapThere.get(), &there, 1, MSG_NOSIGNAL) != 1)
+        kill(pid, SIGKILL);
+    bitmapThere.reset();
     int waitStatus = 0;
     if (!WaitForHelper(pid, waitStatus, deadline, waitHook_)) return nullptr;
     if (!WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) != kExitEncoded) return nullptr;

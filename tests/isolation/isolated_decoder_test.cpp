@@ -306,6 +306,7 @@ TEST_F(FakeHelpers, AnImageSaidToBeDeliveredIsTakenAtOnceAndItsHelperEnded)
             EXPECT_EQ(FreeImage_GetWidth(result.bitmap.get()), 4u);
             EXPECT_EQ(FreeImage_GetBits(result.bitmap.get())[0], 0x5A);
         }
+        decoder.Settle();
         pid_t pid = 0;
         std::ifstream(pidFile) >> pid;
         ASSERT_GT(pid, 0);

@@ -218,30 +218,60 @@ TEST(IsolatedEncoder, AMissingHelperGivesNoFile)
     EXPECT_FALSE(encoder.Encode(FIF_PNG, photo.get(), 0));
 }
 
-// The helper's bitmap is the bitmap sent, for every kind; reading it leaves
-// the stream whole (it is the program's), so that it reads the same again;
-// a stream cut short is refused.
-TEST(ReadBitmapKeepingFile, IsTheBitmapSentAndLeavesTheStreamAsItWas)
+// The helper's bitmap is the bitmap sent, for every kind, whether its
+// pixels land in the room made for them, fit it exactly, or do not fit;
+// they stay in the room only when they fit and their rows' padding is zero.
+// Reading leaves the stream whole (it is the program's), and a stream cut
+// short is refused.
+TEST(ReadBitmapInto, IsTheBitmapSentAndLeavesTheStreamAsItWas)
 {
+    int keptInRoom = 0;
     for (const identity::Kind& kind : identity::AllKinds()) {
-        BitmapPtr sent = identity::MakeDressed(kind, {41, 33}, 5);
-        isolation::Descriptor stream(memfd_create("stream", MFD_CLOEXEC));
-        ASSERT_TRUE(isolation::WriteBitmap(stream.get(), sent.get())) << kind.name;
-        struct stat before {};
-        ASSERT_EQ(fstat(stream.get(), &before), 0);
-        for (int reading = 0; reading < 2; ++reading) {
-            const BitmapPtr read = isolation::ReadBitmapKeepingFile(stream.get(), 1 << 20);
-            ASSERT_TRUE(read) << kind.name;
-            EXPECT_EQ(identity::Difference(sent.get(), read.get()), "") << kind.name;
-        }
-        struct stat after {};
-        ASSERT_EQ(fstat(stream.get(), &after), 0);
-        EXPECT_EQ(after.st_size, before.st_size) << kind.name;
-        EXPECT_EQ(after.st_blocks, before.st_blocks) << kind.name;
+        for (const bool paddingSet : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (paddingSet ? ", padding set" : ""));
+            BitmapPtr sent = identity::MakeDressed(kind, {41, 33}, 5);
+            const unsigned line =
+                (FreeImage_GetWidth(sent.get()) * FreeImage_GetBPP(sent.get()) + 7) / 8;
+            const unsigned pitch = FreeImage_GetPitch(sent.get());
+            if (paddingSet && pitch == line) continue;
+            if (paddingSet) FreeImage_GetScanLine(sent.get(), 7)[line] = 0xA5;
+            isolation::Descriptor stream(memfd_create("stream", MFD_CLOEXEC));
+            ASSERT_TRUE(isolation::WriteBitmap(stream.get(), sent.get()));
+            struct stat before {};
+            ASSERT_EQ(fstat(stream.get(), &before), 0);
+            const std::size_t pixelBytes = std::size_t(pitch) * FreeImage_GetHeight(sent.get());
+            bool paddingZero = true;
+            for (unsigned y = 0; y < FreeImage_GetHeight(sent.get()); ++y)
+                for (unsigned i = line; i < pitch; ++i)
+                    paddingZero = paddingZero && FreeImage_GetScanLine(sent.get(), int(y))[i] == 0;
+            std::vector<std::byte> room(pixelBytes + 1);
+            for (const std::size_t roomBytes :
+                 {std::size_t(0), pixelBytes - 1, pixelBytes, pixelBytes + 1}) {
+                SCOPED_TRACE(roomBytes);
+                const BitmapPtr read =
+                    isolation::ReadBitmapInto(stream.get(), 1 << 20, {room.data(), roomBytes});
+                ASSERT_TRUE(read);
+                EXPECT_EQ(identity::Difference(sent.get(), read.get()), "");
+                EXPECT_EQ(std::memcmp(FreeImage_GetBits(read.get()), FreeImage_GetBits(sent.get()),
+                                      pixelBytes),
+                          0)
+                    << "the padding changed";
+                const bool inRoom = roomBytes >= pixelBytes && paddingZero;
+                EXPECT_EQ(
+                    static_cast<void*>(FreeImage_GetBits(read.get())) == static_cast<void*>(room.data()),
+                    inRoom);
+                keptInRoom += inRoom;
+            }
+            struct stat after {};
+            ASSERT_EQ(fstat(stream.get(), &after), 0);
+            EXPECT_EQ(after.st_size, before.st_size);
+            EXPECT_EQ(after.st_blocks, before.st_blocks);
 
-        ASSERT_EQ(ftruncate(stream.get(), before.st_size - 1), 0);
-        EXPECT_FALSE(isolation::ReadBitmapKeepingFile(stream.get(), 1 << 20)) << kind.name;
+            ASSERT_EQ(ftruncate(stream.get(), before.st_size - 1), 0);
+            EXPECT_FALSE(isolation::ReadBitmapInto(stream.get(), 1 << 20, {room.data(), room.size()}));
+        }
     }
+    EXPECT_GT(keptInRoom, 0) << "no kind's pixels stayed in the room";
 }
 
 }  // namespace

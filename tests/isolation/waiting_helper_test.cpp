@@ -196,7 +196,8 @@ TEST(WaitingHelper, OneKilledWhileWaitingIsNotHandedARequestAndNoneIsLeftBehind)
 }
 
 // The program's way: a helper waits from StartAhead on, a fresh one after
-// every decode, failed or not, and none once the decoder is gone.
+// every decode, failed or not (once the decode has settled), and none once
+// the decoder is gone.
 TEST(WaitingHelper, TheDecoderKeepsAFreshOneWaitingAfterEachDecode)
 {
     const char garbage[] = "no picture";
@@ -215,6 +216,7 @@ TEST(WaitingHelper, TheDecoderKeepsAFreshOneWaitingAfterEachDecode)
                     ? decoder.DecodeMemory(junk, sizeof garbage, 0)
                     : decoder.Decode(std::string(DIPBENCH_ISOLATION_TEST_DATA) + "/landscape.png", 0);
             EXPECT_EQ(result.status, expected);
+            decoder.Settle();
             const std::set<pid_t> now = WaitingChildren();
             ASSERT_EQ(now.size(), 1u);
             EXPECT_NE(*now.begin(), *waiting.begin()) << "the used helper came back";
@@ -246,6 +248,7 @@ TEST(WaitingHelper, OneKilledOrStoppedRightBeforeEachOpenNeverFailsTheOpen)
         isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""), limits);
         decoder.StartAhead();
         for (int round = 0; round < kOpens; ++round) {
+            decoder.Settle();
             const std::set<pid_t> waiting = WaitingChildren();
             ASSERT_EQ(waiting.size(), 1u) << round;
             ASSERT_EQ(kill(*waiting.begin(), round % 2 ? SIGSTOP : SIGKILL), 0);
@@ -253,6 +256,7 @@ TEST(WaitingHelper, OneKilledOrStoppedRightBeforeEachOpenNeverFailsTheOpen)
             EXPECT_EQ(result.status, LoadStatus::kLoaded) << "open " << round;
             if (result.bitmap && FreeImage_GetWidth(result.bitmap.get()) == 40) ++opened;
         }
+        decoder.Settle();
         EXPECT_EQ(Zombies(), 0);
         EXPECT_EQ(WaitingChildren().size(), 1u);
     }

@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <span>
 #include <string>
 
 namespace {
@@ -200,6 +202,22 @@ void WarmUpDecoders()
     Decode(input, inputFd, request.name.c_str(), request.flag, isolation::FallbackStep(), STDOUT_FILENO);
 }
 
+// Memory for the pixels of a bitmap to write, faulted in while the program
+// is still sending the bitmap (huge pages where the system gives them):
+// the copy into it is then all the pixels cost here. Empty when it cannot
+// be had; the pixels then go where the library allocates them.
+std::span<std::byte> PixelRoom(std::uint64_t bytes)
+{
+    if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max() / 2) return {};
+    void* room =
+        mmap(nullptr, std::size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) return {};
+    madvise(room, std::size_t(bytes), MADV_HUGEPAGE);
+    if (madvise(room, std::size_t(bytes), MADV_POPULATE_WRITE) != 0)
+        std::memset(room, 0, std::size_t(bytes));
+    return {static_cast<std::byte*>(room), std::size_t(bytes)};
+}
+
 // The encode form: the bitmap comes in a memory file and its pixels are
 // written from there, with the writer confined as the decoders are.
 [[noreturn]] void Encode(FREE_IMAGE_FORMAT fif, int flag, isolation::SandboxLimits limits)
@@ -210,8 +228,12 @@ void WarmUpDecoders()
     limits.addressSpaceBytes += limits.outputBytes;
     // Opened before the sandbox, which forbids asking a descriptor's mode.
     std::FILE* output = fdopen(STDOUT_FILENO, "w+b");
+    const std::span<std::byte> room = PixelRoom(g_pixelBound);
     if (!output || !isolation::EnterDecodeSandbox(limits)) Finish(kSetupFailed);
-    if (!isolation::EncodeWireBitmap(STDIN_FILENO, output, fif, flag, g_pixelBound))
+    // The program writes the bitmap meanwhile and says when it is there.
+    char there = 0;
+    if (g_reports >= 0 && ::read(g_reports, &there, 1) != 1) Finish(kSetupFailed);
+    if (!isolation::EncodeWireBitmap(STDIN_FILENO, output, fif, flag, g_pixelBound, room))
         Finish(kWriteFailed);
     Finish(isolation::kExitEncoded);
 }

@@ -29,9 +29,9 @@ long DLL_CALLCONV StreamTell(fi_handle stream)
 }  // namespace
 
 bool EncodeWireBitmap(int inputFd, std::FILE* output, FREE_IMAGE_FORMAT fif, int flag,
-                      std::uint64_t pixelBound)
+                      std::uint64_t pixelBound, std::span<std::byte> room)
 {
-    const pixels::BitmapPtr bitmap = ReadBitmapKeepingFile(inputFd, pixelBound);
+    const pixels::BitmapPtr bitmap = ReadBitmapInto(inputFd, pixelBound, room);
     if (!bitmap) return false;
     FreeImageIO io{StreamRead, StreamWrite, StreamSeek, StreamTell};
     return FreeImage_SaveToHandle(fif, bitmap.get(), &io, output, flag) && std::fflush(output) == 0 &&
