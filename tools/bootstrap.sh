@@ -2,7 +2,10 @@
 # One entry point for a fresh Debian 12 machine: installs what is missing,
 # configures, builds, and then either starts the program or runs every test.
 #   tools/bootstrap.sh run    build (release with debug info) and start dipbench
-#   tools/bootstrap.sh test   build with AddressSanitizer + UBSan and run CTest
+#   tools/bootstrap.sh test   build with AddressSanitizer + UBSan and run CTest;
+#                             also builds the exercise loop's unity tree
+#                             (build/quick), where alone a clash between two
+#                             files of one library would show
 #   tools/bootstrap.sh debug  build a plain Debug tree with the tests (no
 #                             sanitizers: quicker, for working on a command)
 #   tools/bootstrap.sh exercise [MeanFilter|MedianFilter|GaussianNoise]
@@ -77,6 +80,9 @@ case "$mode" in
       -DCMAKE_BUILD_TYPE=Debug -DDIPBENCH_SANITIZE=ON -DDIPBENCH_BUILD_TESTS=ON \
       -DDIPBENCH_BUILD_BENCH=ON "${launcher[@]}"
     cmake --build "$root/build/asan"
+    cmake -S "$root" -B "$root/build/quick" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DDIPBENCH_BUILD_TESTS=ON -DDIPBENCH_QUICK_BUILD=ON -DDIPBENCH_EXERCISE_CHECKS=ON "${launcher[@]}"
+    cmake --build "$root/build/quick" --target dipbench exercise_tests exercise_checks
     cd "$root/build/asan"
     exec ctest --output-on-failure --timeout 600 -j "$(nproc)"
     ;;
