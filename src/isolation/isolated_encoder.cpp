@@ -65,7 +65,9 @@ std::uint64_t PixelBytesWithThumbnail(FIBITMAP* dib)
 }  // namespace
 
 IsolatedEncoder::IsolatedEncoder(std::string helperPath, std::chrono::milliseconds timeLimit)
-    : helperPath_(std::move(helperPath)), jpegWriterPath_(FindJpegWriter(helperPath_)), timeLimit_(timeLimit)
+    : helperPath_(std::move(helperPath)),
+      jpegWriterPath_(FindJpegWriter(helperPath_)),
+      timeLimit_(timeLimit)
 {
 }
 
@@ -116,6 +118,7 @@ pid_t IsolatedEncoder::HandToHelper(const Handover& handover, FREE_IMAGE_FORMAT 
                                    {kEncodeMode, std::to_string(int(fif)), std::to_string(flag),
                                     std::to_string(handover.pixelBound), CpuSeconds()},
                                    helperEnd.get());
+    helperEnd.reset();
     if (pid < 0) return -1;
     const char there = 'B';
     // Without the byte (the socket closed) it ends on its own.
@@ -129,11 +132,13 @@ pid_t IsolatedEncoder::HandToJpegWriter(const Handover& handover, const JpegStre
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return -1;
     Descriptor rowsThere(ends[1]);
-    const Descriptor writerEnd(ends[0]);
+    Descriptor writerEnd(ends[0]);
     // A larger pipe wakes the two sides less often; the system may refuse.
     fcntl(rowsThere.get(), F_SETPIPE_SZ, kJpegPipeBytes);
     const pid_t pid = LaunchHelper(jpegWriterPath_, writerEnd.get(), handover.output,
                                    {std::to_string(handover.pixelBound), CpuSeconds()});
+    // Held only by the writer from here on, so that its end shows at once.
+    writerEnd.reset();
     if (pid < 0) return -1;
     const std::vector<std::byte> header = SerializeJpegStream(stream);
     std::vector<iovec> pieces{{const_cast<std::byte*>(header.data()), header.size()}};

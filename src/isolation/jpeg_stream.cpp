@@ -70,8 +70,7 @@ std::optional<JpegStream> ReadJpegStream(int fd)
     std::size_t total = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t code = 0, size = 0;
-        if (!Take(fd, code) || !Take(fd, size) || code > 0xff || size == 0 ||
-            size > kMarkerPayload)
+        if (!Take(fd, code) || !Take(fd, size) || code > 0xff || size == 0 || size > kMarkerPayload)
             return std::nullopt;
         total += size;
         if (total > kJpegMaxMarkerBytes) return std::nullopt;

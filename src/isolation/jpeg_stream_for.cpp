@@ -11,9 +11,9 @@ namespace {
 // The library's writer puts these markers in this order, each cut into
 // pieces of at most the sizes below (which keep every marker within the
 // 65533 bytes a marker holds).
-constexpr int kComment = 0xfe;       // JPEG_COM
-constexpr int kExifOrXmp = 0xe1;     // JPEG_APP0 + 1
-constexpr int kIccProfile = 0xe2;    // JPEG_APP0 + 2
+constexpr int kComment = 0xfe;     // JPEG_COM
+constexpr int kExifOrXmp = 0xe1;   // JPEG_APP0 + 1
+constexpr int kIccProfile = 0xe2;  // JPEG_APP0 + 2
 constexpr std::size_t kCommentPiece = 65533;
 constexpr std::size_t kIccPiece = 65519;
 constexpr std::size_t kXmpOrExifPiece = 65504;

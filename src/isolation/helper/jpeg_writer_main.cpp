@@ -146,7 +146,8 @@ bool Encode(const isolation::JpegStream& stream)
         jpeg_write_marker(&cinfo, marker.code, reinterpret_cast<const JOCTET*>(marker.data.data()),
                           unsigned(marker.data.size()));
     while (cinfo.next_scanline < cinfo.image_height) {
-        const std::size_t count = std::min<std::size_t>(pieceRows, cinfo.image_height - cinfo.next_scanline);
+        const std::size_t count =
+            std::min<std::size_t>(pieceRows, cinfo.image_height - cinfo.next_scanline);
         if (!ReadRows(piece.data(), count * rowBytes)) {
             jpeg_destroy_compress(&cinfo);
             return false;
