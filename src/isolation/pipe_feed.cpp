@@ -3,7 +3,10 @@
 #include <limits.h>
 #include <poll.h>
 #include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,7 +70,7 @@ bool FeedPipe(int fd, std::vector<iovec> pieces, std::chrono::steady_clock::time
     Advance(pieces, at, 0);
     while (at < pieces.size()) {
         const int count = int(std::min<std::size_t>(pieces.size() - at, IOV_MAX));
-        const ssize_t put = writev(fd, pieces.data() + at, count);
+        const ssize_t put = vmsplice(fd, pieces.data() + at, std::size_t(count), SPLICE_F_NONBLOCK);
         if (put > 0) {
             Advance(pieces, at, std::size_t(put));
             continue;
@@ -79,7 +82,19 @@ bool FeedPipe(int fd, std::vector<iovec> pieces, std::chrono::steady_clock::time
         pollfd room{fd, POLLOUT, 0};
         poll(&room, 1, int(std::min<long long>(left.count(), INT_MAX)));
     }
-    return true;
+    // The pipe holds references to the caller's pages, not copies: the
+    // caller may change them only once the reader has taken every byte.
+    for (;;) {
+        int unread = 0;
+        if (ioctl(fd, FIONREAD, &unread) != 0) return false;
+        if (unread == 0) return true;
+        pollfd gone{fd, 0, 0};
+        if (poll(&gone, 1, 0) > 0 && (gone.revents & POLLERR)) return false;
+        if (Clock::now() >= deadline) return false;
+        // The last pipeful takes the reader a millisecond or so.
+        const timespec pause{0, 100000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 }  // namespace isolation
