@@ -1,18 +1,27 @@
 #include "isolation/isolated_decoder.h"
 #include "isolation/isolated_encoder.h"
 #include "isolation/jpeg_stream_for.h"
+#include "isolation/decode_protocol.h"
+#include "isolation/launch_helper.h"
 
 #include "support/file_checks.h"
+#include "support/process_memory.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -242,6 +251,52 @@ TEST(LeanJpegWriterPlace, IsBesideTheHelperOrNowhere)
     test_support::TempDir dir;
     EXPECT_TRUE(isolation::FindJpegWriter(dir.File("dipbench-decode")).empty());
     EXPECT_TRUE(isolation::FindJpegWriter("").empty());
+}
+
+// The soft limit on the line of /proc/PID/limits that starts with `name`.
+std::string Limit(pid_t pid, const std::string& name)
+{
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    for (std::string line; std::getline(limits, line);) {
+        if (line.rfind(name, 0) != 0) continue;
+        std::string rest = line.substr(26);
+        return rest.substr(0, rest.find(' '));
+    }
+    return {};
+}
+
+// The writer is confined (the system-call filter, no new privileges, caps
+// on its output and time) before it reads a byte the program sends; and a
+// header that never comes ends it with nothing written.
+TEST(LeanJpegWriterProcess, IsConfinedBeforeItReadsAnything)
+{
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const int output = memfd_create("jpeg-writer-test", MFD_CLOEXEC);
+    ASSERT_GE(output, 0);
+    const std::uint64_t bound = std::uint64_t(3) << 20;
+    const pid_t pid = isolation::LaunchHelper(isolation::FindJpegWriter(isolation::FindDecodeHelper("")),
+                                              ends[0], output, {std::to_string(bound), "7"});
+    close(ends[0]);
+    ASSERT_GT(pid, 0);
+    std::string seccomp;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         seccomp != "2" && std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+        seccomp = test_support::StatusField(std::to_string(pid), "Seccomp:");
+    EXPECT_EQ(seccomp, "2");
+    EXPECT_EQ(test_support::StatusField(std::to_string(pid), "NoNewPrivs:"), "1");
+    EXPECT_EQ(Limit(pid, "Max file size"), std::to_string(isolation::HelperEncodedLimit(bound)));
+    EXPECT_EQ(Limit(pid, "Max cpu time"), "7");
+    EXPECT_EQ(Limit(pid, "Max core file size"), "0");
+    close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != isolation::kExitEncoded) << status;
+    struct stat written {};
+    fstat(output, &written);
+    EXPECT_EQ(written.st_size, 0);
+    close(output);
 }
 
 }  // namespace
