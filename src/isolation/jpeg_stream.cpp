@@ -1,8 +1,7 @@
 #include "isolation/jpeg_stream.h"
 
-#include <unistd.h>
+#include "isolation/descriptor_io.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace isolation {
@@ -18,22 +17,9 @@ void Put(std::vector<std::byte>& out, std::uint32_t value)
     out.insert(out.end(), bytes, bytes + sizeof value);
 }
 
-bool ReadFully(int fd, void* into, std::size_t size)
-{
-    auto* at = static_cast<char*>(into);
-    while (size > 0) {
-        const ssize_t got = ::read(fd, at, size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        at += got;
-        size -= std::size_t(got);
-    }
-    return true;
-}
-
 bool Take(int fd, std::uint32_t& value)
 {
-    return ReadFully(fd, &value, sizeof value);
+    return ReadAll(fd, &value, sizeof value);
 }
 
 }  // namespace
@@ -75,7 +61,7 @@ std::optional<JpegStream> ReadJpegStream(int fd)
         total += size;
         if (total > kJpegMaxMarkerBytes) return std::nullopt;
         JpegStream::Marker marker{int(code), std::vector<std::byte>(size)};
-        if (!ReadFully(fd, marker.data.data(), size)) return std::nullopt;
+        if (!ReadAll(fd, marker.data.data(), size)) return std::nullopt;
         stream.markers.push_back(std::move(marker));
     }
     return stream;

@@ -1,6 +1,7 @@
 #include "isolation/jpeg_stream.h"
 #include "isolation/jpeg_stream_for.h"
 
+#include "support/metadata_tags.h"
 #include "support/test_images.h"
 
 #include <gtest/gtest.h>
@@ -29,19 +30,6 @@ BitmapPtr Colour(unsigned width = 8, unsigned height = 6)
 BitmapPtr Grey()
 {
     return test_support::MakeGrey8(8, 6, [](unsigned x, unsigned y) { return std::uint8_t(x * 9 + y); });
-}
-
-void SetTag(FIBITMAP* dib, FREE_IMAGE_MDMODEL model, const char* key, FREE_IMAGE_MDTYPE type,
-            const void* value, DWORD length)
-{
-    FITAG* tag = FreeImage_CreateTag();
-    FreeImage_SetTagKey(tag, key);
-    FreeImage_SetTagType(tag, type);
-    FreeImage_SetTagLength(tag, length);
-    FreeImage_SetTagCount(tag, length);
-    FreeImage_SetTagValue(tag, value);
-    FreeImage_SetMetadata(model, dib, key, tag);
-    FreeImage_DeleteTag(tag);
 }
 
 struct Eligibility {
@@ -102,21 +90,21 @@ INSTANTIATE_TEST_SUITE_P(
         Eligibility{"WithIptc",
                     [] {
                         BitmapPtr dib = Colour();
-                        SetTag(dib.get(), FIMD_IPTC, "Headline", FIDT_ASCII, "news", 5);
+                        test_support::SetTag(dib.get(), FIMD_IPTC, "Headline", FIDT_ASCII, "news", 5);
                         return dib;
                     },
                     0, false},
         Eligibility{"CommentWithoutEnd",
                     [] {
                         BitmapPtr dib = Colour();
-                        SetTag(dib.get(), FIMD_COMMENTS, "Comment", FIDT_BYTE, "abc", 3);
+                        test_support::SetTag(dib.get(), FIMD_COMMENTS, "Comment", FIDT_BYTE, "abc", 3);
                         return dib;
                     },
                     0, false},
         Eligibility{"ExifTooShortToTell",
                     [] {
                         BitmapPtr dib = Colour();
-                        SetTag(dib.get(), FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, "Exif", 4);
+                        test_support::SetTag(dib.get(), FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, "Exif", 4);
                         return dib;
                     },
                     0, false},
@@ -124,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [] {
                         BitmapPtr dib = Colour();
                         const WORD orientation = 6;
-                        SetTag(dib.get(), FIMD_EXIF_MAIN, "Orientation", FIDT_SHORT, &orientation, 2);
+                        test_support::SetTag(dib.get(), FIMD_EXIF_MAIN, "Orientation", FIDT_SHORT,
+                                             &orientation, 2);
                         return dib;
                     },
                     0, true}),
@@ -138,13 +127,15 @@ TEST(JpegStreamForMarkers, AreCutAsTheLibrarysWriterCutsThem)
     FreeImage_SetDotsPerMeterX(dib.get(), 2835);
     FreeImage_SetDotsPerMeterY(dib.get(), 3937);
     const std::string comment(65534, 'c');
-    SetTag(dib.get(), FIMD_COMMENTS, "Comment", FIDT_ASCII, comment.c_str(), DWORD(comment.size() + 1));
+    test_support::SetTag(dib.get(), FIMD_COMMENTS, "Comment", FIDT_ASCII, comment.c_str(),
+                         DWORD(comment.size() + 1));
     std::vector<BYTE> profile(65519, 7);
     FreeImage_CreateICCProfile(dib.get(), profile.data(), long(profile.size()));
     const std::string xmp = "<x:xmpmeta/>";
-    SetTag(dib.get(), FIMD_XMP, "XMLPacket", FIDT_ASCII, xmp.c_str(), DWORD(xmp.size()));
+    test_support::SetTag(dib.get(), FIMD_XMP, "XMLPacket", FIDT_ASCII, xmp.c_str(), DWORD(xmp.size()));
     const std::string exif("Exif\0\0MM", 8);
-    SetTag(dib.get(), FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, exif.data(), DWORD(exif.size()));
+    test_support::SetTag(dib.get(), FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, exif.data(),
+                         DWORD(exif.size()));
 
     const auto stream = isolation::JpegStreamFor(dib.get(), 0);
     ASSERT_TRUE(stream);

@@ -5,6 +5,7 @@
 #include "isolation/launch_helper.h"
 
 #include "support/file_checks.h"
+#include "support/metadata_tags.h"
 #include "support/process_memory.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -46,17 +47,11 @@ BitmapPtr GreyNoise(unsigned width, unsigned height)
         width, height, [](unsigned x, unsigned y) { return std::uint8_t((x * 7919u) ^ (y * 31u)); });
 }
 
+// A tag holding the bytes of `value`.
 void SetTag(FIBITMAP* dib, FREE_IMAGE_MDMODEL model, const char* key, FREE_IMAGE_MDTYPE type,
             const std::string& value)
 {
-    FITAG* tag = FreeImage_CreateTag();
-    FreeImage_SetTagKey(tag, key);
-    FreeImage_SetTagType(tag, type);
-    FreeImage_SetTagLength(tag, DWORD(value.size()));
-    FreeImage_SetTagCount(tag, DWORD(value.size()));
-    FreeImage_SetTagValue(tag, value.data());
-    FreeImage_SetMetadata(model, dib, key, tag);
-    FreeImage_DeleteTag(tag);
+    test_support::SetTag(dib, model, key, type, value.data(), DWORD(value.size()));
 }
 
 std::string Filled(std::size_t size, unsigned seed)
@@ -182,14 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                  SetTag(d, FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE,
                         std::string("Exif\0\0", 6) + Filled(300, 5));
                  const WORD orientation = 3;
-                 FITAG* tag = FreeImage_CreateTag();
-                 FreeImage_SetTagKey(tag, "Orientation");
-                 FreeImage_SetTagType(tag, FIDT_SHORT);
-                 FreeImage_SetTagLength(tag, 2);
-                 FreeImage_SetTagCount(tag, 1);
-                 FreeImage_SetTagValue(tag, &orientation);
-                 FreeImage_SetMetadata(FIMD_EXIF_MAIN, d, "Orientation", tag);
-                 FreeImage_DeleteTag(tag);
+                 test_support::SetTag(d, FIMD_EXIF_MAIN, "Orientation", FIDT_SHORT, &orientation, 2);
              }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -6,6 +6,7 @@
 // instead of a copy of the whole bitmap, and links none of the library's
 // other codecs, so it starts in a fraction of the time.
 #include "isolation/decode_protocol.h"
+#include "isolation/descriptor_io.h"
 #include "isolation/helper/decode_sandbox.h"
 #include "isolation/jpeg_stream.h"
 
@@ -14,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -61,18 +61,6 @@ struct Destination {
     std::vector<JOCTET> buffer = std::vector<JOCTET>(kOutputBuffer);
 };
 
-bool WriteFully(const JOCTET* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t put = ::write(STDOUT_FILENO, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        size -= std::size_t(put);
-    }
-    return true;
-}
-
 void StartOutput(j_compress_ptr cinfo)
 {
     auto* destination = reinterpret_cast<Destination*>(cinfo->dest);
@@ -83,7 +71,7 @@ void StartOutput(j_compress_ptr cinfo)
 boolean FlushOutput(j_compress_ptr cinfo)
 {
     auto* destination = reinterpret_cast<Destination*>(cinfo->dest);
-    if (!WriteFully(destination->buffer.data(), destination->buffer.size()))
+    if (!isolation::WriteAll(STDOUT_FILENO, destination->buffer.data(), destination->buffer.size()))
         ERREXIT(cinfo, JERR_FILE_WRITE);
     StartOutput(cinfo);
     return TRUE;
@@ -93,19 +81,8 @@ void EndOutput(j_compress_ptr cinfo)
 {
     auto* destination = reinterpret_cast<Destination*>(cinfo->dest);
     const std::size_t used = destination->buffer.size() - destination->manager.free_in_buffer;
-    if (!WriteFully(destination->buffer.data(), used)) ERREXIT(cinfo, JERR_FILE_WRITE);
-}
-
-bool ReadRows(JOCTET* into, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t got = ::read(STDIN_FILENO, into, size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        into += got;
-        size -= std::size_t(got);
-    }
-    return true;
+    if (!isolation::WriteAll(STDOUT_FILENO, destination->buffer.data(), used))
+        ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
 // The library's writer's steps for the default flag, with the rows read from
@@ -148,7 +125,7 @@ bool Encode(const isolation::JpegStream& stream)
     while (cinfo.next_scanline < cinfo.image_height) {
         const std::size_t count =
             std::min<std::size_t>(pieceRows, cinfo.image_height - cinfo.next_scanline);
-        if (!ReadRows(piece.data(), count * rowBytes)) {
+        if (!isolation::ReadAll(STDIN_FILENO, piece.data(), count * rowBytes)) {
             jpeg_destroy_compress(&cinfo);
             return false;
         }
