@@ -9,7 +9,7 @@ namespace {
 
 // The longest payload one JPEG marker holds.
 constexpr std::size_t kMarkerPayload = 65533;
-constexpr std::uint32_t kMagic = 0x31534a44;  // "DJS1"
+constexpr std::uint32_t kJpegStreamMagic = 0x31534a44;  // "DJS1"
 
 void Put(std::vector<std::byte>& out, std::uint32_t value)
 {
@@ -27,7 +27,7 @@ bool Take(int fd, std::uint32_t& value)
 std::vector<std::byte> SerializeJpegStream(const JpegStream& stream)
 {
     std::vector<std::byte> out;
-    Put(out, kMagic);
+    Put(out, kJpegStreamMagic);
     Put(out, stream.width);
     Put(out, stream.height);
     Put(out, stream.components);
@@ -45,7 +45,7 @@ std::optional<JpegStream> ReadJpegStream(int fd)
 {
     JpegStream stream;
     std::uint32_t magic = 0, densities = 0, count = 0;
-    if (!Take(fd, magic) || magic != kMagic || !Take(fd, stream.width) || !Take(fd, stream.height) ||
+    if (!Take(fd, magic) || magic != kJpegStreamMagic || !Take(fd, stream.width) || !Take(fd, stream.height) ||
         !Take(fd, stream.components) || !Take(fd, densities) || !Take(fd, count))
         return std::nullopt;
     if (stream.width == 0 || stream.height == 0 || stream.width > kJpegMaxSide ||
