@@ -7,6 +7,7 @@
 #include "platform/huge_pages.h"
 #include "platform/random_source.h"
 #include "shell/command_line.h"
+#include "shell/first_paint_signal.h"
 #include "shell/main_form.h"
 #include "shell/program_info.h"
 
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
     // Without a window manager "maximized" means nothing; start at the
     // screen's available size so the window is as large either way.
     if (const QScreen* screen = Frm_Main.screen()) Frm_Main.setGeometry(screen->availableGeometry());
+    SignalFirstPaint(Frm_Main);
     Frm_Main.showMaximized();
     // A file named on the command line opens once the window is up, as if
     // chosen in the open dialog.

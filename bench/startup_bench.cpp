@@ -1,0 +1,84 @@
+// Start-up to first paint: the wall time from starting a process to the end
+// of its window's first frame, for the program as a user starts it
+// (`dipbench`, its launcher included) and for a minimal Qt Widgets window
+// (minimal_window), in the same run. Both signal their first frame through
+// DIPBENCH_FIRST_PAINT_FD. The two take turns round by round, so that drift
+// of a shared machine favours neither; the figures are medians.
+//
+// Without a display both run on Qt's offscreen platform; a QT_QPA_PLATFORM
+// or DISPLAY already set is kept (e.g. under Xvfb by hand).
+//   startup_bench [ROUNDS]
+#include "support/painted_program.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDefaultRounds = 9;
+constexpr std::chrono::seconds kLimit(60);
+
+struct Contender {
+    const char* name;
+    std::string program;
+    std::vector<double> milliseconds;
+};
+
+// Milliseconds from the start of `program` to its first frame, or a
+// negative number when it never painted.
+double TimeToFirstPaint(const std::string& program, const std::vector<std::string>& environment)
+{
+    const auto start = std::chrono::steady_clock::now();
+    test_support::PaintedProgram started(program, {}, environment, true);
+    if (!started.WaitForFirstPaint(kLimit)) return -1;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+    std::vector<std::string> environment;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr)
+        environment.emplace_back("QT_QPA_PLATFORM=offscreen");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    std::printf("platform: %s\n", platform              ? platform
+                                  : environment.empty() ? "(the display's)"
+                                                        : "offscreen");
+
+    Contender contenders[] = {{"minimal_window", DIPBENCH_MINIMAL_WINDOW, {}},
+                              {"dipbench", DIPBENCH_PROGRAM, {}}};
+    // One start each first: the files are then in the page cache for both.
+    for (Contender& contender : contenders) TimeToFirstPaint(contender.program, environment);
+    for (int round = 0; round < rounds; ++round) {
+        // Who goes first alternates, so that neither always starts on the
+        // heels of the other's exit.
+        for (int turn = 0; turn < 2; ++turn) {
+            Contender& contender = contenders[(round + turn) % 2];
+            const double milliseconds = TimeToFirstPaint(contender.program, environment);
+            if (milliseconds < 0) {
+                std::fprintf(stderr, "%s never painted its window\n", contender.program.c_str());
+                return 1;
+            }
+            contender.milliseconds.push_back(milliseconds);
+        }
+    }
+    const double minimal = Median(contenders[0].milliseconds);
+    const double ours = Median(contenders[1].milliseconds);
+    std::printf("minimal_window: %.1f ms, dipbench: %.1f ms to the first paint (medians of %d)\n",
+                minimal, ours, rounds);
+    std::printf("RATIO startup_first_paint %.3f\n", ours / minimal);
+    return 0;
+}
