@@ -33,7 +33,7 @@ struct Contender {
 double TimeToFirstPaint(const std::string& program, const std::vector<std::string>& environment)
 {
     const auto start = std::chrono::steady_clock::now();
-    test_support::PaintedProgram started(program, {}, environment, true);
+    test_support::PaintedProgram started(program, {}, environment, "/dev/null");
     if (!started.WaitForFirstPaint(kLimit)) return -1;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }

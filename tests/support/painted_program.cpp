@@ -23,7 +23,7 @@ std::string NameOf(const std::string& entry)
 }  // namespace
 
 PaintedProgram::PaintedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                               const std::vector<std::string>& environment, bool quiet)
+                               const std::vector<std::string>& environment, const std::string& output)
 {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) return;
@@ -41,7 +41,8 @@ PaintedProgram::PaintedProgram(const std::string& program, const std::vector<std
         if (!replaced) entries.emplace_back(*entry);
     }
     std::vector<char*> envp;
-    for (std::string& entry : entries) envp.push_back(entry.data());
+    for (std::string& entry : entries)
+        if (entry.find('=') != std::string::npos) envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -51,8 +52,9 @@ PaintedProgram::PaintedProgram(const std::string& program, const std::vector<std
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }
     pid_t pid = -1;

@@ -15,10 +15,12 @@ namespace test_support {
 class PaintedProgram {
 public:
     // `arguments` follow argv[0], which is `program`; `environment` entries
-    // ("NAME=value") are added to this process's own, replacing same names.
-    // `quiet` sends the program's output to /dev/null.
+    // ("NAME=value") are added to this process's own, replacing same names;
+    // an entry without "=" ("NAME") removes that variable.
+    // `output`, when not empty, names the file that takes the program's
+    // standard output and error ("/dev/null" to drop them).
     PaintedProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& environment, bool quiet);
+                   const std::vector<std::string>& environment, const std::string& output = {});
     ~PaintedProgram();
     PaintedProgram(const PaintedProgram&) = delete;
     PaintedProgram& operator=(const PaintedProgram&) = delete;
