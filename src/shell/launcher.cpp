@@ -6,6 +6,7 @@
 // It links nothing but the C and C++ run-time, so the program's Qt and image
 // libraries are loaded once; the program restarting itself for the same
 // setting loaded them all twice.
+#include "platform/executable_folder.h"
 #include "platform/huge_pages.h"
 
 #include <unistd.h>
@@ -15,29 +16,17 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-// The program, found from where this launcher really is (a link to it, as
-// on a PATH, does not count).
-std::string ProgramPath()
-{
-    std::string self(4096, '\0');
-    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= self.size()) return {};
-    self.resize(static_cast<std::size_t>(length));
-    return self.substr(0, self.rfind('/') + 1) + DIPBENCH_PROGRAM_FROM_LAUNCHER;
-}
-
-}  // namespace
-
 int main(int, char** argv)
 {
     platform::SetHugePagesForNextStart();
-    const std::string program = ProgramPath();
-    if (program.empty()) {
+    // Found from where this launcher really is: a link to it, as on a
+    // PATH, does not count.
+    const std::string folder = platform::ExecutableFolder();
+    if (folder.empty()) {
         std::fprintf(stderr, "dipbench: cannot find where this launcher is (/proc/self/exe)\n");
         return 127;
     }
+    const std::string program = folder + "/" DIPBENCH_PROGRAM_FROM_LAUNCHER;
     execv(program.c_str(), argv);
     std::fprintf(stderr, "dipbench: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
     return 127;

@@ -31,6 +31,7 @@ layout=(
   usr/libexec/dipbench/dipbench-read-heif.so
   usr/libexec/dipbench/dipbench-read-jxl.so
   usr/libexec/dipbench/dipbench-read-bmp.so
+  usr/libexec/dipbench/dipbench-music.so
   usr/share/applications/dipbench.desktop
   usr/share/icons/hicolor/128x128/apps/dipbench.png
   usr/share/dipbench/help/index.html
