@@ -71,11 +71,14 @@ int main(int argc, char** argv)
     // Image files come from anywhere: decode them in a sandboxed helper
     // process, so a hostile or damaged file cannot take the program down.
     // While it works, repaints are served but no input reaches a command.
-    // A helper is kept started and waiting for the next open or paste.
+    // A helper is kept started and waiting for the next open or paste, from
+    // the first turn of the event loop on: started earlier, it would compete
+    // with building and painting the window.
     const std::string helper =
         isolation::FindDecodeHelper(QCoreApplication::applicationFilePath().toStdString());
     isolation::IsolatedDecoder isolated(helper);
-    isolated.StartAhead();
+    QMetaObject::invokeMethod(
+        &app, [&isolated] { isolated.StartAhead(); }, Qt::QueuedConnection);
     isolated.SetWaitHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     document::SetActiveDecoder(&isolated);
     // The library's writers run there too: one failing on a full disk or an

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,37 @@ TEST(Launcher, TheProgramsLibrariesAreLoadedOnce)
             ++widgets;
     ASSERT_GT(lines, 0) << "the loader said nothing";
     EXPECT_EQ(widgets, 1);
+}
+
+// The decode helper is started ahead once the window is up, waiting for the
+// first open: a child of the program in the helper's wait form.
+TEST(ProgramStart, KeepsAHelperWaitingOnceTheWindowIsUp)
+{
+    PaintedProgram started(DIPBENCH_LAUNCHER, {}, {});
+    ASSERT_TRUE(started.WaitForFirstPaint(60s)) << "the program never painted its window";
+    const auto waitingChild = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string text{std::istreambuf_iterator<char>(stat), {}};
+            // pid (comm) state ppid ...: the comm may hold spaces.
+            const std::size_t close = text.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(text.substr(close + 1));
+            std::string state;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent != started.Pid()) continue;
+            const std::vector<std::string> words = ProcEntries(std::stoi(name), "cmdline");
+            if (words.size() > 1 && words[0].ends_with("/dipbench-decode") && words[1] == "wait")
+                return true;
+        }
+        return false;
+    };
+    bool found = false;
+    for (int i = 0; i < 600 && !(found = waitingChild()); ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(found) << "no helper waits beside the program";
 }
 
 // Started directly, the program gets the huge pages itself by starting
