@@ -11,16 +11,20 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
-// Watches the window's paint events; the first one is followed by the
+// Watches the window's paint events. The first one is followed by the
 // children's paints and the flush to the screen in the same pass, so the
-// byte goes out when control is back in the event loop: the whole first
-// frame is then on screen.
+// work is queued: it runs when control is back in the event loop and the
+// whole first frame is on screen.
 class FirstPaintWatch final : public QObject {
 public:
-    FirstPaintWatch(QWidget& window, int fd) : QObject(&window), fd_(fd) {}
+    FirstPaintWatch(QWidget& window, std::function<void()> work)
+        : QObject(&window), work_(std::move(work))
+    {
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -29,9 +33,7 @@ public:
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    const char byte = 1;
-                    static_cast<void>(write(fd_, &byte, 1));
-                    close(fd_);
+                    work_();
                     deleteLater();
                 },
                 Qt::QueuedConnection);
@@ -40,10 +42,15 @@ public:
     }
 
 private:
-    int fd_;
+    std::function<void()> work_;
 };
 
 }  // namespace
+
+void AfterFirstPaint(QWidget& window, std::function<void()> work)
+{
+    window.installEventFilter(new FirstPaintWatch(window, std::move(work)));
+}
 
 void SignalFirstPaint(QWidget& window)
 {
@@ -53,7 +60,11 @@ void SignalFirstPaint(QWidget& window)
     const char* end = text + std::strlen(text);
     if (std::from_chars(text, end, fd).ptr != end || fd < 0) return;
     // Only a descriptor the starter really left open; kept from the helper
-    // processes the program starts before it paints.
+    // processes the program starts.
     if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return;
-    window.installEventFilter(new FirstPaintWatch(window, fd));
+    AfterFirstPaint(window, [fd] {
+        const char byte = 1;
+        static_cast<void>(write(fd, &byte, 1));
+        close(fd);
+    });
 }

@@ -72,13 +72,11 @@ int main(int argc, char** argv)
     // process, so a hostile or damaged file cannot take the program down.
     // While it works, repaints are served but no input reaches a command.
     // A helper is kept started and waiting for the next open or paste, from
-    // the first turn of the event loop on: started earlier, it would compete
+    // the window's first frame on (below): started earlier, it would compete
     // with building and painting the window.
     const std::string helper =
         isolation::FindDecodeHelper(QCoreApplication::applicationFilePath().toStdString());
     isolation::IsolatedDecoder isolated(helper);
-    QMetaObject::invokeMethod(
-        &app, [&isolated] { isolated.StartAhead(); }, Qt::QueuedConnection);
     isolated.SetWaitHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     document::SetActiveDecoder(&isolated);
     // The library's writers run there too: one failing on a full disk or an
@@ -88,21 +86,28 @@ int main(int argc, char** argv)
     document::SetActiveEncoder(&encoder);
 
     TFrm_Main Frm_Main;
-    auto* Frm_About = new TFrm_About(&Frm_Main);
-    auto* Frm_ImgInfo = new TFrm_ImgInfo(&Frm_Main);
-    Frm_Main.SetAboutDialog(Frm_About);
-    Frm_Main.SetInfoDialog(Frm_ImgInfo);
     Frm_Main.setWindowTitle(MainCaption());
     // Without a window manager "maximized" means nothing; start at the
     // screen's available size so the window is as large either way.
     if (const QScreen* screen = Frm_Main.screen()) Frm_Main.setGeometry(screen->availableGeometry());
+    // What can wait until the window is up runs right after its first frame,
+    // as soon as the event loop turns (the user cannot have reached a menu
+    // yet). The work given last runs first: the two dialogs are created,
+    // hidden until asked for, then a helper is started ahead and a file named
+    // on the command line opens, as if chosen in the open dialog.
+    AfterFirstPaint(Frm_Main, [&] {
+        isolated.StartAhead();
+        if (!request.file.isEmpty()) Frm_Main.OpenFile(request.file);
+    });
+    AfterFirstPaint(Frm_Main, [&Frm_Main] {
+        auto* Frm_About = new TFrm_About(&Frm_Main);
+        auto* Frm_ImgInfo = new TFrm_ImgInfo(&Frm_Main);
+        Frm_Main.SetAboutDialog(Frm_About);
+        Frm_Main.SetInfoDialog(Frm_ImgInfo);
+    });
+    // Given last, so that it tells of the first frame before the work above.
     SignalFirstPaint(Frm_Main);
     Frm_Main.showMaximized();
-    // A file named on the command line opens once the window is up, as if
-    // chosen in the open dialog.
-    if (!request.file.isEmpty())
-        QMetaObject::invokeMethod(
-            &Frm_Main, [&Frm_Main, &request] { Frm_Main.OpenFile(request.file); }, Qt::QueuedConnection);
     const int result = app.exec();
     document::SetActiveEncoder(nullptr);
     document::SetActiveDecoder(nullptr);

@@ -3,6 +3,7 @@
 // descriptor alone.
 #include "shell/first_paint_signal.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,6 +76,36 @@ TEST_F(FirstPaintSignalTest, AValueThatIsNoDescriptorIsIgnored)
         // Still open, and still inherited by children.
         EXPECT_EQ(fcntl(ends_[1], F_GETFD), 0);
     }
+}
+
+// What can wait for the window runs once, from the event loop after the
+// first frame, the work given last first.
+TEST(AfterFirstPaint, RunsOnceAfterTheFirstFrameTheLastGivenFirst)
+{
+    QLabel window(QStringLiteral("first paint"));
+    std::vector<std::string> ran;
+    bool painted = false;
+    AfterFirstPaint(window, [&] { ran.push_back(painted ? "first given" : "first given, unpainted"); });
+    AfterFirstPaint(window,
+                    [&] { ran.push_back(painted ? "second given" : "second given, unpainted"); });
+    struct PaintSeen : QObject {
+        bool* painted;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) *painted = true;
+            return false;
+        }
+    } seen;
+    seen.painted = &painted;
+    window.installEventFilter(&seen);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran.empty()) << "ran before the window was shown";
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 2; }, 10000));
+    EXPECT_EQ(ran, (std::vector<std::string>{"second given", "first given"}));
+    window.repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran.size(), 2u);
 }
 
 }  // namespace
