@@ -2,8 +2,11 @@
 // of its window's first frame, for the program as a user starts it
 // (`dipbench`, its launcher included) and for a minimal Qt Widgets window
 // (minimal_window), in the same run. Both signal their first frame through
-// DIPBENCH_FIRST_PAINT_FD. The two take turns round by round, so that drift
-// of a shared machine favours neither; the figures are medians.
+// DIPBENCH_FIRST_PAINT_FD. The ratio's baseline has a Latin label; for the
+// record the minimal window also runs with a Chinese label, which costs it
+// the font fallback every Chinese text pays once. All take turns round by
+// round, so that drift of a shared machine favours none; the figures are
+// medians.
 //
 // Without a display both run on Qt's offscreen platform; a QT_QPA_PLATFORM
 // or DISPLAY already set is kept (e.g. under Xvfb by hand).
@@ -25,15 +28,17 @@ constexpr std::chrono::seconds kLimit(60);
 struct Contender {
     const char* name;
     std::string program;
+    std::vector<std::string> arguments;
     std::vector<double> milliseconds;
 };
 
 // Milliseconds from the start of `program` to its first frame, or a
 // negative number when it never painted.
-double TimeToFirstPaint(const std::string& program, const std::vector<std::string>& environment)
+double TimeToFirstPaint(const Contender& contender, const std::vector<std::string>& environment)
 {
     const auto start = std::chrono::steady_clock::now();
-    test_support::PaintedProgram started(program, {}, environment, "/dev/null");
+    test_support::PaintedProgram started(contender.program, contender.arguments, environment,
+                                         "/dev/null");
     if (!started.WaitForFirstPaint(kLimit)) return -1;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -58,16 +63,17 @@ int main(int argc, char** argv)
                                   : environment.empty() ? "(the display's)"
                                                         : "offscreen");
 
-    Contender contenders[] = {{"minimal_window", DIPBENCH_MINIMAL_WINDOW, {}},
-                              {"dipbench", DIPBENCH_PROGRAM, {}}};
+    Contender contenders[] = {{"minimal_window", DIPBENCH_MINIMAL_WINDOW, {}, {}},
+                              {"dipbench", DIPBENCH_PROGRAM, {}, {}},
+                              {"minimal_window_chinese", DIPBENCH_MINIMAL_WINDOW, {"数字图像处理"}, {}}};
     // One start each first: the files are then in the page cache for both.
-    for (Contender& contender : contenders) TimeToFirstPaint(contender.program, environment);
+    for (Contender& contender : contenders) TimeToFirstPaint(contender, environment);
     for (int round = 0; round < rounds; ++round) {
-        // Who goes first alternates, so that neither always starts on the
-        // heels of the other's exit.
-        for (int turn = 0; turn < 2; ++turn) {
-            Contender& contender = contenders[(round + turn) % 2];
-            const double milliseconds = TimeToFirstPaint(contender.program, environment);
+        // Who goes first rotates, so that none always starts on the heels of
+        // the same other's exit.
+        for (int turn = 0; turn < 3; ++turn) {
+            Contender& contender = contenders[(round + turn) % 3];
+            const double milliseconds = TimeToFirstPaint(contender, environment);
             if (milliseconds < 0) {
                 std::fprintf(stderr, "%s never painted its window\n", contender.program.c_str());
                 return 1;
@@ -79,6 +85,9 @@ int main(int argc, char** argv)
     const double ours = Median(contenders[1].milliseconds);
     std::printf("minimal_window: %.1f ms, dipbench: %.1f ms to the first paint (medians of %d)\n",
                 minimal, ours, rounds);
+    const double chinese = Median(contenders[2].milliseconds);
+    std::printf("minimal_window with a Chinese label: %.1f ms (dipbench / it: %.3f)\n", chinese,
+                ours / chinese);
     std::printf("RATIO startup_first_paint %.3f\n", ours / minimal);
     return 0;
 }
