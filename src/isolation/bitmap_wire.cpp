@@ -1,5 +1,7 @@
 #include "isolation/bitmap_wire.h"
 
+#include "isolation/descriptor_io.h"
+
 #include "isolation/serving_allocation.h"
 
 #include <sys/mman.h>
@@ -44,19 +46,6 @@ bool PreadAll(int fd, void* data, std::size_t size, off_t offset)
         if (n <= 0) return false;
         p += n;
         offset += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const void* data, std::size_t size)
-{
-    auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
         size -= std::size_t(n);
     }
     return true;

@@ -41,6 +41,14 @@
 // sandbox, then sends one byte; without one (the socket closed) it ends.
 // It ends with kExitEncoded when the library reported success and the
 // whole file is written; any other end is a failed write.
+//
+// Its lean sibling writes the JPEGs it can write as the library does
+// (JpegStreamFor), as
+//   dipbench-write-jpeg PIXEL_BOUND CPU_SECONDS
+// with a pipe on descriptor 0, down which the program sends a JpegStream
+// header and then the rows (jpeg_stream.h), and the empty memory file for
+// the encoded file on descriptor 1. It enters the sandbox before it reads
+// anything and ends as the encode form does.
 namespace isolation {
 
 inline constexpr char kFileMode[] = "file";

@@ -3,7 +3,9 @@
 #include "isolation/bitmap_wire.h"
 #include "isolation/decode_protocol.h"
 #include "isolation/descriptor.h"
+#include "isolation/jpeg_stream_for.h"
 #include "isolation/launch_helper.h"
+#include "isolation/pipe_feed.h"
 #include "isolation/wait_for_helper.h"
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 namespace isolation {
@@ -49,6 +52,9 @@ private:
     std::span<const std::byte> bytes_;
 };
 
+// Pipes take 1 MiB from anyone by default (fs.pipe-max-size).
+constexpr int kJpegPipeBytes = 1 << 20;
+
 std::uint64_t PixelBytesWithThumbnail(FIBITMAP* dib)
 {
     std::uint64_t bytes = PixelBytes(ShapeOf(dib));
@@ -59,7 +65,9 @@ std::uint64_t PixelBytesWithThumbnail(FIBITMAP* dib)
 }  // namespace
 
 IsolatedEncoder::IsolatedEncoder(std::string helperPath, std::chrono::milliseconds timeLimit)
-    : helperPath_(std::move(helperPath)), timeLimit_(timeLimit)
+    : helperPath_(std::move(helperPath)),
+      jpegWriterPath_(FindJpegWriter(helperPath_)),
+      timeLimit_(timeLimit)
 {
 }
 
@@ -76,35 +84,79 @@ std::unique_ptr<document::EncodedFile> IsolatedEncoder::Encode(FREE_IMAGE_FORMAT
     const auto deadline = std::chrono::steady_clock::now() + timeLimit_;
 
     const std::uint64_t pixelBound = PixelBytesWithThumbnail(dib);
-    const Descriptor input(memfd_create("dipbench-bitmap", MFD_CLOEXEC));
     Descriptor output(memfd_create("dipbench-encoded", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    int ends[2];
-    if (input.get() < 0 || output.get() < 0 ||
-        socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
-        return nullptr;
-    Descriptor bitmapThere(ends[0]);
-    Descriptor helperEnd(ends[1]);
-    // A backstop for the helper alone; the wall-clock limit is what counts.
-    const auto cpuSeconds =
-        std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(timeLimit_).count() + 1);
-    // Started first: it sets itself up while the bitmap is written.
-    const pid_t pid = LaunchHelper(helperPath_, input.get(), output.get(),
-                                   {kEncodeMode, std::to_string(int(fif)), std::to_string(flag),
-                                    std::to_string(pixelBound), std::to_string(cpuSeconds)},
-                                   helperEnd.get());
-    helperEnd.reset();
+    if (output.get() < 0) return nullptr;
+    std::optional<JpegStream> stream;
+    if (fif == FIF_JPEG && !jpegWriterPath_.empty()) stream = JpegStreamFor(dib, flag);
+    const Handover handover{dib, output.get(), pixelBound, deadline};
+    const pid_t pid = stream ? HandToJpegWriter(handover, *stream) : HandToHelper(handover, fif, flag);
     if (pid < 0) return nullptr;
-    const char there = 'B';
-    // Without the byte (the socket closed) it ends on its own.
-    if (!WriteBitmap(input.get(), dib) || send(bitmapThere.get(), &there, 1, MSG_NOSIGNAL) != 1)
-        kill(pid, SIGKILL);
-    bitmapThere.reset();
     int waitStatus = 0;
     if (!WaitForHelper(pid, waitStatus, deadline, waitHook_)) return nullptr;
     if (!WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) != kExitEncoded) return nullptr;
     auto file = std::make_unique<HelperFile>(output.release(), HelperEncodedLimit(pixelBound));
     if (file->Bytes().empty()) return nullptr;
     return file;
+}
+
+std::string IsolatedEncoder::CpuSeconds() const
+{
+    // A backstop for the helper alone; the wall-clock limit is what counts.
+    return std::to_string(
+        std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(timeLimit_).count() + 1));
+}
+
+pid_t IsolatedEncoder::HandToHelper(const Handover& handover, FREE_IMAGE_FORMAT fif, int flag) const
+{
+    const Descriptor input(memfd_create("dipbench-bitmap", MFD_CLOEXEC));
+    int ends[2];
+    if (input.get() < 0 || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+    Descriptor bitmapThere(ends[0]);
+    Descriptor helperEnd(ends[1]);
+    // Started first: it sets itself up while the bitmap is written.
+    const pid_t pid = LaunchHelper(helperPath_, input.get(), handover.output,
+                                   {kEncodeMode, std::to_string(int(fif)), std::to_string(flag),
+                                    std::to_string(handover.pixelBound), CpuSeconds()},
+                                   helperEnd.get());
+    helperEnd.reset();
+    if (pid < 0) return -1;
+    const char there = 'B';
+    // Without the byte (the socket closed) it ends on its own.
+    if (!WriteBitmap(input.get(), handover.dib) || send(bitmapThere.get(), &there, 1, MSG_NOSIGNAL) != 1)
+        kill(pid, SIGKILL);
+    return pid;
+}
+
+pid_t IsolatedEncoder::HandToJpegWriter(const Handover& handover, const JpegStream& stream) const
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+    Descriptor rowsThere(ends[1]);
+    Descriptor writerEnd(ends[0]);
+    // A larger pipe wakes the two sides less often; the system may refuse.
+    fcntl(rowsThere.get(), F_SETPIPE_SZ, kJpegPipeBytes);
+    const pid_t pid = LaunchHelper(jpegWriterPath_, writerEnd.get(), handover.output,
+                                   {std::to_string(handover.pixelBound), CpuSeconds()});
+    // Held only by the writer from here on, so that its end shows at once.
+    writerEnd.reset();
+    if (pid < 0) return -1;
+    const std::vector<std::byte> header = SerializeJpegStream(stream);
+    std::vector<iovec> pieces{{const_cast<std::byte*>(header.data()), header.size()}};
+    const unsigned height = FreeImage_GetHeight(handover.dib);
+    for (unsigned row = height; row-- > 0;)
+        pieces.push_back({FreeImage_GetScanLine(handover.dib, int(row)), stream.RowBytes()});
+    if (fcntl(rowsThere.get(), F_SETFL, O_NONBLOCK) != 0 ||
+        !FeedPipe(rowsThere.get(), std::move(pieces), handover.deadline))
+        kill(pid, SIGKILL);
+    return pid;
+}
+
+std::string FindJpegWriter(const std::string& helperPath)
+{
+    if (helperPath.empty()) return {};
+    const std::string path =
+        (std::filesystem::path(helperPath).parent_path() / DIPBENCH_JPEG_WRITER_NAME).string();
+    return access(path.c_str(), X_OK) == 0 ? path : std::string();
 }
 
 }  // namespace isolation

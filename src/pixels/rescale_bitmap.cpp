@@ -1,5 +1,6 @@
 #include "pixels/rescale_bitmap.h"
 
+#include "pixels/rescale_fixed.h"
 #include "pixels/resize_weights.h"
 #include "platform/parallel_rows.h"
 
@@ -185,14 +186,19 @@ struct Plan {
     FIBITMAP* target;
     unsigned channels;
     unsigned srcWidth, srcHeight, dstWidth, dstHeight;
-    const ResizeWeights* across;  // null when the width stays
-    const ResizeWeights* down;    // null when the height stays
+    const ResizeWeights* across;     // null when the width stays
+    const ResizeWeights* down;       // null when the height stays
+    const FixedAcross* fixedAcross;  // when across is Exact()
 };
 
 // Filters one row horizontally from `source` bytes into `out`, through a
 // scratch row of doubles.
 void Across(const Plan& plan, const Byte* source, std::vector<double>& wide, Byte* out)
 {
+    if (plan.fixedAcross) {
+        plan.fixedAcross->Filter(source, out);
+        return;
+    }
     const std::size_t samples = std::size_t(plan.srcWidth) * plan.channels;
     WidenRow(source, samples, wide.size() - samples, wide.data());
     if (plan.channels == 1)
@@ -203,7 +209,10 @@ void Across(const Plan& plan, const Byte* source, std::vector<double>& wide, Byt
 
 void Down(const Plan& plan, unsigned y, const Byte* const* rows, std::size_t length, Byte* out)
 {
-    FilterColumns(rows, plan.down->Weights(y), plan.down->Count(y), length, out);
+    if (plan.down->Exact())
+        FilterColumnsFixed(rows, plan.down->Fixed(y), plan.down->Count(y), length, out);
+    else
+        FilterColumns(rows, plan.down->Weights(y), plan.down->Count(y), length, out);
 }
 
 // The library narrows first when the width shrinks and stretches downward
@@ -303,8 +312,12 @@ FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILT
     std::unique_ptr<ResizeWeights> down;
     if (srcWidth != dstWidth) across = std::make_unique<ResizeWeights>(kernel, dstWidth, srcWidth);
     if (srcHeight != dstHeight) down = std::make_unique<ResizeWeights>(kernel, dstHeight, srcHeight);
-    const Plan plan{source,   target,    bpp / 8,      srcWidth,  srcHeight,
-                    dstWidth, dstHeight, across.get(), down.get()};
+    std::unique_ptr<FixedAcross> fixedAcross;
+    if (across && across->Exact())
+        fixedAcross =
+            std::make_unique<FixedAcross>(*across, bpp / 8, dstWidth, std::size_t(srcWidth) * (bpp / 8));
+    const Plan plan{source,   target,    bpp / 8,      srcWidth,   srcHeight,
+                    dstWidth, dstHeight, across.get(), down.get(), fixedAcross.get()};
     try {
         const std::size_t bandRows =
             platform::RowsPerBand(std::size_t(srcWidth + dstWidth) * plan.channels);

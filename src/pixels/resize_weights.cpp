@@ -92,6 +92,25 @@ ResizeWeights::ResizeWeights(const ResizeKernel& kernel, unsigned dstSize, unsig
         left_[u] = unsigned(left);
         count_[u] = unsigned(end - left);
     }
+    MakeFixed();
+}
+
+void ResizeWeights::MakeFixed()
+{
+    constexpr double kOne = double(1u << kFixedShift);
+    std::vector<std::uint16_t> fixed(weights_.size(), 0);
+    for (std::size_t u = 0; u < left_.size(); ++u) {
+        unsigned total = 0;
+        for (unsigned i = 0; i < count_[u]; ++i) {
+            // Scaling by a power of two is exact, so the test is too.
+            const double scaled = weights_[u * window_ + i] * kOne;
+            if (!(scaled >= 0 && scaled <= kOne) || scaled != std::trunc(scaled)) return;
+            fixed[u * window_ + i] = std::uint16_t(scaled);
+            total += unsigned(scaled);
+        }
+        if (total > unsigned(kOne)) return;
+    }
+    fixed_ = std::move(fixed);
 }
 
 }  // namespace pixels

@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace pixels {
@@ -37,11 +38,26 @@ public:
     unsigned End(unsigned dst) const { return left_[dst] + count_[dst]; }
     unsigned Window() const { return window_; }
 
+    // Whether every weight is a non-negative multiple of 2^-kFixedShift
+    // whose sums stay within one: then each weight times a byte, and every
+    // sum of such products, is a double exactly (a handful of significant
+    // bits), no addition rounds, and the library's sum plus one half,
+    // truncated, is the integer (sum of Fixed() times bytes + 2^(shift-1))
+    // >> shift. Doubling with the bilinear filter has such weights
+    // (quarters, and whole ones at the edges).
+    static constexpr unsigned kFixedShift = 7;
+    bool Exact() const { return !fixed_.empty(); }
+    // The weights times 2^kFixedShift, when Exact().
+    const std::uint16_t* Fixed(unsigned dst) const { return fixed_.data() + std::size_t(dst) * window_; }
+
 private:
+    void MakeFixed();
+
     unsigned window_;
     std::vector<unsigned> left_;
     std::vector<unsigned> count_;
     std::vector<double> weights_;
+    std::vector<std::uint16_t> fixed_;
 };
 
 }  // namespace pixels

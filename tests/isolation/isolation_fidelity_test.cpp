@@ -1,6 +1,7 @@
 // A bitmap decoded in the helper and rebuilt here must be indistinguishable
 // from the one the library returns in-process, for every depth and type the
 // library loads and for everything that travels with the pixels.
+#include "support/metadata_tags.h"
 #include "support/bitmap_compare.h"
 #include "document/in_process_decoder.h"
 #include "isolation/isolated_decoder.h"
@@ -24,23 +25,9 @@ using test_support::MakePalette;
 using test_support::MakeTyped;
 using test_support::Rgb;
 
-void SetBytes(FIBITMAP* dib, FREE_IMAGE_MDMODEL model, const char* key, WORD id, FREE_IMAGE_MDTYPE type,
-              const void* value, DWORD length)
-{
-    FITAG* tag = FreeImage_CreateTag();
-    FreeImage_SetTagKey(tag, key);
-    FreeImage_SetTagID(tag, id);
-    FreeImage_SetTagType(tag, type);
-    FreeImage_SetTagCount(tag, length);
-    FreeImage_SetTagLength(tag, length);
-    FreeImage_SetTagValue(tag, value);
-    FreeImage_SetMetadata(model, dib, key, tag);
-    FreeImage_DeleteTag(tag);
-}
-
 void SetText(FIBITMAP* dib, FREE_IMAGE_MDMODEL model, const char* key, WORD id, const std::string& text)
 {
-    SetBytes(dib, model, key, id, FIDT_ASCII, text.c_str(), DWORD(text.size() + 1));
+    test_support::SetTag(dib, model, key, FIDT_ASCII, text.c_str(), DWORD(text.size() + 1), id);
 }
 
 // A minimal little-endian Exif block: Make in the main directory, the date
@@ -82,7 +69,7 @@ BitmapPtr WithMetadata(BitmapPtr dib, bool thumbnail)
         "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"x\"/>"
         "</rdf:RDF></x:xmpmeta>");
     const std::vector<BYTE> exif = ExifBlock();
-    SetBytes(d, FIMD_EXIF_RAW, "ExifRaw", 0, FIDT_BYTE, exif.data(), DWORD(exif.size()));
+    test_support::SetTag(d, FIMD_EXIF_RAW, "ExifRaw", FIDT_BYTE, exif.data(), DWORD(exif.size()));
     std::vector<BYTE> icc(300);
     for (std::size_t i = 0; i < icc.size(); ++i) icc[i] = BYTE(i * 7 + 3);
     FreeImage_CreateICCProfile(d, icc.data(), long(icc.size()));

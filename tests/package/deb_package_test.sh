@@ -28,6 +28,7 @@ layout=(
   usr/bin/dipbench
   usr/libexec/dipbench/dipbench
   usr/libexec/dipbench/dipbench-decode
+  usr/libexec/dipbench/dipbench-write-jpeg
   usr/libexec/dipbench/dipbench-read-heif.so
   usr/libexec/dipbench/dipbench-read-jxl.so
   usr/libexec/dipbench/dipbench-read-bmp.so
@@ -39,7 +40,8 @@ layout=(
   usr/share/doc/dipbench/copyright
 )
 for path in "${layout[@]}"; do [[ -f $root/$path ]] || fail "missing /$path"; done
-for program in usr/bin/dipbench usr/libexec/dipbench/dipbench usr/libexec/dipbench/dipbench-decode; do
+for program in usr/bin/dipbench usr/libexec/dipbench/dipbench usr/libexec/dipbench/dipbench-decode \
+    usr/libexec/dipbench/dipbench-write-jpeg; do
   [[ -x $root/$program ]] || fail "/$program is not executable"
   file -b "$root/$program" | grep -q '^ELF' || fail "/$program is not a program"
 done

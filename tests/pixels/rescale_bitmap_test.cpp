@@ -1,6 +1,7 @@
 #include "pixels/bitmap_ptr.h"
 #include "document/freeimage_library.h"
 #include "pixels/rescale_bitmap.h"
+#include "pixels/resize_weights.h"
 #include "geometry_variants.h"
 #include "same_bitmap.h"
 
@@ -82,6 +83,89 @@ TEST(RescaleBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
                 const int h = int(target.height);
                 const BitmapPtr expected(FreeImage_Rescale(source.get(), w, h, filter));
                 const BitmapPtr actual(pixels::RescaleBitmap(source.get(), w, h, filter));
+                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
+            }
+        }
+    }
+}
+
+// A de Bruijn sequence of bytes: every ordered pair of levels appears once
+// among its 65537 neighbouring pairs.
+std::vector<std::uint8_t> EveryPair()
+{
+    std::vector<std::uint8_t> sequence;
+    std::vector<unsigned> word(3, 0);
+    // Generated as concatenated Lyndon words (the FKM algorithm), then
+    // wrapped around by its first byte.
+    const auto step = [&](auto&& self, unsigned t, unsigned p) -> void {
+        if (t > 2) {
+            if (2 % p == 0)
+                for (unsigned i = 1; i <= p; ++i) sequence.push_back(std::uint8_t(word[i]));
+            return;
+        }
+        word[t] = word[t - p];
+        self(self, t + 1, p);
+        for (unsigned j = word[t - p] + 1; j < 256; ++j) {
+            word[t] = j;
+            self(self, t + 1, t);
+        }
+    };
+    step(step, 1, 1);
+    sequence.push_back(sequence.front());
+    return sequence;
+}
+
+// Doubling (and quadrupling) with the bilinear filter, whose weights are
+// quarters (eighths) and whole ones at the edges, run in integers; halving
+// does not (its edges weigh sevenths), nor do other factors and filters.
+TEST(ResizeWeights, AreExactForTheBilinearFilterWhenEnlargingByPowersOfTwo)
+{
+    const pixels::ResizeKernel bilinear(FILTER_BILINEAR);
+    for (const unsigned size : {1u, 2u, 7u, 16u, 1001u}) {
+        EXPECT_TRUE(pixels::ResizeWeights(bilinear, 2 * size, size).Exact()) << size;
+        EXPECT_EQ(pixels::ResizeWeights(bilinear, size, 2 * size).Exact(), size == 1) << size;
+        EXPECT_TRUE(pixels::ResizeWeights(bilinear, 4 * size, size).Exact()) << size;
+    }
+    EXPECT_FALSE(pixels::ResizeWeights(bilinear, 300, 100).Exact());
+    EXPECT_FALSE(pixels::ResizeWeights(bilinear, 1000, 999).Exact());
+    EXPECT_FALSE(pixels::ResizeWeights(pixels::ResizeKernel(FILTER_BICUBIC), 200, 100).Exact());
+    EXPECT_FALSE(pixels::ResizeWeights(pixels::ResizeKernel(FILTER_LANCZOS3), 200, 100).Exact());
+}
+
+// Every pair of neighbouring levels, in every channel, across and down, at
+// double size (in integers) and half size (in doubles): the library's bytes.
+TEST(RescaleBitmap, EqualsTheLibraryOnEveryPairOfNeighbouringLevels)
+{
+    document::EnsureFreeImage();
+    const std::vector<std::uint8_t> levels = EveryPair();
+    ASSERT_EQ(levels.size(), 65537u);
+    const unsigned length = unsigned(levels.size());
+    for (const unsigned bpp : {8u, 24u, 32u}) {
+        const unsigned channels = bpp / 8;
+        for (const bool across : {true, false}) {
+            const unsigned w = across ? length : 1;
+            const unsigned h = across ? 1 : length;
+            BitmapPtr source(bpp == 8 ? FreeImage_Allocate(int(w), int(h), 8)
+                                      : FreeImage_Allocate(int(w), int(h), int(bpp)));
+            ASSERT_TRUE(source);
+            if (bpp == 8) {
+                RGBQUAD* palette = FreeImage_GetPalette(source.get());
+                for (unsigned i = 0; i < 256; ++i) palette[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+            }
+            for (unsigned i = 0; i < length; ++i) {
+                BYTE* pixel = across ? FreeImage_GetBits(source.get()) + std::size_t(i) * channels
+                                     : FreeImage_GetScanLine(source.get(), int(i));
+                // Each channel runs through the pairs from its own start.
+                for (unsigned c = 0; c < channels; ++c) pixel[c] = levels[(i + 977 * c) % length];
+            }
+            for (const auto& [tw, th] :
+                 {std::pair{2 * w, 2 * h}, std::pair{std::max(1u, w / 2), std::max(1u, h / 2)}}) {
+                SCOPED_TRACE(testing::Message()
+                             << bpp << " bits, " << w << "x" << h << " to " << tw << "x" << th);
+                const BitmapPtr expected(
+                    FreeImage_Rescale(source.get(), int(tw), int(th), FILTER_BILINEAR));
+                const BitmapPtr actual(
+                    pixels::RescaleBitmap(source.get(), int(tw), int(th), FILTER_BILINEAR));
                 EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
             }
         }
