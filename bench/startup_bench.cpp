@@ -9,9 +9,15 @@
 // medians.
 //
 // Without a display both run on Qt's offscreen platform; a QT_QPA_PLATFORM
-// or DISPLAY already set is kept (e.g. under Xvfb by hand).
-//   startup_bench [ROUNDS]
+// or DISPLAY already set is kept (e.g. under Xvfb by hand). Everything runs
+// on the processor the benchmark starts on: left to the scheduler, starts on
+// this two-processor machine alternated between two speeds (about 47 and
+// 59 ms for the minimal window), and a median of a few rounds fell on either.
+// PROGRAM replaces this build's `dipbench` (e.g. another build's, to compare).
+//   startup_bench [ROUNDS [PROGRAM]]
 #include "support/painted_program.h"
+
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,6 +60,12 @@ double Median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+    const std::string program = argc > 2 ? argv[2] : DIPBENCH_PROGRAM;
+    // Inherited by every program started from here.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) std::perror("sched_setaffinity");
     std::vector<std::string> environment;
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr)
@@ -64,7 +76,7 @@ int main(int argc, char** argv)
                                                         : "offscreen");
 
     Contender contenders[] = {{"minimal_window", DIPBENCH_MINIMAL_WINDOW, {}, {}},
-                              {"dipbench", DIPBENCH_PROGRAM, {}, {}},
+                              {"dipbench", program, {}, {}},
                               {"minimal_window_chinese", DIPBENCH_MINIMAL_WINDOW, {"数字图像处理"}, {}}};
     // One start each first: the files are then in the page cache for both.
     for (Contender& contender : contenders) TimeToFirstPaint(contender, environment);
