@@ -66,7 +66,6 @@ int main(int argc, char** argv)
         app.installTranslator(&qtTranslator);
     // One generator per run, seeded from the clock now.
     platform::ProgramRandom();
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/dipbench.png")));
 
     // Image files come from anywhere: decode them in a sandboxed helper
     // process, so a hostile or damaged file cannot take the program down.
@@ -92,14 +91,17 @@ int main(int argc, char** argv)
     if (const QScreen* screen = Frm_Main.screen()) Frm_Main.setGeometry(screen->availableGeometry());
     // What can wait until the window is up runs right after its first frame,
     // as soon as the event loop turns (the user cannot have reached a menu
-    // yet). The work given last runs first: the two dialogs are created,
-    // hidden until asked for, then a helper is started ahead and a file named
-    // on the command line opens, as if chosen in the open dialog.
+    // yet). The work given last runs first: the windows get the program's
+    // icon (reading it scans Qt's image format plug-ins) and the two dialogs
+    // are created, hidden until asked for; then a helper is started ahead
+    // and a file named on the command line opens, as if chosen in the open
+    // dialog.
     AfterFirstPaint(Frm_Main, [&] {
         isolated.StartAhead();
         if (!request.file.isEmpty()) Frm_Main.OpenFile(request.file);
     });
     AfterFirstPaint(Frm_Main, [&Frm_Main] {
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/dipbench.png")));
         auto* Frm_About = new TFrm_About(&Frm_Main);
         auto* Frm_ImgInfo = new TFrm_ImgInfo(&Frm_Main);
         Frm_Main.SetAboutDialog(Frm_About);

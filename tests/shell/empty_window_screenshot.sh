@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Starts the real program on the Xvfb display, takes a screenshot with a real
-# X11 client and checks that the empty client area shows the window colour.
+# Starts the real program on the Xvfb display, checks that its window has
+# the program's icon, takes a screenshot with a real X11 client and checks
+# that the empty client area shows the window colour.
 set -euo pipefail
 program=$1
 shot=$(mktemp -d)
@@ -12,6 +13,13 @@ for _ in $(seq 1 100); do
   sleep 0.2
 done
 xwininfo -root -tree | grep -q 'DIPBench' || { echo "no DIPBench window appeared"; exit 1; }
+# The window carries the program's icon (set once its first frame is up).
+window=$(xwininfo -root -tree | grep 'DIPBench' | head -n 1 | awk '{print $1}')
+for _ in $(seq 1 50); do
+  xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (128 x 128)' && break
+  sleep 0.2
+done
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (128 x 128)' || { echo "the window has no 128x128 icon"; exit 1; }
 sleep 1
 xwd -root -silent > "$shot/screen.xwd"
 # The middle of the client area: no image is held, so it is RGB (73, 73, 73).
