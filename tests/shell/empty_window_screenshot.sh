@@ -14,12 +14,17 @@ for _ in $(seq 1 100); do
 done
 xwininfo -root -tree | grep -q 'DIPBench' || { echo "no DIPBench window appeared"; exit 1; }
 # The window carries the program's icon (set once its first frame is up).
-window=$(xwininfo -root -tree | grep 'DIPBench' | head -n 1 | awk '{print $1}')
+# Whole outputs are read first: a reader that stops early would end the
+# writer with SIGPIPE, which pipefail counts as a failure.
+tree=$(xwininfo -root -tree)
+window=$(awk '/DIPBench/ { print $1; exit }' <<<"$tree")
+icon=
 for _ in $(seq 1 50); do
-  xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (128 x 128)' && break
+  icon=$(xprop -id "$window" _NET_WM_ICON 2>/dev/null || true)
+  [[ $icon == *'Icon (128 x 128)'* ]] && break
   sleep 0.2
 done
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (128 x 128)' || { echo "the window has no 128x128 icon"; exit 1; }
+[[ $icon == *'Icon (128 x 128)'* ]] || { echo "the window has no 128x128 icon"; exit 1; }
 sleep 1
 xwd -root -silent > "$shot/screen.xwd"
 # The middle of the client area: no image is held, so it is RGB (73, 73, 73).
