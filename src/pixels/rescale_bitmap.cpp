@@ -16,7 +16,8 @@
 // below keep that order of additions for every sample and never fuse a
 // multiply with an add (the file is built with -ffp-contract=off), so each
 // sum rounds exactly as the library's does; they only compute many samples
-// side by side.
+// side by side (eight doubles a step on processors with AVX-512, which get
+// clones of their own).
 namespace pixels {
 namespace {
 
@@ -52,8 +53,10 @@ Grey GreyPalette(FIBITMAP* dib)
 
 // One row of samples to doubles, followed by `spare` zeros: loads past the
 // last pixel meet zeros, which the filters weigh by zero.
-__attribute__((target_clones("avx2", "default"))) void WidenRow(const Byte* source, std::size_t count,
-                                                                std::size_t spare, double* out)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void WidenRow(const Byte* source,
+                                                                                  std::size_t count,
+                                                                                  std::size_t spare,
+                                                                                  double* out)
 {
     for (std::size_t i = 0; i < count; ++i) out[i] = double(source[i]);
     for (std::size_t i = 0; i < spare; ++i) out[count + i] = 0.0;
@@ -120,10 +123,8 @@ template <unsigned Channels>
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void FilterRowColour(const double* source,
-                                                                       unsigned channels,
-                                                                       const ResizeWeights& weights,
-                                                                       unsigned dstWidth, Byte* out)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void FilterRowColour(
+    const double* source, unsigned channels, const ResizeWeights& weights, unsigned dstWidth, Byte* out)
 {
     if (channels == 3)
         FilterRowPixels<3>(source, weights, dstWidth, out);
@@ -145,10 +146,8 @@ void FilterRowGrey(const double* source, const ResizeWeights& weights, unsigned 
 
 // Vertical filter: out[k] = sum over i of weight[i] * rows[i][k], in the
 // order of i, for `length` samples.
-__attribute__((target_clones("avx2", "default"))) void FilterColumns(const Byte* const* rows,
-                                                                     const double* weight,
-                                                                     unsigned count, std::size_t length,
-                                                                     Byte* out)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void FilterColumns(
+    const Byte* const* rows, const double* weight, unsigned count, std::size_t length, Byte* out)
 {
     constexpr std::size_t kChunk = 512;
     double sum[kChunk];

@@ -17,15 +17,19 @@ using Byte = std::uint8_t;
 
 // The share of each sample that moves on to the next pixel of a shear,
 // rounded as the library rounds it.
-__attribute__((target_clones("avx2", "default"))) void Spill(const Byte* samples, std::size_t count,
-                                                             double weight, Byte* spill)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void Spill(const Byte* samples,
+                                                                               std::size_t count,
+                                                                               double weight,
+                                                                               Byte* spill)
 {
     for (std::size_t k = 0; k < count; ++k) spill[k] = Byte(int(double(int(samples[k])) * weight + 0.5));
 }
 
 // The same with a weight of its own for every sample.
-__attribute__((target_clones("avx2", "default"))) void SpillEach(const Byte* samples, std::size_t count,
-                                                                 const double* weight, Byte* spill)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void SpillEach(const Byte* samples,
+                                                                                   std::size_t count,
+                                                                                   const double* weight,
+                                                                                   Byte* spill)
 {
     for (std::size_t k = 0; k < count; ++k)
         spill[k] = Byte(int(double(int(samples[k])) * weight[k] + 0.5));
@@ -33,9 +37,8 @@ __attribute__((target_clones("avx2", "default"))) void SpillEach(const Byte* sam
 
 // A sample keeps what it does not pass on and gains what its neighbour
 // passes on, in byte arithmetic as the library's.
-__attribute__((target_clones("avx2", "default"))) void Keep(const Byte* samples, const Byte* spill,
-                                                            const Byte* received, std::size_t count,
-                                                            Byte* out)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void Keep(
+    const Byte* samples, const Byte* spill, const Byte* received, std::size_t count, Byte* out)
 {
     for (std::size_t k = 0; k < count; ++k) out[k] = Byte(samples[k] - spill[k] + received[k]);
 }

@@ -17,8 +17,9 @@ typedef BYTE Bytes16 __attribute__((vector_size(16)));
 // their twelve bytes spread over sixteen by one byte shuffle and the alpha
 // bytes set to 0xFF; sixteen bytes are read for twelve, so the last few
 // pixels, which may end at the end of the line, go one by one.
-__attribute__((target_clones("avx2", "default"))) void Line24To32(const BYTE* source, BYTE* target,
-                                                                  unsigned width)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void Line24To32(const BYTE* source,
+                                                                                    BYTE* target,
+                                                                                    unsigned width)
 {
     constexpr Bytes16 kSpread = {0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0};
     constexpr Bytes16 kOpaque = {0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF};

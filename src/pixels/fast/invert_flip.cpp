@@ -43,7 +43,8 @@ void FlipEveryLine(FIBITMAP* dib)
 
 // Memory bound on large images, yet the plain (SSE2) form of this loop does
 // not keep up with memory on one core; the AVX2 form does.
-__attribute__((target_clones("avx2", "default"))) void invertBytes(BYTE* line, unsigned count)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void invertBytes(BYTE* line,
+                                                                                     unsigned count)
 {
     for (unsigned i = 0; i < count; ++i) line[i] = BYTE(~line[i]);
 }
