@@ -38,17 +38,21 @@ std::optional<std::string> TunablesWithHugePages(const char* current)
     return tunables.empty() ? setting : tunables + ":" + setting;
 }
 
+bool SetHugePagesForNextStart()
+{
+    const std::optional<std::string> tunables = TunablesWithHugePages(std::getenv("GLIBC_TUNABLES"));
+    return tunables && setenv("GLIBC_TUNABLES", tunables->c_str(), 1) == 0;
+}
+
 void RestartWithHugePages(char** argv)
 {
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer's allocator ignores glibc's tunables.
     (void)argv;
 #else
-    const std::optional<std::string> tunables = TunablesWithHugePages(std::getenv("GLIBC_TUNABLES"));
-    if (!tunables) return;
     // Set before the new start, so that even a glibc that ignores the
     // setting never makes this loop.
-    if (setenv("GLIBC_TUNABLES", tunables->c_str(), 1) != 0) return;
+    if (!SetHugePagesForNextStart()) return;
     execv("/proc/self/exe", argv);
     // Not restarted (no /proc): go on with ordinary pages. The setting stays
     // in the environment, which is harmless.

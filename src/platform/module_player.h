@@ -4,6 +4,10 @@
 
 namespace platform {
 
+// In the program these load the player, a module of its own linking SDL2 and
+// libxmp (dipbench-music.so, beside the program), on the first PlayModule;
+// StopModule before that does nothing.
+
 // The source is a block of memory and the parameter its size in bytes.
 inline constexpr std::uint32_t kXmMemory = 1;
 

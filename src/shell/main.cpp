@@ -7,6 +7,7 @@
 #include "platform/huge_pages.h"
 #include "platform/random_source.h"
 #include "shell/command_line.h"
+#include "shell/first_paint_signal.h"
 #include "shell/main_form.h"
 #include "shell/program_info.h"
 
@@ -65,16 +66,16 @@ int main(int argc, char** argv)
         app.installTranslator(&qtTranslator);
     // One generator per run, seeded from the clock now.
     platform::ProgramRandom();
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/dipbench.png")));
 
     // Image files come from anywhere: decode them in a sandboxed helper
     // process, so a hostile or damaged file cannot take the program down.
     // While it works, repaints are served but no input reaches a command.
-    // A helper is kept started and waiting for the next open or paste.
+    // A helper is kept started and waiting for the next open or paste, from
+    // the window's first frame on (below): started earlier, it would compete
+    // with building and painting the window.
     const std::string helper =
         isolation::FindDecodeHelper(QCoreApplication::applicationFilePath().toStdString());
     isolation::IsolatedDecoder isolated(helper);
-    isolated.StartAhead();
     isolated.SetWaitHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     document::SetActiveDecoder(&isolated);
     // The library's writers run there too: one failing on a full disk or an
@@ -84,20 +85,31 @@ int main(int argc, char** argv)
     document::SetActiveEncoder(&encoder);
 
     TFrm_Main Frm_Main;
-    auto* Frm_About = new TFrm_About(&Frm_Main);
-    auto* Frm_ImgInfo = new TFrm_ImgInfo(&Frm_Main);
-    Frm_Main.SetAboutDialog(Frm_About);
-    Frm_Main.SetInfoDialog(Frm_ImgInfo);
     Frm_Main.setWindowTitle(MainCaption());
     // Without a window manager "maximized" means nothing; start at the
     // screen's available size so the window is as large either way.
     if (const QScreen* screen = Frm_Main.screen()) Frm_Main.setGeometry(screen->availableGeometry());
+    // What can wait until the window is up runs right after its first frame,
+    // as soon as the event loop turns (the user cannot have reached a menu
+    // yet). The work given last runs first: the windows get the program's
+    // icon (reading it scans Qt's image format plug-ins) and the two dialogs
+    // are created, hidden until asked for; then a helper is started ahead
+    // and a file named on the command line opens, as if chosen in the open
+    // dialog.
+    AfterFirstPaint(Frm_Main, [&] {
+        isolated.StartAhead();
+        if (!request.file.isEmpty()) Frm_Main.OpenFile(request.file);
+    });
+    AfterFirstPaint(Frm_Main, [&Frm_Main] {
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/dipbench.png")));
+        auto* Frm_About = new TFrm_About(&Frm_Main);
+        auto* Frm_ImgInfo = new TFrm_ImgInfo(&Frm_Main);
+        Frm_Main.SetAboutDialog(Frm_About);
+        Frm_Main.SetInfoDialog(Frm_ImgInfo);
+    });
+    // Given last, so that it tells of the first frame before the work above.
+    SignalFirstPaint(Frm_Main);
     Frm_Main.showMaximized();
-    // A file named on the command line opens once the window is up, as if
-    // chosen in the open dialog.
-    if (!request.file.isEmpty())
-        QMetaObject::invokeMethod(
-            &Frm_Main, [&Frm_Main, &request] { Frm_Main.OpenFile(request.file); }, Qt::QueuedConnection);
     const int result = app.exec();
     document::SetActiveEncoder(nullptr);
     document::SetActiveDecoder(nullptr);

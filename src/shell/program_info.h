@@ -17,6 +17,9 @@ inline QString MainCaption()
     return ProgramTitle() + QStringLiteral("（") + AuthorCredit() + QStringLiteral("）");
 }
 
-// The help page shipped with the program: installed beside it under
-// share/dipbench/help, or read from the source tree in a build folder.
+// The help page shipped with the program: installed under
+// share/dipbench/help of the prefix whose libexec/dipbench holds the
+// program, or read from the source tree in a build folder.
 QString HelpPagePath();
+// The same for a program in `programFolder`.
+QString HelpPagePathFrom(const QString& programFolder);

@@ -26,11 +26,13 @@ root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 layout=(
   usr/bin/dipbench
+  usr/libexec/dipbench/dipbench
   usr/libexec/dipbench/dipbench-decode
   usr/libexec/dipbench/dipbench-write-jpeg
   usr/libexec/dipbench/dipbench-read-heif.so
   usr/libexec/dipbench/dipbench-read-jxl.so
   usr/libexec/dipbench/dipbench-read-bmp.so
+  usr/libexec/dipbench/dipbench-music.so
   usr/share/applications/dipbench.desktop
   usr/share/icons/hicolor/128x128/apps/dipbench.png
   usr/share/dipbench/help/index.html
@@ -38,7 +40,8 @@ layout=(
   usr/share/doc/dipbench/copyright
 )
 for path in "${layout[@]}"; do [[ -f $root/$path ]] || fail "missing /$path"; done
-for program in usr/bin/dipbench usr/libexec/dipbench/dipbench-decode usr/libexec/dipbench/dipbench-write-jpeg; do
+for program in usr/bin/dipbench usr/libexec/dipbench/dipbench usr/libexec/dipbench/dipbench-decode \
+    usr/libexec/dipbench/dipbench-write-jpeg; do
   [[ -x $root/$program ]] || fail "/$program is not executable"
   file -b "$root/$program" | grep -q '^ELF' || fail "/$program is not a program"
 done
@@ -77,7 +80,8 @@ for wanted in xdg-utils qt6-wayland; do
   [[ ", $recommends," == *", $wanted"[\ ,]* ]] || fail "Recommends lacks $wanted"
 done
 
-# The installed program runs (its libraries resolve) until stopped.
+# The installed command (the launcher) starts the installed program, which
+# runs (its libraries resolve) until stopped.
 status=0
 QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/dipbench" || status=$?
 [[ $status -eq 124 ]] || fail "the installed program ended by itself with status $status"
@@ -86,13 +90,14 @@ version=$(dpkg-deb -f "$deb" Version)
 told=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/dipbench" --version)
 [[ $told == "dipbench $version" ]] || fail "--version says '$told', the package is $version"
 
+# The program looks for its decoder from where it runs, the private folder.
 convert -size 40x30 gradient:red-blue "$scratch/probe.png"
-"$probe" "$root/usr/bin/dipbench" "$root/usr/libexec/dipbench/dipbench-decode" "$scratch/probe.png"
+"$probe" "$root/usr/libexec/dipbench/dipbench" "$root/usr/libexec/dipbench/dipbench-decode" "$scratch/probe.png"
 # The fallback readers are found beside the installed helper.
 heif-enc -q 80 "$scratch/probe.png" -o "$scratch/probe.heic" >/dev/null
 cjxl -d 0 "$scratch/probe.png" "$scratch/probe.jxl" >/dev/null 2>&1
 convert "$scratch/probe.png" "$scratch/probe_v5.bmp"
 for image in probe.heic probe.jxl probe_v5.bmp; do
-  "$probe" "$root/usr/bin/dipbench" "$root/usr/libexec/dipbench/dipbench-decode" "$scratch/$image"
+  "$probe" "$root/usr/libexec/dipbench/dipbench" "$root/usr/libexec/dipbench/dipbench-decode" "$scratch/$image"
 done
 echo "package ok: $(basename "$deb")"
