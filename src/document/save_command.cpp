@@ -31,7 +31,14 @@ void mniSaveClick(DocumentWindow& window, platform::FileDialogSettings& dlgSave)
     // Whatever goes wrong from here on ends the command; the user is told
     // which way a save failed, but no error escapes into the event loop.
     try {
-        switch (bitmap.SaveU(dlgSave.fileName.toStdString(), 0)) {
+        SaveStatus status;
+        {
+            // A large image takes a moment to encode, and the window may not
+            // be repainted while its rows are handed to the writer.
+            BusyCursor busy(window);
+            status = bitmap.SaveU(dlgSave.fileName.toStdString(), 0);
+        }
+        switch (status) {
         case SaveStatus::kSaved:
             window.Dialogs().Message(QStringLiteral("保存成功！"), QString(), MessageIcon::kInformation);
             break;

@@ -1,4 +1,5 @@
 #include "document/common.h"
+#include "document/image_encoder.h"
 #include "document/free_utils.h"
 #include "document/save_command.h"
 #include "support/fake_window.h"
@@ -229,6 +230,48 @@ TEST(CanSave, RefusesTheCombinationsTheLibraryCannotWrite)
     }
     TFreeWinBitmap empty;
     EXPECT_FALSE(empty.CanSave(FIF_PNG));
+}
+
+// Passes the work on to the encoder installed before it, noting how busy the
+// window was meanwhile.
+class BusyWatch final : public document::ImageEncoder {
+public:
+    explicit BusyWatch(const FakeWindow& window) : window_(window), inner_(document::ActiveEncoder())
+    {
+        document::SetActiveEncoder(this);
+    }
+    ~BusyWatch() override { document::SetActiveEncoder(inner_); }
+    std::unique_ptr<document::EncodedFile> Encode(FREE_IMAGE_FORMAT fif, FIBITMAP* dib,
+                                                  int flag) override
+    {
+        busyWhileEncoding = window_.busyDepth > 0;
+        return inner_->Encode(fif, dib, flag);
+    }
+    bool busyWhileEncoding = false;
+
+private:
+    const FakeWindow& window_;
+    document::ImageEncoder* inner_;
+};
+
+// The busy cursor shows while the file is encoded and written, and is gone
+// by the time the outcome is told.
+TEST(SaveCommand, ShowsTheBusyCursorWhileItWrites)
+{
+    TempDir dir;
+    FakeWindow window;
+    window.bitmap.Replace(Colour(24));
+    window.dialogs.AnswerFileDialog(QString::fromStdString(dir.File("busy.jpg")));
+    platform::FileDialogSettings dlgSave;
+    BusyWatch watch(window);
+
+    document::mniSaveClick(window, dlgSave);
+
+    EXPECT_TRUE(watch.busyWhileEncoding);
+    EXPECT_EQ(window.busyPeriods, 1);
+    EXPECT_EQ(window.busyDepth, 0);
+    ASSERT_EQ(window.dialogs.messages.size(), 1u);
+    EXPECT_EQ(window.dialogs.messages[0].text, kSaved);
 }
 
 TEST(SaveCommand, WithoutAnImageWarnsAndShowsNoDialog)
