@@ -25,7 +25,8 @@ constexpr std::string_view kExifSignature{"Exif\0\0", 6};
 std::vector<std::byte> Bytes(std::string_view prefix, const void* data, std::size_t size)
 {
     std::vector<std::byte> out(prefix.size() + size);
-    std::memcpy(out.data(), prefix.data(), prefix.size());
+    // memcpy() must not be given a null pointer, even for no bytes.
+    if (!prefix.empty()) std::memcpy(out.data(), prefix.data(), prefix.size());
     if (size) std::memcpy(out.data() + prefix.size(), data, size);
     return out;
 }
