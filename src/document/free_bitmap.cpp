@@ -1,5 +1,6 @@
 #include "document/free_bitmap.h"
 
+#include "pixels/adopted_pixels.h"
 #include "pixels/fast/histogram.h"
 #include "pixels/fast/point_ops.h"
 #include "document/freeimage_library.h"
@@ -33,13 +34,13 @@ TFreeBitmap::TFreeBitmap(FREE_IMAGE_TYPE imageType, int width, int height, int b
 
 TFreeBitmap::~TFreeBitmap()
 {
-    if (FDib) FreeImage_Unload(FDib);
+    if (FDib) pixels::UnloadBitmap(FDib);
 }
 
 void TFreeBitmap::Clear()
 {
     if (!FDib) return;
-    FreeImage_Unload(FDib);
+    pixels::UnloadBitmap(FDib);
     FDib = nullptr;
     Changed();
 }
@@ -52,7 +53,7 @@ void TFreeBitmap::Changed()
 bool TFreeBitmap::Replace(BitmapPtr fresh)
 {
     if (!fresh) return false;
-    if (FDib) FreeImage_Unload(FDib);
+    if (FDib) pixels::UnloadBitmap(FDib);
     FDib = fresh.release();
     Changed();
     return true;

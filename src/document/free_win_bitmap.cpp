@@ -1,6 +1,7 @@
 #include "document/free_win_bitmap.h"
 
 #include "document/display_sampler.h"
+#include "pixels/adopted_pixels.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -13,7 +14,7 @@ TFreeWinBitmap::~TFreeWinBitmap()
 
 void TFreeWinBitmap::ReleaseDisplayCopy()
 {
-    if (FDeleteMe) FreeImage_Unload(FDisplayDib);
+    if (FDeleteMe) pixels::UnloadBitmap(FDisplayDib);
     FDisplayDib = nullptr;
     FDeleteMe = false;
 }
@@ -57,7 +58,7 @@ bool TFreeWinBitmap::EnsureDisplayDib()
     case FIT_COMPLEX:
         if (FIBITMAP* magnitude = FreeImage_GetComplexChannel(dib, FICC_MAG)) {
             FDisplayDib = FreeImage_ConvertToStandardType(magnitude, TRUE);
-            FreeImage_Unload(magnitude);
+            pixels::UnloadBitmap(magnitude);
             FDeleteMe = true;
         }
         break;

@@ -202,7 +202,7 @@ void WriteTag(Writer& out, FREE_IMAGE_MDMODEL model, FITAG* tag)
     out.bytes(value, length);
 }
 
-void WriteRecord(Writer& out, FIBITMAP* dib, bool isThumbnail)
+void WriteRecord(Writer& out, FIBITMAP* dib, bool isThumbnail, bool streamed = false)
 {
     const bool hasPixels = FreeImage_HasPixels(dib);
     out.u32(std::uint32_t(FreeImage_GetImageType(dib)));
@@ -212,7 +212,7 @@ void WriteRecord(Writer& out, FIBITMAP* dib, bool isThumbnail)
     out.u32(FreeImage_GetRedMask(dib));
     out.u32(FreeImage_GetGreenMask(dib));
     out.u32(FreeImage_GetBlueMask(dib));
-    out.u32(hasPixels);
+    out.u32(hasPixels ? streamed ? kPixelsStreamed : 1 : 0);
     out.u32(FreeImage_GetDotsPerMeterX(dib));
     out.u32(FreeImage_GetDotsPerMeterY(dib));
 
@@ -254,7 +254,7 @@ void WriteRecord(Writer& out, FIBITMAP* dib, bool isThumbnail)
     if (hasPixels) {
         const std::uint32_t pitch = FreeImage_GetPitch(dib);
         out.u32(pitch);
-        out.bytes(FreeImage_GetBits(dib), std::size_t(pitch) * FreeImage_GetHeight(dib));
+        if (!streamed) out.bytes(FreeImage_GetBits(dib), std::size_t(pitch) * FreeImage_GetHeight(dib));
     }
 
     FIBITMAP* thumbnail = isThumbnail ? nullptr : FreeImage_GetThumbnail(dib);
@@ -298,7 +298,8 @@ bool ParseRecord(Reader& in, WireRecord& record)
     }
     if (record.hasPixels) {
         record.pitch = in.u32();
-        record.pixels = in.span(std::uint64_t(record.pitch) * shape.height);
+        if (record.hasPixels != kPixelsStreamed)
+            record.pixels = in.span(std::uint64_t(record.pitch) * shape.height);
     }
     record.hasThumbnail = in.u32();
     // Deeper nesting is refused by CheckRecord; parsing stops at one level.
@@ -342,15 +343,21 @@ bool PaddingIsZero(const WireRecord& record, const std::byte* pixels)
 
 // Builds the bitmap of a record that passed CheckRecord. Pixels that fit
 // into `room` are read there and stay there, as the bitmap's own (see
-// ReadBitmapInto).
+// ReadBitmapInto); so do pixels that came down the pixel pipe.
 BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between,
-                      std::span<std::byte> room = {})
+                      const StreamedPixels& streamed = {}, std::span<std::byte> room = {})
 {
     const BitmapShape& shape = record.shape;
-    bool inRoom = record.hasPixels && record.pixels.size() <= room.size();
-    if (inRoom) {
+    std::byte* own = nullptr;  // pixels in place already, kept as the bitmap's
+    if (record.hasPixels == 1 && record.pixels.size() <= room.size()) {
         if (!in.copy(record.pixels, room.data(), between)) return nullptr;
-        inRoom = PaddingIsZero(record, room.data());
+        if (PaddingIsZero(record, room.data())) own = room.data();
+    }
+    pixels::PixelMemory landed;
+    if (record.hasPixels == kPixelsStreamed) {
+        if (streamed) landed = streamed(shape.height, record.pitch);
+        if (!landed) return nullptr;
+        if (PaddingIsZero(record, landed.data())) own = landed.data();
     }
     // By value: it runs on a thread of its own.
     const auto allocate = [shape, headerOnly = !record.hasPixels] {
@@ -363,12 +370,15 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
     // must go on.
     const bool large = record.hasPixels && PixelBytes(shape) > Reader::kPiece;
     BitmapPtr dib;
-    if (inRoom)
-        dib.reset(FreeImage_ConvertFromRawBitsEx(
-            FALSE, reinterpret_cast<BYTE*>(room.data()), FREE_IMAGE_TYPE(shape.type), int(shape.width),
-            int(shape.height), int(record.pitch), shape.bpp, shape.red, shape.green, shape.blue, FALSE));
-    else
+    if (own) {
+        dib.reset(FreeImage_ConvertFromRawBitsEx(FALSE, reinterpret_cast<BYTE*>(own),
+                                                 FREE_IMAGE_TYPE(shape.type), int(shape.width),
+                                                 int(shape.height), int(record.pitch), shape.bpp,
+                                                 shape.red, shape.green, shape.blue, FALSE));
+        if (dib && own == landed.data()) pixels::AdoptPixels(dib.get(), std::move(landed));
+    } else {
         dib = large && between ? AllocateServing(allocate, between) : BitmapPtr(allocate());
+    }
     if (!dib || ShapeOf(dib.get()) != shape) return nullptr;
     FreeImage_SetDotsPerMeterX(dib.get(), record.dotsPerMeterX);
     FreeImage_SetDotsPerMeterY(dib.get(), record.dotsPerMeterY);
@@ -391,8 +401,10 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
         if (!AddTag(dib.get(), tag)) return nullptr;
     if (record.hasPixels) {
         if (FreeImage_GetPitch(dib.get()) != record.pitch) return nullptr;
-        if (!inRoom &&
-            !in.copy(record.pixels, reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
+        auto* bits = reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get()));
+        if (!own && landed)
+            std::memcpy(bits, landed.data(), std::size_t(record.pitch) * shape.height);
+        else if (!own && !in.copy(record.pixels, bits, between))
             return nullptr;
     }
     if (record.thumbnail) {
@@ -404,13 +416,13 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
 
 }  // namespace
 
-bool WriteBitmap(int fd, FIBITMAP* dib)
+bool WriteBitmap(int fd, FIBITMAP* dib, bool pixelsStreamed)
 {
-    if (!dib) return false;
+    if (!dib || (pixelsStreamed && !FreeImage_HasPixels(dib))) return false;
     Writer out(fd);
     out.u32(kMagic);
     out.u32(kVersion);
-    WriteRecord(out, dib, false);
+    WriteRecord(out, dib, false, pixelsStreamed);
     if (!out.finish()) return false;
     // A file given with room made ahead ends where the stream does.
     struct stat info {};
@@ -424,7 +436,8 @@ namespace {
 // Maps the stream in `fd` read-only and private (nothing here can change
 // the file), parses and checks it whole and builds its bitmap.
 BitmapPtr MapAndBuild(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between,
-                      bool releaseBehind, std::span<std::byte> room = {})
+                      bool releaseBehind, const StreamedPixels& streamed = {},
+                      std::span<std::byte> room = {})
 {
     struct stat info {};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
@@ -437,21 +450,22 @@ BitmapPtr MapAndBuild(int fd, std::uint64_t maxPixelBytes, const CopyProgress& b
     // Trailing bytes mean the two sides disagree about the layout.
     if (in.u32() == kMagic && in.u32() == kVersion && ParseRecord(in, record) && in.left() == 0 &&
         !CheckRecord(record, maxPixelBytes))
-        dib = BuildRecord(in, record, between, room);
+        dib = BuildRecord(in, record, between, streamed, room);
     munmap(mapped, size);
     return dib;
 }
 
 }  // namespace
 
-BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between)
+BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between,
+                     const StreamedPixels& streamed)
 {
-    return MapAndBuild(fd, maxPixelBytes, between, true);
+    return MapAndBuild(fd, maxPixelBytes, between, true, streamed);
 }
 
 BitmapPtr ReadBitmapInto(int fd, std::uint64_t maxPixelBytes, std::span<std::byte> room)
 {
-    return MapAndBuild(fd, maxPixelBytes, {}, false, room);
+    return MapAndBuild(fd, maxPixelBytes, {}, false, {}, room);
 }
 
 }  // namespace isolation

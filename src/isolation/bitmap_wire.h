@@ -18,12 +18,18 @@ namespace isolation {
 // profile, metadata of every model, thumbnail, pixels) as one byte stream.
 
 // Writes `dib` to the file descriptor from its offset on; a file longer
-// than that (room made ahead) is cut where the stream ends. False when a
-// write fails.
-bool WriteBitmap(int fd, FIBITMAP* dib);
+// than that (room made ahead) is cut where the stream ends. With
+// `pixelsStreamed`, the pixels are left out: they went down the pixel pipe
+// (pixel_pipe.h). False when a write fails.
+bool WriteBitmap(int fd, FIBITMAP* dib, bool pixelsStreamed = false);
 
 // Called between pieces of a long pixel copy; false abandons the read.
 using CopyProgress = std::function<bool()>;
+
+// The pixels of an image whose record says they came down the pixel pipe:
+// those received, when they are `height` lines of `pitch` bytes; empty
+// otherwise.
+using StreamedPixels = std::function<pixels::PixelMemory(std::uint32_t height, std::uint32_t pitch)>;
 
 // Rebuilds the bitmap from the stream WriteBitmap left in the file `fd`
 // (which must not change meanwhile). The stream comes from a process that
@@ -31,8 +37,10 @@ using CopyProgress = std::function<bool()>;
 // (pixels of at most `maxPixelBytes`) before anything is allocated, and every
 // count and size is held against the bytes actually present; null when
 // anything is off. The file's pages are released as the pixels are copied
-// out of it, so it is used up afterwards.
-pixels::BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between = {});
+// out of it, so it is used up afterwards. Pixels that came down the pipe
+// are asked of `streamed` and become the bitmap's own (AdoptPixels).
+pixels::BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between = {},
+                             const StreamedPixels& streamed = {});
 
 // ReadBitmap for the helper that writes an image. The file is left whole,
 // since it is the program's (and the helper may not change it anyway). The

@@ -28,7 +28,9 @@
 // reads anything, reports there as above, then decodes and ends as above. An input that needs one
 // of the other readers (which cannot be loaded inside the sandbox) ends it
 // with kExitStartFresh before anything is read; the program then starts a
-// helper of the file or memory form for it.
+// helper of the file or memory form for it. Its descriptor 3, when it is a
+// pipe, takes the pixels of a large image (pixel_pipe.h), which its result
+// file then leaves out.
 //
 // The same helper writes images, as
 //   dipbench-decode encode FORMAT FLAG PIXEL_BOUND CPU_SECONDS
@@ -57,6 +59,7 @@ inline constexpr char kWaitMode[] = "wait";
 inline constexpr int kExitStatusBase = 20;
 inline constexpr int kExitStartFresh = 10;
 inline constexpr int kReportDescriptor = 3;
+inline constexpr int kPixelPipeDescriptor = 3;  // the wait form's; it reports on 0
 inline constexpr char kEncodeMode[] = "encode";
 inline constexpr int kExitEncoded = 11;
 

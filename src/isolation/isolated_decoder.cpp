@@ -5,6 +5,7 @@
 #include "isolation/descriptor.h"
 #include "isolation/helper_report.h"
 #include "isolation/launch_helper.h"
+#include "isolation/pixel_pipe.h"
 #include "isolation/wait_for_helper.h"
 
 #include <fcntl.h>
@@ -265,10 +266,13 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
         waiting_.Hand(request, inputFd, limits_.handshake, [this] { Serve(); });
     bool waited = handed.pid >= 0;
     int startError = 0;
+    // Receives a large image's pixels while the helper decodes.
+    PixelLanding landing;
     if (waited) {
         attempt.pid = handed.pid;
         attempt.output.reset(handed.outputFd);
         attempt.reports.reset(handed.reportFd);
+        landing.Start(handed.pixelFd, limits_.pixelBytes);
     } else {
         startError = StartFresh(inputFd, request, attempt);
     }
@@ -309,7 +313,10 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
             late = Clock::now() >= deadline;
             return !late;
         };
-        result.bitmap = ReadBitmap(attempt.output.get(), limits_.pixelBytes, between);
+        landing.Stop();
+        result.bitmap =
+            ReadBitmap(attempt.output.get(), limits_.pixelBytes, between,
+                       [&](std::uint32_t height, std::uint32_t pitch) { return landing.Take(height, pitch); });
         if (!result.bitmap) result.status = late ? LoadStatus::kTimedOut : LoadStatus::kDamaged;
     }
     return result;

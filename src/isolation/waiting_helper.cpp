@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,12 +40,22 @@ bool WaitingHelper::Start(const std::string& path, std::uint64_t pixelBound, uns
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
     socket_ = ends[0];
     output_ = memfd_create("dipbench-decoded", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    // Without a pipe the pixels come inside the result file, as from the
+    // other forms.
+    int pipeEnds[2] = {-1, -1};
+    if (pipe2(pipeEnds, O_CLOEXEC) == 0) {
+        pixels_ = pipeEnds[0];
+        // A megabyte in flight keeps both sides busy; the system may allow less.
+        fcntl(pipeEnds[1], F_SETPIPE_SZ, 1 << 20);
+    }
     pid_ = output_ < 0
                ? -1
                : LaunchHelper(path, ends[1], output_,
-                              {kWaitMode, std::to_string(pixelBound), std::to_string(cpuSeconds)});
+                              {kWaitMode, std::to_string(pixelBound), std::to_string(cpuSeconds)},
+                              pipeEnds[1]);
     const int error = errno;
     ::close(ends[1]);
+    if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
     if (pid_ < 0) End();
     errno = error;
     return pid_ >= 0;
@@ -65,12 +76,13 @@ WaitingHelper::Handed WaitingHelper::Hand(const DecodeRequest& request, int inpu
         End();
         return {};
     }
-    return {std::exchange(pid_, -1), std::exchange(output_, -1), std::exchange(socket_, -1)};
+    return {std::exchange(pid_, -1), std::exchange(output_, -1), std::exchange(socket_, -1),
+            std::exchange(pixels_, -1)};
 }
 
 void WaitingHelper::End()
 {
-    for (int* fd : {&socket_, &output_}) {
+    for (int* fd : {&socket_, &output_, &pixels_}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }

@@ -30,12 +30,14 @@ public:
     pid_t Pid() const { return pid_; }
 
     // What a helper handed a request leaves to the caller: its process, to
-    // wait for and reap, the memory file it writes its result to and the
-    // socket on which it reports (helper_report.h).
+    // wait for and reap, the memory file it writes its result to, the
+    // socket on which it reports (helper_report.h) and the read end of its
+    // pixel pipe (pixel_pipe.h; -1 when none could be made).
     struct Handed {
         pid_t pid = -1;
         int outputFd = -1;
         int reportFd = -1;
+        int pixelFd = -1;
     };
 
     // Hands it the request with the input's descriptor and waits up to
@@ -52,6 +54,7 @@ private:
     pid_t pid_ = -1;
     int socket_ = -1;
     int output_ = -1;
+    int pixels_ = -1;
 };
 
 }  // namespace isolation

@@ -73,13 +73,15 @@ const char* CheckOne(const WireRecord& record, std::uint64_t& pixelBytesLeft, bo
     if (shape.height == 0 || shape.height > INT_MAX) return "height";
     if (!DepthFits(shape.type, shape.bpp)) return "depth";
     if (!MasksFit(shape)) return "masks";
-    if (!IsFlag(record.hasPixels)) return "pixels flag";
+    // Only the image's own pixels come down the pipe, never a thumbnail's.
+    const bool streamed = record.hasPixels == kPixelsStreamed && !isThumbnail;
+    if (!IsFlag(record.hasPixels) && !streamed) return "pixels flag";
     if (record.hasPixels) {
         const std::uint64_t bytes = PixelBytes(shape);
         if (bytes > pixelBytesLeft) return "size";
         pixelBytesLeft -= bytes;
         if (record.pitch != PitchOf(shape.width, shape.bpp)) return "pitch";
-        if (record.pixels.size() != bytes) return "pixels";
+        if (record.pixels.size() != (streamed ? 0 : bytes)) return "pixels";
     }
     const bool palettized = shape.type == FIT_BITMAP && shape.bpp <= 8;
     const std::uint32_t colours = palettized ? 1u << shape.bpp : 0;

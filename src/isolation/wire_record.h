@@ -36,9 +36,13 @@ struct WireTag {
 // describes it in its result stream, before the program allocates anything
 // for it. Flags stay the raw words the helper sent, so that a value other
 // than 0 or 1 can be refused; the byte spans point into the stream.
+// The value of WireRecord::hasPixels for an image whose pixels come down
+// the pixel pipe (pixel_pipe.h) instead of inside the stream.
+inline constexpr std::uint32_t kPixelsStreamed = 2;
+
 struct WireRecord {
     BitmapShape shape;
-    std::uint32_t hasPixels = 0;
+    std::uint32_t hasPixels = 0;  // 0, 1 or kPixelsStreamed
     std::uint32_t dotsPerMeterX = 0, dotsPerMeterY = 0;  // any value is a resolution
     std::uint32_t colours = 0;
     std::span<const std::byte> palette;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pixels/adopted_pixels.h"
+
 #include <FreeImage.h>
 
 #include <memory>
@@ -7,7 +9,7 @@
 namespace pixels {
 
 struct BitmapDeleter {
-    void operator()(FIBITMAP* dib) const noexcept { FreeImage_Unload(dib); }
+    void operator()(FIBITMAP* dib) const noexcept { UnloadBitmap(dib); }
 };
 
 // Owner of a FreeImage bitmap that is not (yet) held by an image object.

@@ -1,5 +1,6 @@
 #include "pixels/rescale_bitmap.h"
 
+#include "pixels/adopted_pixels.h"
 #include "pixels/rescale_fixed.h"
 #include "pixels/resize_weights.h"
 #include "platform/parallel_rows.h"
@@ -325,7 +326,7 @@ FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILT
         });
     } catch (const std::bad_alloc&) {
         // No memory for the rows' scratch space: no result, as from the library.
-        FreeImage_Unload(target);
+        UnloadBitmap(target);
         return nullptr;
     }
     FreeImage_CloneMetadata(target, source);

@@ -102,7 +102,7 @@ long Zombies()
     return std::count_if(children.begin(), children.end(), Ended);
 }
 
-TEST(WaitingHelper, IsSandboxedAndHoldsNothingButItsSocketBeforeAnyRequest)
+TEST(WaitingHelper, IsSandboxedAndHoldsNothingButItsChannelsBeforeAnyRequest)
 {
     isolation::WaitingHelper helper;
     ASSERT_TRUE(helper.Start(isolation::FindDecodeHelper(""), kBound, kCpuSeconds));
@@ -113,9 +113,11 @@ TEST(WaitingHelper, IsSandboxedAndHoldsNothingButItsSocketBeforeAnyRequest)
     std::set<std::string> open;
     for (const auto& entry : std::filesystem::directory_iterator(fds))
         open.insert(entry.path().filename());
-    EXPECT_EQ(open, (std::set<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(open, (std::set<std::string>{"0", "1", "2", "3"}));
     EXPECT_EQ(std::filesystem::read_symlink(fds / "0").string().rfind("socket:", 0), 0u);
     EXPECT_EQ(std::filesystem::read_symlink(fds / "1").string().rfind("/memfd:dipbench-decoded", 0), 0u);
+    // The pixel pipe's end for writing.
+    EXPECT_EQ(std::filesystem::read_symlink(fds / "3").string().rfind("pipe:", 0), 0u);
 }
 
 TEST(WaitingHelper, DecodesOneRequestAsInProcess)

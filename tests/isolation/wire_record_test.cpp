@@ -61,6 +61,10 @@ TEST(WireRecord, EveryBadAnswerIsRefusedByName)
     {
         Sample good;
         ASSERT_EQ(CheckRecord(good.record, kBound), nullptr);
+        // The image's pixels may come down the pixel pipe instead.
+        good.record.hasPixels = isolation::kPixelsStreamed;
+        good.record.pixels = {};
+        ASSERT_EQ(CheckRecord(good.record, kBound), nullptr);
     }
     struct Case {
         const char* field;
@@ -77,7 +81,13 @@ TEST(WireRecord, EveryBadAnswerIsRefusedByName)
         {"depth", [](Sample& s) { s.record.shape.bpp = 0xFFFFFFFFu; }},
         {"depth", [](Sample& s) { s.record.shape.type = FIT_UINT16; }},  // 8 bits
         {"masks", [](Sample& s) { s.record.shape.red = 0xE0; }},         // no masks on palettes
-        {"pixels flag", [](Sample& s) { s.record.hasPixels = 2; }},
+        {"pixels flag", [](Sample& s) { s.record.hasPixels = 3; }},
+        {"pixels", [](Sample& s) { s.record.hasPixels = isolation::kPixelsStreamed; }},  // and inline
+        {"pixels flag",
+         [](Sample& s) {  // a thumbnail's never come down the pipe
+             s.record.thumbnail->hasPixels = isolation::kPixelsStreamed;
+             s.record.thumbnail->pixels = {};
+         }},
         {"size", [](Sample& s) { s.record.shape.width = 0x7FFFFFFF; }},
         {"size",
          [](Sample& s) { s.record.shape = {FIT_BITMAP, 67108901, 29, 16, 0x7C00, 0x3E0, 0x1F}; }},

@@ -11,6 +11,7 @@
 #include "isolation/helper/fallback_step.h"
 #include "isolation/helper/webp_workers.h"
 #include "isolation/bitmap_wire.h"
+#include "isolation/pixel_pipe.h"
 #include "document/freeimage_library.h"
 #include "document/in_process_decoder.h"
 
@@ -54,6 +55,8 @@ std::uint64_t g_pixelBound = 0;
 // Where the program hears how the work goes (decode_protocol.h); -1 when
 // there is no report socket.
 int g_reports = -1;
+// The wait form's pixel pipe (pixel_pipe.h); -1 when it has none.
+int g_pixelPipe = -1;
 
 std::uint64_t PixelBytesWithThumbnail(FIBITMAP* dib)
 {
@@ -80,6 +83,15 @@ int ReportSocket()
     struct stat info {};
     return fstat(isolation::kReportDescriptor, &info) == 0 && S_ISSOCK(info.st_mode)
                ? isolation::kReportDescriptor
+               : -1;
+}
+
+// The wait form's pixel pipe on descriptor 3, when the program gave one.
+int PixelPipe()
+{
+    struct stat info {};
+    return fstat(isolation::kPixelPipeDescriptor, &info) == 0 && S_ISFIFO(info.st_mode)
+               ? isolation::kPixelPipeDescriptor
                : -1;
 }
 
@@ -266,6 +278,7 @@ int main(int argc, char** argv)
     limits.outputBytes = isolation::HelperOutputLimit(g_pixelBound);
     limits.cpuSeconds = unsigned(std::strtoul(numbers[1], nullptr, 10));
     g_reports = waitMode ? STDIN_FILENO : ReportSocket();
+    if (waitMode) g_pixelPipe = PixelPipe();
 
     // Everything that may open files or start threads happens before the
     // sandbox: the library's plug-in registry, the input's stream and any

@@ -1,0 +1,180 @@
+#include "isolation/pixel_pipe.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+namespace isolation {
+
+namespace {
+
+constexpr std::uint32_t kPipeMagic = 0x50585044;  // "DPXP"
+
+struct Header {
+    std::uint32_t magic = kPipeMagic;
+    std::uint32_t height = 0;
+    std::uint32_t pitch = 0;
+    std::uint32_t reserved = 0;
+};
+
+// The lines of one writev() or readv(): enough to keep calls few, within
+// the system's limit on pieces.
+constexpr std::size_t kLinesAtOnce = std::min<std::size_t>(IOV_MAX, 256);
+
+// Moves the pieces `parts` on past `done` bytes; the count left.
+std::size_t Advance(iovec*& parts, std::size_t count, std::size_t done)
+{
+    while (count > 0 && done >= parts->iov_len) {
+        done -= parts->iov_len;
+        ++parts;
+        --count;
+    }
+    if (count > 0) {
+        parts->iov_base = static_cast<char*>(parts->iov_base) + done;
+        parts->iov_len -= done;
+    }
+    return count;
+}
+
+bool WriteAllParts(int fd, iovec* parts, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = writev(fd, parts, int(count));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        count = Advance(parts, count, std::size_t(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PixelPipeWriter::Begin(std::uint32_t height, std::uint32_t pitch)
+{
+    Header header;
+    header.height = height;
+    header.pitch = pitch;
+    pitch_ = pitch;
+    iovec part{&header, sizeof header};
+    return WriteAllParts(fd_, &part, 1);
+}
+
+bool PixelPipeWriter::Lines(const std::byte* first, std::uint32_t count, std::ptrdiff_t stride)
+{
+    std::vector<iovec> parts;
+    parts.reserve(std::min<std::size_t>(count, kLinesAtOnce));
+    for (std::uint32_t line = 0; line < count;) {
+        parts.clear();
+        for (; line < count && parts.size() < kLinesAtOnce; ++line)
+            parts.push_back({const_cast<std::byte*>(first + std::ptrdiff_t(line) * stride), pitch_});
+        if (!WriteAllParts(fd_, parts.data(), parts.size())) return false;
+    }
+    return true;
+}
+
+bool SendScanLines(int fd, FIBITMAP* dib)
+{
+    const unsigned height = FreeImage_GetHeight(dib);
+    const unsigned pitch = FreeImage_GetPitch(dib);
+    if (!FreeImage_HasPixels(dib) || height == 0) return false;
+    PixelPipeWriter out(fd);
+    return out.Begin(height, pitch) &&
+           out.Lines(reinterpret_cast<const std::byte*>(FreeImage_GetScanLine(dib, int(height) - 1)),
+                     height, -std::ptrdiff_t(pitch));
+}
+
+PixelLanding::~PixelLanding()
+{
+    Stop();
+}
+
+void PixelLanding::Start(int fd, std::uint64_t maxBytes)
+{
+    Stop();
+    fd_ = fd;
+    stop_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    whole_ = false;
+    memory_ = {};
+    if (fd_ < 0 || stop_ < 0) return;
+    try {
+        thread_ = std::thread([this, maxBytes] { Receive(maxBytes); });
+    } catch (const std::system_error&) {
+        // No stream then: a helper's pixels find no reader and it fails.
+    }
+}
+
+void PixelLanding::Stop()
+{
+    if (stop_ >= 0) {
+        const std::uint64_t one = 1;
+        (void)!::write(stop_, &one, sizeof one);
+    }
+    if (thread_.joinable()) thread_.join();
+    for (int* fd : {&fd_, &stop_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+}
+
+pixels::PixelMemory PixelLanding::Take(std::uint32_t height, std::uint32_t pitch)
+{
+    if (thread_.joinable() || !whole_ || height != height_ || pitch != pitch_) return {};
+    whole_ = false;
+    return std::move(memory_);
+}
+
+void PixelLanding::Receive(std::uint64_t maxBytes)
+{
+    // Reads into `parts` until they are full; false on the end of the
+    // stream, an error or a stop.
+    const auto fill = [this](iovec* parts, std::size_t count) {
+        while (count > 0) {
+            pollfd wait[2] = {{fd_, POLLIN, 0}, {stop_, POLLIN, 0}};
+            if (poll(wait, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            // Lines already sent are taken even after a stop: a helper
+            // that delivered its record has sent them all, the last ones
+            // perhaps still in the pipe.
+            if (!(wait[0].revents & POLLIN)) return false;
+            const ssize_t n = readv(fd_, parts, int(count));
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) return false;
+            count = Advance(parts, count, std::size_t(n));
+        }
+        return true;
+    };
+    Header header;
+    iovec headerPart{&header, sizeof header};
+    if (!fill(&headerPart, 1) || header.magic != kPipeMagic || header.reserved != 0 ||
+        header.height == 0 || header.pitch == 0)
+        return;
+    const std::uint64_t bytes = std::uint64_t(header.height) * header.pitch;
+    if (bytes > maxBytes) return;
+    pixels::PixelMemory memory(bytes);
+    if (!memory) return;
+    // Line k of the stream is the bitmap's scan line height - 1 - k.
+    std::vector<iovec> parts;
+    for (std::uint32_t line = 0; line < header.height;) {
+        parts.clear();
+        for (; line < header.height && parts.size() < kLinesAtOnce; ++line)
+            parts.push_back(
+                {memory.data() + std::uint64_t(header.height - 1 - line) * header.pitch, header.pitch});
+        if (!fill(parts.data(), parts.size())) return;
+    }
+    height_ = header.height;
+    pitch_ = header.pitch;
+    memory_ = std::move(memory);
+    whole_ = true;
+}
+
+}  // namespace isolation
