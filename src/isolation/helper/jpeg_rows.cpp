@@ -24,8 +24,8 @@ namespace {
 // The loader reads its input in pieces of this size, which decides when
 // libjpeg's Huffman decoder takes its fast path.
 constexpr std::size_t kInputBytes = 4096;
-// The loader saves these markers whole; saved and skipped markers differ in
-// how they read past the end of the data.
+// The loader saves the comment and application markers whole; saving them
+// here too keeps libjpeg's reads and memory use those of its load.
 constexpr unsigned kSavedMarkerBytes = 0xFFFF;
 
 struct ErrorExit {
