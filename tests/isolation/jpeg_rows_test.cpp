@@ -398,8 +398,9 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegRowsUncovered, testing::ValuesIn(kUncovered)
                              return std::string(info.param.name);
                          });
 
-// A callback that answers false stops the decode at once, as a failure.
-class JpegRowsStop : public testing::Test {
+// How the callbacks are called for a 600 × 300 colour image; one that
+// answers false stops the decode at once, as a failure.
+class JpegRowsCallbacks : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -413,7 +414,7 @@ protected:
     FilePtr file_;
 };
 
-TEST_F(JpegRowsStop, WhenTheLayoutIsRefused)
+TEST_F(JpegRowsCallbacks, StopAtARefusedLayout)
 {
     unsigned width = 0;
     int rowCalls = 0;
@@ -429,7 +430,7 @@ TEST_F(JpegRowsStop, WhenTheLayoutIsRefused)
     EXPECT_EQ(rowCalls, 0);
 }
 
-TEST_F(JpegRowsStop, WhenRowsAreRefused)
+TEST_F(JpegRowsCallbacks, StopAtRefusedRows)
 {
     int rowCalls = 0;
     const JpegRowsResult result = isolation::DecodeJpegRows(
@@ -440,6 +441,29 @@ TEST_F(JpegRowsStop, WhenRowsAreRefused)
         });
     EXPECT_EQ(result, JpegRowsResult::kFailed);
     EXPECT_EQ(rowCalls, 1);
+}
+
+// Rows travel in pieces that fill most of their bound, not one by one.
+TEST_F(JpegRowsCallbacks, GetRowsInFullPieces)
+{
+    std::vector<unsigned> counts;
+    const JpegRowsResult result = isolation::DecodeJpegRows(
+        file_.get(), 0, [](const JpegRowsLayout&) { return true; },
+        [&](const unsigned char*, unsigned count, std::size_t lineBytes) {
+            EXPECT_EQ(lineBytes, 1800u);
+            counts.push_back(count);
+            return true;
+        });
+    EXPECT_EQ(result, JpegRowsResult::kDone);
+    ASSERT_GE(counts.size(), 2u);
+    unsigned total = 0;
+    for (const unsigned count : counts) total += count;
+    EXPECT_EQ(total, 300u);
+    for (std::size_t i = 0; i + 1 < counts.size(); ++i) {
+        EXPECT_EQ(counts[i], counts[0]);
+        EXPECT_LE(counts[i] * 1800, isolation::kJpegRowsPieceBytes);
+        EXPECT_GT(counts[i] * 1800 * 2, isolation::kJpegRowsPieceBytes);
+    }
 }
 
 }  // namespace
