@@ -300,6 +300,15 @@ const Case kCases[] = {
                             jpeg_fixtures::Garbage(200, 2, false));
      },
      Load::kLoads},
+    {"scan_data_all_garbage",
+     [] {
+         const std::size_t data = ScanData(Plain());
+         return Overwritten(Plain(), data, jpeg_fixtures::Garbage(Plain().size() - 2 - data, 7, true));
+     },
+     Load::kLoads},
+    {"scan_header_then_garbage",
+     [] { return Cut(Plain(), ScanData(Plain())) + jpeg_fixtures::Garbage(3000, 8, true); },
+     Load::kLoads},
     {"garbage_between_header_markers",
      [] {
          return Inserted(Plain(), jpeg_fixtures::MarkerAt(Plain(), 0xDA),
@@ -464,6 +473,19 @@ TEST_F(JpegRowsCallbacks, GetRowsInFullPieces)
         EXPECT_LE(counts[i] * 1800, isolation::kJpegRowsPieceBytes);
         EXPECT_GT(counts[i] * 1800 * 2, isolation::kJpegRowsPieceBytes);
     }
+}
+
+TEST_F(JpegRowsCallbacks, StartWhereTheFileIs)
+{
+    const Handed plain = Decode(file_.get());
+    ASSERT_EQ(plain.result, JpegRowsResult::kDone);
+    const std::string shifted = dir_.File("shifted.jpg");
+    test_support::WriteBytes(shifted, "abc" + test_support::ReadBytes(path_));
+    const FilePtr file(std::fopen(shifted.c_str(), "rb"));
+    ASSERT_EQ(std::fseek(file.get(), 3, SEEK_SET), 0);
+    const Handed handed = Decode(file.get());
+    EXPECT_EQ(handed.result, JpegRowsResult::kDone);
+    EXPECT_TRUE(handed.rows == plain.rows);
 }
 
 }  // namespace
