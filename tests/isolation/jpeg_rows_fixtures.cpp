@@ -3,6 +3,8 @@
 #include "support/metadata_tags.h"
 #include "support/test_images.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -47,6 +49,22 @@ std::string SavedByLibrary(FIBITMAP* dib, int flags)
         bytes.assign(reinterpret_cast<const char*>(data), size);
     }
     FreeImage_CloseMemory(memory);
+    return bytes;
+}
+
+std::string Colour(unsigned width, unsigned height, int flags)
+{
+    return SavedByLibrary(Photo(width, height).get(), flags);
+}
+
+std::string Grey(unsigned width, unsigned height, int flags)
+{
+    return SavedByLibrary(GreyPhoto(width, height).get(), flags);
+}
+
+const std::string& Plain()
+{
+    static const std::string bytes = Colour(64, 48, JPEG_QUALITYGOOD);
     return bytes;
 }
 
@@ -149,6 +167,44 @@ std::string Garbage(std::size_t count, unsigned seed, bool withFf)
         bytes[i] = char(b);
     }
     return bytes;
+}
+
+FIBITMAP* LoadFrom(std::FILE* file, int flag)
+{
+    FreeImageIO io{};
+    io.read_proc = [](void* buffer, unsigned size, unsigned count, fi_handle handle) {
+        return unsigned(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
+    };
+    io.seek_proc = [](fi_handle handle, long offset, int origin) {
+        return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
+    };
+    io.tell_proc = [](fi_handle handle) { return std::ftell(static_cast<std::FILE*>(handle)); };
+    return FreeImage_LoadFromHandle(FIF_JPEG, &io, file, flag);
+}
+
+Handed Decode(std::FILE* file)
+{
+    Handed handed;
+    handed.result = isolation::DecodeJpegRows(
+        file, JPEG_DEFAULT,
+        [&](const isolation::JpegRowsLayout& layout) {
+            ++handed.layoutCalls;
+            handed.layout = layout;
+            return true;
+        },
+        [&](const unsigned char* rows, unsigned count, std::size_t lineBytes) {
+            EXPECT_EQ(handed.layoutCalls, 1) << "rows before the layout";
+            EXPECT_GE(count, 1u);
+            EXPECT_EQ(lineBytes, std::size_t(handed.layout.width) * handed.layout.bpp / 8);
+            // Pieces stay within their bound unless one call of libjpeg's
+            // rows (at most two) is longer.
+            EXPECT_TRUE(count * lineBytes <= isolation::kJpegRowsPieceBytes || count <= 2)
+                << count << " rows of " << lineBytes;
+            handed.lineBytes = lineBytes;
+            handed.rows.insert(handed.rows.end(), rows, rows + count * lineBytes);
+            return true;
+        });
+    return handed;
 }
 
 }  // namespace jpeg_fixtures

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "isolation/helper/jpeg_rows.h"
 #include "pixels/bitmap_ptr.h"
 
 #include <FreeImage.h>
 #include <jpeglib.h>
 
-#include <functional>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 // JPEG files for the tests of the row decoder: saved by the library, or
 // written with libjpeg where the library's writer cannot make the case, and
-// cut or damaged on purpose.
+// cut or damaged on purpose; and the decoder's and the library's loads of
+// them.
 namespace jpeg_fixtures {
 
 // A photograph-like image (gradients with some noise) of 24 bits, or 8-bit
@@ -21,6 +24,11 @@ pixels::BitmapPtr GreyPhoto(unsigned width, unsigned height);
 
 // What the library's writer makes of `dib` with `flags`.
 std::string SavedByLibrary(FIBITMAP* dib, int flags = 0);
+// The library's files of Photo and GreyPhoto.
+std::string Colour(unsigned width, unsigned height, int flags);
+std::string Grey(unsigned width, unsigned height, int flags = 0);
+// 64 × 48 colour, 4:2:0 as the library saves it: the file damage is done to.
+const std::string& Plain();
 
 // A file written with libjpeg directly.
 struct Encoding {
@@ -57,5 +65,25 @@ std::size_t MarkerAt(const std::string& jpeg, unsigned char code);
 std::string ScanHeader(const std::string& jpeg);
 // `count` bytes of a fixed pseudo-random sequence; `withFf` lets 0xFF in.
 std::string Garbage(std::size_t count, unsigned seed, bool withFf);
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// The library's load with `flag` from where `file` is.
+FIBITMAP* LoadFrom(std::FILE* file, int flag);
+
+// What the row decoder handed over, with the default flag.
+struct Handed {
+    isolation::JpegRowsResult result = isolation::JpegRowsResult::kNotCovered;
+    int layoutCalls = 0;
+    isolation::JpegRowsLayout layout;
+    std::size_t lineBytes = 0;
+    std::vector<unsigned char> rows;  // top row first
+};
+// Decodes with the default flag, checking each call as it comes: the layout
+// first, rows of its width, pieces within their bound.
+Handed Decode(std::FILE* file);
 
 }  // namespace jpeg_fixtures

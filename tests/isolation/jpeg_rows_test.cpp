@@ -10,20 +10,22 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 // The row decoder gives, for every file it takes, the library's load: its
 // rows in a bitmap shaped by the library's header-only load (which brings
-// the metadata) are the library's bitmap; it fails where that load fails,
-// sends the same messages, and leaves every other file and flag to the
-// library before it hands anything over.
+// the metadata) are the library's bitmap, and it fails where that load
+// fails, with the same messages.
 namespace {
 
-using isolation::JpegRowsLayout;
 using isolation::JpegRowsResult;
-using jpeg_fixtures::Encoding;
+using jpeg_fixtures::Colour;
+using jpeg_fixtures::Decode;
+using jpeg_fixtures::FilePtr;
+using jpeg_fixtures::Grey;
+using jpeg_fixtures::Handed;
+using jpeg_fixtures::Plain;
 using pixels::BitmapPtr;
 
 std::vector<std::string> g_messages;
@@ -31,61 +33,6 @@ std::vector<std::string> g_messages;
 void RecordMessage(FREE_IMAGE_FORMAT, const char* message)
 {
     g_messages.emplace_back(message);
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// What the decoder handed over, checked as it came.
-struct Handed {
-    JpegRowsResult result = JpegRowsResult::kNotCovered;
-    int layoutCalls = 0;
-    JpegRowsLayout layout;
-    int pieces = 0;
-    std::size_t lineBytes = 0;
-    std::vector<unsigned char> rows;  // top row first
-};
-
-Handed Decode(std::FILE* file, int flag = 0)
-{
-    Handed handed;
-    handed.result = isolation::DecodeJpegRows(
-        file, flag,
-        [&](const JpegRowsLayout& layout) {
-            ++handed.layoutCalls;
-            handed.layout = layout;
-            return true;
-        },
-        [&](const unsigned char* rows, unsigned count, std::size_t lineBytes) {
-            EXPECT_EQ(handed.layoutCalls, 1) << "rows before the layout";
-            EXPECT_GE(count, 1u);
-            EXPECT_EQ(lineBytes, std::size_t(handed.layout.width) * handed.layout.bpp / 8);
-            // Pieces stay within their bound unless one call of libjpeg's
-            // rows (at most two) is longer.
-            EXPECT_TRUE(count * lineBytes <= isolation::kJpegRowsPieceBytes || count <= 2)
-                << count << " rows of " << lineBytes;
-            ++handed.pieces;
-            handed.lineBytes = lineBytes;
-            handed.rows.insert(handed.rows.end(), rows, rows + count * lineBytes);
-            return true;
-        });
-    return handed;
-}
-
-// The library's load from where `file` is.
-FIBITMAP* LoadFrom(std::FILE* file, int flag)
-{
-    FreeImageIO io{};
-    io.read_proc = [](void* buffer, unsigned size, unsigned count, fi_handle handle) {
-        return unsigned(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
-    };
-    io.seek_proc = [](fi_handle handle, long offset, int origin) {
-        return std::fseek(static_cast<std::FILE*>(handle), offset, origin);
-    };
-    io.tell_proc = [](fi_handle handle) { return std::ftell(static_cast<std::FILE*>(handle)); };
-    return FreeImage_LoadFromHandle(FIF_JPEG, &io, file, flag);
 }
 
 // The header-only load's bitmap with pixels: its shape, palette,
@@ -113,15 +60,28 @@ BitmapPtr Assemble(FIBITMAP* header, const Handed& handed)
 }
 
 enum class Load { kLoads, kFails };
+// What the file carries besides pixels (jpeg_fixtures::Dress, AddThumbnail).
+enum class Extras { kNone, kMetadata, kMetadataAndThumbnail };
 
 struct Case {
     const char* name;
     std::function<std::string()> bytes;
     Load load;
-    // A thumbnail is loaded, with its own messages, while the library reads
-    // the markers, which the row decoder leaves to the header-only load.
-    bool thumbnail = false;
+    Extras extras = Extras::kNone;
 };
+
+// The metadata is there to compare: a case that lost it would prove nothing.
+void ExpectExtras(FIBITMAP* dib, Extras extras)
+{
+    if (extras != Extras::kNone) {
+        EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_COMMENTS, dib), 1u);
+        EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_EXIF_MAIN, dib), 2u);
+        EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_EXIF_RAW, dib), 1u);
+        EXPECT_EQ(FreeImage_GetMetadataCount(FIMD_XMP, dib), 1u);
+        EXPECT_EQ(FreeImage_GetICCProfile(dib)->size, 3000);
+    }
+    EXPECT_EQ(FreeImage_GetThumbnail(dib) != nullptr, extras == Extras::kMetadataAndThumbnail);
+}
 
 void PrintTo(const Case& c, std::ostream* out)
 {
@@ -150,7 +110,9 @@ TEST_P(JpegRowsIdentity, GivesTheLibrarysLoad)
     const FilePtr file(std::fopen(path.c_str(), "rb"));
     ASSERT_TRUE(file);
     const Handed handed = Decode(file.get());
-    if (!c.thumbnail) {
+    // A thumbnail is loaded, with its own messages, while the library reads
+    // the markers, which the row decoder leaves to the header-only load.
+    if (c.extras != Extras::kMetadataAndThumbnail) {
         EXPECT_EQ(g_messages, libraryMessages);
     }
     if (!library) {
@@ -159,9 +121,10 @@ TEST_P(JpegRowsIdentity, GivesTheLibrarysLoad)
     }
     ASSERT_EQ(handed.result, JpegRowsResult::kDone);
     ASSERT_EQ(handed.layoutCalls, 1);
+    ExpectExtras(library.get(), c.extras);
 
     const FilePtr again(std::fopen(path.c_str(), "rb"));
-    const BitmapPtr header(LoadFrom(again.get(), FIF_LOAD_NOPIXELS));
+    const BitmapPtr header(jpeg_fixtures::LoadFrom(again.get(), FIF_LOAD_NOPIXELS));
     ASSERT_TRUE(header);
     EXPECT_EQ(handed.layout.width, FreeImage_GetWidth(header.get()));
     EXPECT_EQ(handed.layout.height, FreeImage_GetHeight(header.get()));
@@ -171,33 +134,11 @@ TEST_P(JpegRowsIdentity, GivesTheLibrarysLoad)
     test_support::ExpectSameBitmap(library.get(), assembled.get());
 }
 
-std::string Saved(const BitmapPtr& dib, int flags)
-{
-    return jpeg_fixtures::SavedByLibrary(dib.get(), flags);
-}
-
-std::string Colour(unsigned width, unsigned height, int flags)
-{
-    return Saved(jpeg_fixtures::Photo(width, height), flags);
-}
-
-std::string Grey(unsigned width, unsigned height, int flags = 0)
-{
-    return Saved(jpeg_fixtures::GreyPhoto(width, height), flags);
-}
-
 std::string Dressed(BitmapPtr dib, bool thumbnail)
 {
     jpeg_fixtures::Dress(dib.get());
     if (thumbnail) jpeg_fixtures::AddThumbnail(dib.get());
-    return Saved(dib, 0);
-}
-
-// The file the damage is done to: 4:2:0 colour as the library saves it.
-const std::string& Plain()
-{
-    static const std::string bytes = Colour(64, 48, JPEG_QUALITYGOOD);
-    return bytes;
+    return jpeg_fixtures::SavedByLibrary(dib.get(), 0);
 }
 
 const std::string& WithRestarts()
@@ -279,11 +220,12 @@ const Case kCases[] = {
              {.width = 30, .height = 20, .restartInterval = 3, .arithmetic = true});
      },
      Load::kLoads},
-    {"colour_with_metadata", [] { return Dressed(jpeg_fixtures::Photo(33, 21), false); }, Load::kLoads},
+    {"colour_with_metadata", [] { return Dressed(jpeg_fixtures::Photo(33, 21), false); }, Load::kLoads,
+     Extras::kMetadata},
     {"grey_with_metadata", [] { return Dressed(jpeg_fixtures::GreyPhoto(33, 21), false); },
      Load::kLoads},
     {"colour_with_thumbnail", [] { return Dressed(jpeg_fixtures::Photo(33, 21), true); }, Load::kLoads,
-     true},
+     Extras::kMetadataAndThumbnail},
     {"cut_mid_scan", [] { return Cut(Plain(), Plain().size() * 3 / 5); }, Load::kLoads},
     {"cut_mid_scan_with_restarts", [] { return Cut(WithRestarts(), WithRestarts().size() / 2); },
      Load::kLoads},
@@ -337,155 +279,5 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegRowsIdentity, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
-
-// Files and flags left to the library: answered before anything is handed
-// over, with the file back where it was, and the library loads each.
-struct Uncovered {
-    const char* name;
-    std::function<std::string()> bytes;
-    int flag;
-};
-
-void PrintTo(const Uncovered& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class JpegRowsUncovered : public testing::TestWithParam<Uncovered> {
-protected:
-    test_support::TempDir dir_;
-};
-
-TEST_P(JpegRowsUncovered, LeavesTheFileToTheLibrary)
-{
-    const Uncovered& c = GetParam();
-    const std::string path = dir_.File("image.jpg");
-    // Three bytes before the image: the decoder starts where the file is.
-    test_support::WriteBytes(path, "abc" + c.bytes());
-    const FilePtr file(std::fopen(path.c_str(), "rb"));
-    ASSERT_TRUE(file);
-    ASSERT_EQ(std::fseek(file.get(), 3, SEEK_SET), 0);
-    int calls = 0;
-    const JpegRowsResult result = isolation::DecodeJpegRows(
-        file.get(), c.flag, [&](const JpegRowsLayout&) { return ++calls, true; },
-        [&](const unsigned char*, unsigned, std::size_t) { return ++calls, true; });
-    EXPECT_EQ(result, JpegRowsResult::kNotCovered);
-    EXPECT_EQ(calls, 0);
-    EXPECT_EQ(std::ftell(file.get()), 3);
-    const BitmapPtr loaded(LoadFrom(file.get(), c.flag));
-    EXPECT_TRUE(loaded) << "the library loads it from there";
-}
-
-const Uncovered kUncovered[] = {
-    {"progressive", [] { return Colour(40, 24, JPEG_PROGRESSIVE); }, 0},
-    {"grey_progressive", [] { return Grey(40, 24, JPEG_PROGRESSIVE); }, 0},
-    {"one_scan_per_component",
-     [] {
-         return jpeg_fixtures::EncodedWithLibjpeg({.width = 40, .height = 24, .scanPerComponent = true});
-     },
-     0},
-    {"cmyk",
-     [] { return jpeg_fixtures::EncodedWithLibjpeg({.width = 40, .height = 24, .components = 4}); }, 0},
-    {"ycck",
-     [] {
-         return jpeg_fixtures::EncodedWithLibjpeg(
-             {.width = 40, .height = 24, .components = 4, .stored = JCS_YCCK});
-     },
-     0},
-    {"two_components",
-     [] { return jpeg_fixtures::EncodedWithLibjpeg({.width = 40, .height = 24, .components = 2}); }, 0},
-    {"flag_accurate", [] { return Plain(); }, JPEG_ACCURATE},
-    {"flag_greyscale", [] { return Plain(); }, JPEG_GREYSCALE},
-    {"flag_cmyk", [] { return Plain(); }, JPEG_CMYK},
-    {"flag_exif_rotate", [] { return Plain(); }, JPEG_EXIFROTATE},
-    {"flag_size_hint", [] { return Plain(); }, 16 << 16},
-    {"flag_header_only", [] { return Plain(); }, FIF_LOAD_NOPIXELS},
-};
-
-INSTANTIATE_TEST_SUITE_P(Files, JpegRowsUncovered, testing::ValuesIn(kUncovered),
-                         [](const testing::TestParamInfo<Uncovered>& info) {
-                             return std::string(info.param.name);
-                         });
-
-// How the callbacks are called for a 600 × 300 colour image; one that
-// answers false stops the decode at once, as a failure.
-class JpegRowsCallbacks : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        path_ = dir_.File("image.jpg");
-        test_support::WriteBytes(path_, Colour(600, 300, 0));
-        file_.reset(std::fopen(path_.c_str(), "rb"));
-        ASSERT_TRUE(file_);
-    }
-    test_support::TempDir dir_;
-    std::string path_;
-    FilePtr file_;
-};
-
-TEST_F(JpegRowsCallbacks, StopAtARefusedLayout)
-{
-    unsigned width = 0;
-    int rowCalls = 0;
-    const JpegRowsResult result = isolation::DecodeJpegRows(
-        file_.get(), 0,
-        [&](const JpegRowsLayout& layout) {
-            width = layout.width;
-            return false;
-        },
-        [&](const unsigned char*, unsigned, std::size_t) { return ++rowCalls, true; });
-    EXPECT_EQ(result, JpegRowsResult::kFailed);
-    EXPECT_EQ(width, 600u);
-    EXPECT_EQ(rowCalls, 0);
-}
-
-TEST_F(JpegRowsCallbacks, StopAtRefusedRows)
-{
-    int rowCalls = 0;
-    const JpegRowsResult result = isolation::DecodeJpegRows(
-        file_.get(), 0, [](const JpegRowsLayout&) { return true; },
-        [&](const unsigned char*, unsigned, std::size_t) {
-            ++rowCalls;
-            return false;
-        });
-    EXPECT_EQ(result, JpegRowsResult::kFailed);
-    EXPECT_EQ(rowCalls, 1);
-}
-
-// Rows travel in pieces that fill most of their bound, not one by one.
-TEST_F(JpegRowsCallbacks, GetRowsInFullPieces)
-{
-    std::vector<unsigned> counts;
-    const JpegRowsResult result = isolation::DecodeJpegRows(
-        file_.get(), 0, [](const JpegRowsLayout&) { return true; },
-        [&](const unsigned char*, unsigned count, std::size_t lineBytes) {
-            EXPECT_EQ(lineBytes, 1800u);
-            counts.push_back(count);
-            return true;
-        });
-    EXPECT_EQ(result, JpegRowsResult::kDone);
-    ASSERT_GE(counts.size(), 2u);
-    unsigned total = 0;
-    for (const unsigned count : counts) total += count;
-    EXPECT_EQ(total, 300u);
-    for (std::size_t i = 0; i + 1 < counts.size(); ++i) {
-        EXPECT_EQ(counts[i], counts[0]);
-        EXPECT_LE(counts[i] * 1800, isolation::kJpegRowsPieceBytes);
-        EXPECT_GT(counts[i] * 1800 * 2, isolation::kJpegRowsPieceBytes);
-    }
-}
-
-TEST_F(JpegRowsCallbacks, StartWhereTheFileIs)
-{
-    const Handed plain = Decode(file_.get());
-    ASSERT_EQ(plain.result, JpegRowsResult::kDone);
-    const std::string shifted = dir_.File("shifted.jpg");
-    test_support::WriteBytes(shifted, "abc" + test_support::ReadBytes(path_));
-    const FilePtr file(std::fopen(shifted.c_str(), "rb"));
-    ASSERT_EQ(std::fseek(file.get(), 3, SEEK_SET), 0);
-    const Handed handed = Decode(file.get());
-    EXPECT_EQ(handed.result, JpegRowsResult::kDone);
-    EXPECT_TRUE(handed.rows == plain.rows);
-}
 
 }  // namespace
