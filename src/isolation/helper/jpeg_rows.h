@@ -40,7 +40,8 @@ using JpegRowsFn = std::function<bool(const unsigned char* rows, unsigned count,
 
 // Decodes the JPEG read from `file` (from its current position) as the
 // library's load of it with `flag` would decode its pixels: `layout` once,
-// then every row in order through `rows`; either may answer false to stop.
+// then every row in order through `rows`; either may answer false to stop
+// (neither may throw: libjpeg's state would be left behind).
 // Covered: the default flag; a single-scan file (a progressive or other
 // multi-scan file is decoded whole already by the library's header-only
 // load); colour the library loads as 24-bit RGB or grey as 8 bits, without a
