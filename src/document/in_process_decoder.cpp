@@ -48,7 +48,7 @@ DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int fl
     // FreeImage_GetFileType and FreeImage_Load are fopen plus these handle
     // calls; decoding from a file opened beforehand lets the helper process
     // give up the right to open files before the decoder runs.
-    FreeImageIO io{ReadProc, WriteProc, SeekProc, TellProc};
+    FreeImageIO io = FileStreamIo();
     FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(&io, file, 0);
     if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(utf8Path.c_str());
     if (fif == FIF_UNKNOWN) {
@@ -67,6 +67,11 @@ DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int fl
     result.bitmap.reset(load(flag));
     result.status = result.bitmap ? LoadStatus::kLoaded : LoadStatus::kDamaged;
     return result;
+}
+
+FreeImageIO FileStreamIo()
+{
+    return {ReadProc, WriteProc, SeekProc, TellProc};
 }
 
 DecodeResult DecodeFile(const std::string& utf8Path, int flag)

@@ -29,6 +29,9 @@ using HeaderObserver = std::function<void(FIBITMAP* header)>;
 // extension.
 DecodeResult DecodeOpenFile(std::FILE* file, const std::string& utf8Path, int flag,
                             const HeaderObserver& onHeader = {});
+// The library's stream procedures over a FILE* of ours (the handle), as
+// DecodeOpenFile reads through them.
+FreeImageIO FileStreamIo();
 DecodeResult DecodeBuffer(const std::byte* data, std::size_t size, int flag,
                           const HeaderObserver& onHeader = {});
 

@@ -204,7 +204,8 @@ void WriteTag(Writer& out, FREE_IMAGE_MDMODEL model, FITAG* tag)
 
 void WriteRecord(Writer& out, FIBITMAP* dib, bool isThumbnail, bool streamed = false)
 {
-    const bool hasPixels = FreeImage_HasPixels(dib);
+    // Pixels sent down the pipe belong to a bitmap loaded without them.
+    const bool hasPixels = FreeImage_HasPixels(dib) || streamed;
     out.u32(std::uint32_t(FreeImage_GetImageType(dib)));
     out.u32(FreeImage_GetWidth(dib));
     out.u32(FreeImage_GetHeight(dib));
@@ -371,10 +372,9 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
     const bool large = record.hasPixels && PixelBytes(shape) > Reader::kPiece;
     BitmapPtr dib;
     if (own) {
-        dib.reset(FreeImage_ConvertFromRawBitsEx(FALSE, reinterpret_cast<BYTE*>(own),
-                                                 FREE_IMAGE_TYPE(shape.type), int(shape.width),
-                                                 int(shape.height), int(record.pitch), shape.bpp,
-                                                 shape.red, shape.green, shape.blue, FALSE));
+        dib.reset(FreeImage_ConvertFromRawBitsEx(
+            FALSE, reinterpret_cast<BYTE*>(own), FREE_IMAGE_TYPE(shape.type), int(shape.width),
+            int(shape.height), int(record.pitch), shape.bpp, shape.red, shape.green, shape.blue, FALSE));
         if (dib && own == landed.data()) pixels::AdoptPixels(dib.get(), std::move(landed));
     } else {
         dib = large && between ? AllocateServing(allocate, between) : BitmapPtr(allocate());
@@ -418,7 +418,7 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
 
 bool WriteBitmap(int fd, FIBITMAP* dib, bool pixelsStreamed)
 {
-    if (!dib || (pixelsStreamed && !FreeImage_HasPixels(dib))) return false;
+    if (!dib) return false;
     Writer out(fd);
     out.u32(kMagic);
     out.u32(kVersion);

@@ -314,9 +314,9 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
             return !late;
         };
         landing.Stop();
-        result.bitmap =
-            ReadBitmap(attempt.output.get(), limits_.pixelBytes, between,
-                       [&](std::uint32_t height, std::uint32_t pitch) { return landing.Take(height, pitch); });
+        result.bitmap = ReadBitmap(
+            attempt.output.get(), limits_.pixelBytes, between,
+            [&](std::uint32_t height, std::uint32_t pitch) { return landing.Take(height, pitch); });
         if (!result.bitmap) result.status = late ? LoadStatus::kTimedOut : LoadStatus::kDamaged;
     }
     return result;

@@ -69,15 +69,32 @@ bool PixelPipeWriter::Begin(std::uint32_t height, std::uint32_t pitch)
 
 bool PixelPipeWriter::Lines(const std::byte* first, std::uint32_t count, std::ptrdiff_t stride)
 {
-    std::vector<iovec> parts;
-    parts.reserve(std::min<std::size_t>(count, kLinesAtOnce));
-    for (std::uint32_t line = 0; line < count;) {
-        parts.clear();
-        for (; line < count && parts.size() < kLinesAtOnce; ++line)
-            parts.push_back({const_cast<std::byte*>(first + std::ptrdiff_t(line) * stride), pitch_});
-        if (!WriteAllParts(fd_, parts.data(), parts.size())) return false;
+    parts_.clear();
+    for (std::uint32_t line = 0; line < count; ++line) {
+        parts_.push_back({const_cast<std::byte*>(first + std::ptrdiff_t(line) * stride), pitch_});
+        if (parts_.size() == kLinesAtOnce && !Send(parts_)) return false;
     }
-    return true;
+    return Send(parts_);
+}
+
+bool PixelPipeWriter::Rows(const std::byte* first, std::uint32_t count, std::size_t rowBytes)
+{
+    if (rowBytes > pitch_) return false;
+    zeros_.resize(pitch_ - rowBytes);
+    parts_.clear();
+    for (std::uint32_t row = 0; row < count; ++row) {
+        parts_.push_back({const_cast<std::byte*>(first + row * rowBytes), rowBytes});
+        if (!zeros_.empty()) parts_.push_back({zeros_.data(), zeros_.size()});
+        if (parts_.size() + 2 > kLinesAtOnce && !Send(parts_)) return false;
+    }
+    return Send(parts_);
+}
+
+bool PixelPipeWriter::Send(std::vector<iovec>& parts)
+{
+    const bool sent = WriteAllParts(fd_, parts.data(), parts.size());
+    parts.clear();
+    return sent;
 }
 
 bool SendScanLines(int fd, FIBITMAP* dib)

@@ -3,11 +3,13 @@
 #include "pixels/adopted_pixels.h"
 
 #include <FreeImage.h>
+#include <sys/uio.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 // The pixels of a large decoded image go from a waiting helper to the
 // program down a pipe (decode_protocol.h) instead of inside the result
@@ -31,10 +33,17 @@ public:
     // `count` lines, `stride` bytes apart in decode order (negative: upwards
     // in memory), each sent whole (`pitch` bytes).
     bool Lines(const std::byte* first, std::uint32_t count, std::ptrdiff_t stride);
+    // `count` rows of `rowBytes` (at most the pitch) one after the other,
+    // as a decoder gives them, each made up to the pitch with zeros.
+    bool Rows(const std::byte* first, std::uint32_t count, std::size_t rowBytes);
 
 private:
+    bool Send(std::vector<iovec>& parts);
+
     int fd_;
     std::uint32_t pitch_ = 0;
+    std::vector<iovec> parts_;
+    std::vector<std::byte> zeros_;
 };
 
 // Sends a whole bitmap's pixels down the pipe.

@@ -32,8 +32,8 @@ Adopted& Registry()
 PixelMemory::PixelMemory(std::size_t bytes)
 {
     if (bytes == 0) return;
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* mapped =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapped == MAP_FAILED) return;
     // Only a hint: on virtual machines each 4 KiB page's first touch costs
     // microseconds, more than the pixels written to it.
@@ -75,6 +75,13 @@ void AdoptPixels(FIBITMAP* dib, PixelMemory memory)
     const std::lock_guard<std::mutex> guard(adopted.lock);
     adopted.memory[dib] = std::move(memory);
     adopted.count = adopted.memory.size();
+}
+
+bool HasAdoptedPixels(FIBITMAP* dib)
+{
+    Adopted& adopted = Registry();
+    const std::lock_guard<std::mutex> guard(adopted.lock);
+    return adopted.memory.count(dib) != 0;
 }
 
 void UnloadBitmap(FIBITMAP* dib)

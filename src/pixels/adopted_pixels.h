@@ -37,6 +37,9 @@ private:
 // UnloadBitmap frees both.
 void AdoptPixels(FIBITMAP* dib, PixelMemory memory);
 
+// Whether `dib`'s pixels are memory adopted for it.
+bool HasAdoptedPixels(FIBITMAP* dib);
+
 // FreeImage_Unload, and the memory of pixels adopted for the bitmap. Every
 // bitmap of the program is freed through here.
 void UnloadBitmap(FIBITMAP* dib);

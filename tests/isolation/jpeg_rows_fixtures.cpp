@@ -198,12 +198,13 @@ Handed Decode(std::FILE* file)
             EXPECT_EQ(lineBytes, std::size_t(handed.layout.width) * handed.layout.bpp / 8);
             // Pieces stay within their bound unless one call of libjpeg's
             // rows (at most two) is longer.
-            EXPECT_TRUE(count * lineBytes <= isolation::kJpegRowsPieceBytes || count <= 2)
+            EXPECT_TRUE(count * lineBytes <= kPieceBytes || count <= 2)
                 << count << " rows of " << lineBytes;
             handed.lineBytes = lineBytes;
             handed.rows.insert(handed.rows.end(), rows, rows + count * lineBytes);
             return true;
-        });
+        },
+        kPieceBytes);
     return handed;
 }
 

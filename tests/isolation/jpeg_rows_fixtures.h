@@ -17,6 +17,10 @@
 // them.
 namespace jpeg_fixtures {
 
+// The pieces the tests ask for: small, so that small pictures come in
+// several.
+inline constexpr std::size_t kPieceBytes = std::size_t(64) << 10;
+
 // A photograph-like image (gradients with some noise) of 24 bits, or 8-bit
 // grey.
 pixels::BitmapPtr Photo(unsigned width, unsigned height);

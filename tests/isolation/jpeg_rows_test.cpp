@@ -205,7 +205,7 @@ const Case kCases[] = {
     {"colour_1001x3_422", [] { return Colour(1001, 3, JPEG_SUBSAMPLING_422); }, Load::kLoads},
     {"colour_3x1001_420", [] { return Colour(3, 1001, JPEG_SUBSAMPLING_420); }, Load::kLoads},
     {"colour_wider_than_a_piece",
-     [] { return Colour(unsigned(isolation::kJpegRowsPieceBytes / 3 + 1), 5, JPEG_SUBSAMPLING_420); },
+     [] { return Colour(unsigned(jpeg_fixtures::kPieceBytes / 3 + 1), 5, JPEG_SUBSAMPLING_420); },
      Load::kLoads},
     {"colour_restart_every_2_mcus", [] { return WithRestarts(); }, Load::kLoads},
     {"grey_restart_every_row",

@@ -149,7 +149,8 @@ TEST_F(JpegRowsCallbacks, GetRowsInFullPieces)
             EXPECT_EQ(lineBytes, 1800u);
             counts.push_back(count);
             return true;
-        });
+        },
+        jpeg_fixtures::kPieceBytes);
     EXPECT_EQ(result, JpegRowsResult::kDone);
     ASSERT_GE(counts.size(), 2u);
     unsigned total = 0;
@@ -157,8 +158,8 @@ TEST_F(JpegRowsCallbacks, GetRowsInFullPieces)
     EXPECT_EQ(total, 300u);
     for (std::size_t i = 0; i + 1 < counts.size(); ++i) {
         EXPECT_EQ(counts[i], counts[0]);
-        EXPECT_LE(counts[i] * 1800, isolation::kJpegRowsPieceBytes);
-        EXPECT_GT(counts[i] * 1800 * 2, isolation::kJpegRowsPieceBytes);
+        EXPECT_LE(counts[i] * 1800, jpeg_fixtures::kPieceBytes);
+        EXPECT_GT(counts[i] * 1800 * 2, jpeg_fixtures::kPieceBytes);
     }
 }
 

@@ -153,7 +153,8 @@ TEST(PixelPipe, AnythingButAWholeStreamLeavesNoPixels)
         {"lines cut short", raw(header(kMagic, height, pitch, 0), height * pitch - 1), kBound},
         {"more than the bound", raw(header(kMagic, height, pitch, 0), height * pitch),
          std::uint64_t(height) * pitch - 1},
-        {"lines of another shape", raw(header(kMagic, height / 2, pitch * 2, 0), height * pitch), kBound},
+        {"lines of another shape", raw(header(kMagic, height / 2, pitch * 2, 0), height * pitch),
+         kBound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include "isolation/helper_report.h"
 #include "isolation/isolated_decoder.h"
 #include "support/bitmap_compare.h"
+#include "support/metadata_tags.h"
 #include "support/process_memory.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -154,8 +156,72 @@ TEST(WaitingHelper, DecodesOneRequestAsInProcess)
     // The room made ahead in the output is cut to the stream.
     const pixels::BitmapPtr there = isolation::ReadBitmap(handed.outputFd, kBound, [] { return true; });
     ::close(handed.outputFd);
+    ::close(handed.pixelFd);
     ASSERT_TRUE(there);
     test_support::ExpectSameBitmap(document::DecodeFile(path, 0).bitmap.get(), there.get());
+}
+
+// The commonest open of a photo, a large baseline JPEG, comes down the
+// pixel pipe into memory the image keeps; whichever way a JPEG comes, the
+// image is the library's load of the file, and a file the library cannot
+// load is refused.
+TEST(WaitingHelper, LargeJpegsComeDownThePixelPipeAsTheLibraryLoadsThem)
+{
+    using test_support::Rgb;
+    const auto photo = [](unsigned width, unsigned height) {
+        return test_support::MakeColour(width, height, 24, [](unsigned x, unsigned y) {
+            return Rgb(std::uint8_t(x * 7 + y), std::uint8_t(y * 3), std::uint8_t((x ^ y) + (x >> 4)));
+        });
+    };
+    const auto cut = [](double kept) {
+        return [kept](const std::string& path) {
+            std::filesystem::resize_file(
+                path, std::uintmax_t(double(std::filesystem::file_size(path)) * kept));
+        };
+    };
+    struct Case {
+        const char* name;
+        pixels::BitmapPtr picture;
+        int saveFlag;
+        std::function<void(const std::string&)> spoil;
+        bool piped;
+    };
+    Case cases[] = {
+        {"colour, 2400 x 1600", photo(2400, 1600), JPEG_DEFAULT, {}, true},
+        {"colour of an odd width, 4:4:4", photo(2001, 1500), JPEG_SUBSAMPLING_444, {}, true},
+        {"grey, 4000 x 2200",
+         test_support::MakeGrey8(4000, 2200, [](unsigned x, unsigned y) { return std::uint8_t(x * y); }),
+         JPEG_DEFAULT,
+         {},
+         true},
+        {"cut short in its pixels", photo(2400, 1600), JPEG_DEFAULT, cut(0.6), true},
+        {"cut short before its pixels", photo(2400, 1600), JPEG_DEFAULT, cut(0.0002), false},
+        {"progressive", photo(2400, 1600), JPEG_PROGRESSIVE, {}, false},
+        {"small", photo(1000, 700), JPEG_DEFAULT, {}, false},
+    };
+    const char comment[] = "a comment, read by the library's header load";
+    test_support::TempDir folder;
+    isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::SetTag(c.picture.get(), FIMD_COMMENTS, "Comment", FIDT_ASCII, comment,
+                             sizeof comment);
+        FreeImage_SetDotsPerMeterX(c.picture.get(), 11811);
+        const std::string path = folder.File("photo.jpg");
+        ASSERT_TRUE(test_support::SaveAs(c.picture.get(), path, c.saveFlag));
+        if (c.spoil) c.spoil(path);
+        const pixels::BitmapPtr expected(FreeImage_Load(FIF_JPEG, path.c_str(), 0));
+
+        decoder.StartAhead();
+        const document::DecodeResult result = decoder.Decode(path, 0);
+        if (!expected) {
+            EXPECT_EQ(result.status, LoadStatus::kDamaged);
+            continue;
+        }
+        ASSERT_EQ(result.status, LoadStatus::kLoaded);
+        test_support::ExpectSameBitmap(expected.get(), result.bitmap.get());
+        EXPECT_EQ(pixels::HasAdoptedPixels(result.bitmap.get()), c.piped);
+    }
 }
 
 TEST(WaitingHelper, OneKilledWhileWaitingIsNotHandedARequestAndNoneIsLeftBehind)

@@ -26,12 +26,14 @@ TEST(AdoptedPixels, GoWithTheirBitmapAndNoSooner)
     ASSERT_EQ(memory.size(), kBytes);
     std::byte* const bits = memory.data();
     std::memset(bits, 0x5A, kBytes);
-    pixels::BitmapPtr dib(FreeImage_ConvertFromRawBitsEx(FALSE, reinterpret_cast<BYTE*>(bits), FIT_BITMAP,
-                                                         kWidth, kHeight, kPitch, 24, FI_RGBA_RED_MASK,
-                                                         FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE));
+    pixels::BitmapPtr dib(FreeImage_ConvertFromRawBitsEx(
+        FALSE, reinterpret_cast<BYTE*>(bits), FIT_BITMAP, kWidth, kHeight, kPitch, 24, FI_RGBA_RED_MASK,
+        FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE));
     ASSERT_TRUE(dib);
+    EXPECT_FALSE(pixels::HasAdoptedPixels(dib.get()));
     pixels::AdoptPixels(dib.get(), std::move(memory));
     EXPECT_FALSE(memory);
+    EXPECT_TRUE(pixels::HasAdoptedPixels(dib.get()));
     ASSERT_EQ(reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), bits);
     EXPECT_TRUE(Mapped(bits, kBytes));
 

@@ -9,6 +9,7 @@
 #include "isolation/helper/decode_sandbox.h"
 #include "isolation/helper/encode_step.h"
 #include "isolation/helper/fallback_step.h"
+#include "isolation/helper/streamed_jpeg.h"
 #include "isolation/helper/webp_workers.h"
 #include "isolation/bitmap_wire.h"
 #include "isolation/pixel_pipe.h"
@@ -95,13 +96,15 @@ int PixelPipe()
                : -1;
 }
 
-[[noreturn]] void Deliver(document::DecodeResult result, int outputFd)
+// Writes the decoded image's record and ends. `pixelsSent`: its pixels went
+// down the pixel pipe already, and the record leaves them out.
+[[noreturn]] void Deliver(document::DecodeResult result, int outputFd, bool pixelsSent = false)
 {
     if (result.status == document::LoadStatus::kLoaded) {
         // The program would refuse it; say why instead of sending it.
         if (PixelBytesWithThumbnail(result.bitmap.get()) > g_pixelBound)
             Refuse(document::LoadStatus::kTooLarge);
-        if (!isolation::WriteBitmap(outputFd, result.bitmap.get())) Finish(kWriteFailed);
+        if (!isolation::WriteBitmap(outputFd, result.bitmap.get(), pixelsSent)) Finish(kWriteFailed);
         // The program may take the image now instead of waiting for this
         // process to be torn down, which takes a millisecond or more.
         isolation::SendReport(g_reports, {isolation::HelperReport::kDelivered, 0});
@@ -211,6 +214,17 @@ void WarmUpDecoders()
         Finish(isolation::kExitStartFresh);
     Input input;
     if (!OpenInput(inputFd, request.fileMode, input)) Finish(kSetupFailed);
+    if (input.file && g_pixelPipe >= 0) {
+        document::DecodeResult streamed;
+        switch (isolation::StreamJpegPixels(input.file, request.flag, g_pixelPipe, RefuseOversizedHeader,
+                                            streamed.bitmap)) {
+        case isolation::StreamedJpeg::kSent:
+            streamed.status = document::LoadStatus::kLoaded;
+            Deliver(std::move(streamed), STDOUT_FILENO, true);
+        case isolation::StreamedJpeg::kFailed: Refuse(document::LoadStatus::kDamaged);
+        case isolation::StreamedJpeg::kNotTaken: break;
+        }
+    }
     Decode(input, inputFd, request.name.c_str(), request.flag, isolation::FallbackStep(), STDOUT_FILENO);
 }
 

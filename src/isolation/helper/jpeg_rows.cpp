@@ -131,19 +131,18 @@ bool Covered(j_decompress_ptr cinfo)
 }
 
 // Rows per piece: a multiple of what libjpeg gives in one call, within
-// kJpegRowsPieceBytes unless a single call's rows are longer.
-unsigned PieceRows(j_decompress_ptr cinfo, std::size_t lineBytes)
+// `pieceBytes` unless a single call's rows are longer.
+unsigned PieceRows(j_decompress_ptr cinfo, std::size_t lineBytes, std::size_t pieceBytes)
 {
     const unsigned step = unsigned(std::max(cinfo->rec_outbuf_height, 1));
-    const auto fit =
-        unsigned(std::min<std::size_t>(kJpegRowsPieceBytes / lineBytes, cinfo->output_height));
+    const auto fit = unsigned(std::min<std::size_t>(pieceBytes / lineBytes, cinfo->output_height));
     return std::max(step, fit / step * step);
 }
 
 // The loader's steps for the default flag: markers saved, the fast integer
 // transform, plain upsampling, no scaling.
 JpegRowsResult Decode(Decoding& decoding, std::FILE* file, const JpegRowsLayoutFn& layout,
-                      const JpegRowsFn& rows)
+                      const JpegRowsFn& rows, std::size_t pieceBytes)
 {
     j_decompress_ptr cinfo = &decoding.cinfo;
     cinfo->err = jpeg_std_error(&decoding.error.manager);
@@ -174,7 +173,7 @@ JpegRowsResult Decode(Decoding& decoding, std::FILE* file, const JpegRowsLayoutF
         jpeg_destroy_decompress(cinfo);
         return JpegRowsResult::kFailed;
     }
-    const unsigned pieceRows = PieceRows(cinfo, lineBytes);
+    const unsigned pieceRows = PieceRows(cinfo, lineBytes, pieceBytes);
     decoding.piece.resize(pieceRows * lineBytes);
     decoding.rowPointers.resize(pieceRows);
     for (unsigned i = 0; i < pieceRows; ++i)
@@ -206,12 +205,12 @@ JpegRowsResult Decode(Decoding& decoding, std::FILE* file, const JpegRowsLayoutF
 }  // namespace
 
 JpegRowsResult DecodeJpegRows(std::FILE* file, int flag, const JpegRowsLayoutFn& layout,
-                              const JpegRowsFn& rows)
+                              const JpegRowsFn& rows, std::size_t pieceBytes)
 {
     if (flag != JPEG_DEFAULT || !file) return JpegRowsResult::kNotCovered;
     const long start = std::ftell(file);
     Decoding decoding;
-    const JpegRowsResult result = Decode(decoding, file, layout, rows);
+    const JpegRowsResult result = Decode(decoding, file, layout, rows, pieceBytes);
     if (result == JpegRowsResult::kNotCovered && start >= 0) std::fseek(file, start, SEEK_SET);
     return result;
 }

@@ -28,9 +28,12 @@ enum class JpegRowsResult {
     kDone,
 };
 
-// Rows are handed over in pieces of at most this many bytes, or the few rows
-// libjpeg gives at once when one row is longer.
-inline constexpr std::size_t kJpegRowsPieceBytes = std::size_t(64) << 10;
+// Rows are handed over in pieces of at most this many bytes (unless told
+// otherwise), or the few rows libjpeg gives at once when one row is longer.
+// Sent down a pipe of a
+// megabyte, pieces this large kept a 24 MP open fastest: smaller ones cost a
+// wake-up of the reader each (64 KiB ones: 87-97 ms against 72-81 ms).
+inline constexpr std::size_t kJpegRowsPieceBytes = std::size_t(1) << 20;
 
 using JpegRowsLayoutFn = std::function<bool(const JpegRowsLayout& layout)>;
 // `count` rows of `lineBytes` (width × bpp / 8, unpadded) each, one after
@@ -48,6 +51,6 @@ using JpegRowsFn = std::function<bool(const unsigned char* rows, unsigned count,
 // conversion of its own (not CMYK or YCCK). libjpeg's messages go to the
 // library's message handler as the library's own load sends them.
 JpegRowsResult DecodeJpegRows(std::FILE* file, int flag, const JpegRowsLayoutFn& layout,
-                              const JpegRowsFn& rows);
+                              const JpegRowsFn& rows, std::size_t pieceBytes = kJpegRowsPieceBytes);
 
 }  // namespace isolation
