@@ -202,10 +202,13 @@ void WriteTag(Writer& out, FREE_IMAGE_MDMODEL model, FITAG* tag)
     out.bytes(value, length);
 }
 
-void WriteRecord(Writer& out, FIBITMAP* dib, bool isThumbnail, bool streamed = false)
+// `streamed`: the pixels went down the pixel pipe; `pixels`: they are
+// there instead of in the bitmap. Either belongs to a bitmap loaded without
+// its pixels.
+void WriteRecord(Writer& out, FIBITMAP* dib, bool isThumbnail, bool streamed = false,
+                 const std::byte* pixels = nullptr)
 {
-    // Pixels sent down the pipe belong to a bitmap loaded without them.
-    const bool hasPixels = FreeImage_HasPixels(dib) || streamed;
+    const bool hasPixels = FreeImage_HasPixels(dib) || streamed || pixels;
     out.u32(std::uint32_t(FreeImage_GetImageType(dib)));
     out.u32(FreeImage_GetWidth(dib));
     out.u32(FreeImage_GetHeight(dib));
@@ -255,7 +258,9 @@ void WriteRecord(Writer& out, FIBITMAP* dib, bool isThumbnail, bool streamed = f
     if (hasPixels) {
         const std::uint32_t pitch = FreeImage_GetPitch(dib);
         out.u32(pitch);
-        if (!streamed) out.bytes(FreeImage_GetBits(dib), std::size_t(pitch) * FreeImage_GetHeight(dib));
+        if (!streamed)
+            out.bytes(pixels ? pixels : reinterpret_cast<const std::byte*>(FreeImage_GetBits(dib)),
+                      std::size_t(pitch) * FreeImage_GetHeight(dib));
     }
 
     FIBITMAP* thumbnail = isThumbnail ? nullptr : FreeImage_GetThumbnail(dib);
@@ -414,21 +419,31 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
     return dib;
 }
 
-}  // namespace
-
-bool WriteBitmap(int fd, FIBITMAP* dib, bool pixelsStreamed)
+bool WriteStream(int fd, FIBITMAP* dib, bool pixelsStreamed, const std::byte* pixels)
 {
     if (!dib) return false;
     Writer out(fd);
     out.u32(kMagic);
     out.u32(kVersion);
-    WriteRecord(out, dib, false, pixelsStreamed);
+    WriteRecord(out, dib, false, pixelsStreamed, pixels);
     if (!out.finish()) return false;
     // A file given with room made ahead ends where the stream does.
     struct stat info {};
     const off_t end = lseek(fd, 0, SEEK_CUR);
     if (end < 0 || fstat(fd, &info) != 0 || info.st_size <= end) return true;
     return ftruncate(fd, end) == 0;
+}
+
+}  // namespace
+
+bool WriteBitmap(int fd, FIBITMAP* dib, bool pixelsStreamed)
+{
+    return WriteStream(fd, dib, pixelsStreamed, nullptr);
+}
+
+bool WriteBitmapWithPixels(int fd, FIBITMAP* header, const std::byte* pixels)
+{
+    return pixels && WriteStream(fd, header, false, pixels);
 }
 
 namespace {

@@ -22,6 +22,9 @@ namespace isolation {
 // `pixelsStreamed`, the pixels are left out: they went down the pixel pipe
 // (pixel_pipe.h). False when a write fails.
 bool WriteBitmap(int fd, FIBITMAP* dib, bool pixelsStreamed = false);
+// WriteBitmap of `header`, a bitmap loaded without its pixels, with
+// `pixels` as its pixels: pitch × height bytes laid out as the bitmap's.
+bool WriteBitmapWithPixels(int fd, FIBITMAP* header, const std::byte* pixels);
 
 // Called between pieces of a long pixel copy; false abandons the read.
 using CopyProgress = std::function<bool()>;

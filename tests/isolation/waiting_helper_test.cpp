@@ -162,9 +162,10 @@ TEST(WaitingHelper, DecodesOneRequestAsInProcess)
 }
 
 // The commonest open of a photo, a large baseline JPEG, comes down the
-// pixel pipe into memory the image keeps; whichever way a JPEG comes, the
-// image is the library's load of the file, and a file the library cannot
-// load is refused.
+// pixel pipe into memory the image keeps (from a helper started ahead; one
+// started for the open holds the rows for its result file); whichever way
+// a JPEG comes, the image is the library's load of the file, and a file
+// the library cannot load is refused.
 TEST(WaitingHelper, LargeJpegsComeDownThePixelPipeAsTheLibraryLoadsThem)
 {
     using test_support::Rgb;
@@ -201,26 +202,28 @@ TEST(WaitingHelper, LargeJpegsComeDownThePixelPipeAsTheLibraryLoadsThem)
     };
     const char comment[] = "a comment, read by the library's header load";
     test_support::TempDir folder;
-    isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
-    for (Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test_support::SetTag(c.picture.get(), FIMD_COMMENTS, "Comment", FIDT_ASCII, comment,
-                             sizeof comment);
-        FreeImage_SetDotsPerMeterX(c.picture.get(), 11811);
-        const std::string path = folder.File("photo.jpg");
-        ASSERT_TRUE(test_support::SaveAs(c.picture.get(), path, c.saveFlag));
-        if (c.spoil) c.spoil(path);
-        const pixels::BitmapPtr expected(FreeImage_Load(FIF_JPEG, path.c_str(), 0));
+    for (const bool ahead : {true, false}) {
+        isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
+        for (Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ahead ? ", helper started ahead" : ", fresh helper"));
+            test_support::SetTag(c.picture.get(), FIMD_COMMENTS, "Comment", FIDT_ASCII, comment,
+                                 sizeof comment);
+            FreeImage_SetDotsPerMeterX(c.picture.get(), 11811);
+            const std::string path = folder.File("photo.jpg");
+            ASSERT_TRUE(test_support::SaveAs(c.picture.get(), path, c.saveFlag));
+            if (c.spoil) c.spoil(path);
+            const pixels::BitmapPtr expected(FreeImage_Load(FIF_JPEG, path.c_str(), 0));
 
-        decoder.StartAhead();
-        const document::DecodeResult result = decoder.Decode(path, 0);
-        if (!expected) {
-            EXPECT_EQ(result.status, LoadStatus::kDamaged);
-            continue;
+            if (ahead) decoder.StartAhead();
+            const document::DecodeResult result = decoder.Decode(path, 0);
+            if (!expected) {
+                EXPECT_EQ(result.status, LoadStatus::kDamaged);
+                continue;
+            }
+            ASSERT_EQ(result.status, LoadStatus::kLoaded);
+            test_support::ExpectSameBitmap(expected.get(), result.bitmap.get());
+            EXPECT_EQ(pixels::HasAdoptedPixels(result.bitmap.get()), ahead && c.piped);
         }
-        ASSERT_EQ(result.status, LoadStatus::kLoaded);
-        test_support::ExpectSameBitmap(expected.get(), result.bitmap.get());
-        EXPECT_EQ(pixels::HasAdoptedPixels(result.bitmap.get()), c.piped);
     }
 }
 

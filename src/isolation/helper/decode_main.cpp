@@ -9,7 +9,7 @@
 #include "isolation/helper/decode_sandbox.h"
 #include "isolation/helper/encode_step.h"
 #include "isolation/helper/fallback_step.h"
-#include "isolation/helper/streamed_jpeg.h"
+#include "isolation/helper/jpeg_by_rows.h"
 #include "isolation/helper/webp_workers.h"
 #include "isolation/bitmap_wire.h"
 #include "isolation/pixel_pipe.h"
@@ -96,15 +96,22 @@ int PixelPipe()
                : -1;
 }
 
-// Writes the decoded image's record and ends. `pixelsSent`: its pixels went
-// down the pixel pipe already, and the record leaves them out.
-[[noreturn]] void Deliver(document::DecodeResult result, int outputFd, bool pixelsSent = false)
+// Writes the decoded image's record and ends. Given `rows`, the image came
+// from the row decoder: its pixels went down the pixel pipe or are held
+// there.
+[[noreturn]] void Deliver(document::DecodeResult result, int outputFd,
+                          const isolation::JpegRowsDecoded* rows = nullptr)
 {
     if (result.status == document::LoadStatus::kLoaded) {
         // The program would refuse it; say why instead of sending it.
         if (PixelBytesWithThumbnail(result.bitmap.get()) > g_pixelBound)
             Refuse(document::LoadStatus::kTooLarge);
-        if (!isolation::WriteBitmap(outputFd, result.bitmap.get(), pixelsSent)) Finish(kWriteFailed);
+        const bool written =
+            !rows ? isolation::WriteBitmap(outputFd, result.bitmap.get())
+            : rows->pixels
+                ? isolation::WriteBitmapWithPixels(outputFd, result.bitmap.get(), rows->pixels.get())
+                : isolation::WriteBitmap(outputFd, result.bitmap.get(), true);
+        if (!written) Finish(kWriteFailed);
         // The program may take the image now instead of waiting for this
         // process to be torn down, which takes a millisecond or more.
         isolation::SendReport(g_reports, {isolation::HelperReport::kDelivered, 0});
@@ -140,6 +147,21 @@ bool OpenInput(int fd, bool fileMode, Input& input)
 [[noreturn]] void Decode(const Input& input, int inputFd, const char* name, int flag,
                          const isolation::FallbackStep& fallback, int outputFd)
 {
+    if (input.file) {
+        isolation::JpegRowsDecoded rows;
+        switch (
+            isolation::DecodeJpegByRows(input.file, flag, g_pixelPipe, RefuseOversizedHeader, rows)) {
+        case isolation::JpegByRows::kNotTaken: break;
+        case isolation::JpegByRows::kFailed: Refuse(document::LoadStatus::kDamaged);
+        case isolation::JpegByRows::kPiped:
+        case isolation::JpegByRows::kHeld: {
+            document::DecodeResult result;
+            result.status = document::LoadStatus::kLoaded;
+            result.bitmap = std::move(rows.header);
+            Deliver(std::move(result), outputFd, &rows);
+        }
+        }
+    }
     document::DecodeResult result =
         input.file ? document::DecodeOpenFile(input.file, name, flag, RefuseOversizedHeader)
                    : document::DecodeBuffer(input.memory, input.size, flag, RefuseOversizedHeader);
@@ -214,17 +236,6 @@ void WarmUpDecoders()
         Finish(isolation::kExitStartFresh);
     Input input;
     if (!OpenInput(inputFd, request.fileMode, input)) Finish(kSetupFailed);
-    if (input.file && g_pixelPipe >= 0) {
-        document::DecodeResult streamed;
-        switch (isolation::StreamJpegPixels(input.file, request.flag, g_pixelPipe, RefuseOversizedHeader,
-                                            streamed.bitmap)) {
-        case isolation::StreamedJpeg::kSent:
-            streamed.status = document::LoadStatus::kLoaded;
-            Deliver(std::move(streamed), STDOUT_FILENO, true);
-        case isolation::StreamedJpeg::kFailed: Refuse(document::LoadStatus::kDamaged);
-        case isolation::StreamedJpeg::kNotTaken: break;
-        }
-    }
     Decode(input, inputFd, request.name.c_str(), request.flag, isolation::FallbackStep(), STDOUT_FILENO);
 }
 
