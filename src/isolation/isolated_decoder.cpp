@@ -37,6 +37,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long after a decode the next waiting helper starts (SettleLater).
+constexpr std::chrono::milliseconds kQuietAfterDecode{25};
+
 // How much of a result file is freed at a time between the caller's turns.
 constexpr off_t kReleasePiece = off_t(64) << 20;
 
@@ -192,7 +195,14 @@ unsigned IsolatedDecoder::CpuSeconds() const
 
 void IsolatedDecoder::Settle()
 {
-    if (settling_.joinable()) settling_.join();
+    if (!settling_.joinable()) return;
+    {
+        const std::lock_guard<std::mutex> guard(settleLock_);
+        hurry_ = true;
+    }
+    settleWake_.notify_one();
+    settling_.join();
+    hurry_ = false;
 }
 
 void IsolatedDecoder::SettleLater(pid_t finished)
@@ -204,7 +214,16 @@ void IsolatedDecoder::SettleLater(pid_t finished)
             while (waitpid(finished, &status, 0) < 0 && errno == EINTR) {
             }
         }
-        if (startAhead_) waiting_.Start(helperPath_, limits_.pixelBytes, CpuSeconds());
+        if (!startAhead_) return;
+        // A helper's start (loading the library's codecs) takes a core for
+        // some 30 ms. Right after a decode the program wants both for what
+        // follows (the histogram, the first paint of the new image): on two
+        // cores a 1 MP open's histogram took three times as long.
+        {
+            std::unique_lock<std::mutex> guard(settleLock_);
+            settleWake_.wait_for(guard, kQuietAfterDecode, [this] { return hurry_; });
+        }
+        waiting_.Start(helperPath_, limits_.pixelBytes, CpuSeconds());
     };
     Settle();
     try {

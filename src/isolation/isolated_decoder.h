@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace isolation {
@@ -90,7 +92,8 @@ private:
                         Clock::time_point& deadline);
     // Does on a thread of its own what Settle waits for, so that an open
     // waits neither for a helper's teardown (a millisecond or more) nor for
-    // the next one's start.
+    // the next one's start. The next one starts a moment later, or at once
+    // when Settle is called.
     void SettleLater(pid_t finished);
     void Serve() const;
     unsigned CpuSeconds() const;
@@ -102,6 +105,9 @@ private:
     bool startAhead_ = false;
     WaitingHelper waiting_;
     std::thread settling_;  // SettleLater's; touches waiting_ until joined
+    std::mutex settleLock_;
+    std::condition_variable settleWake_;
+    bool hurry_ = false;  // Settle wants the next helper now
 };
 
 // Where the helper of the program whose executable is `programPath` lives:
