@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -134,6 +135,40 @@ TEST(FastPointOps, TheLargeSizeIsWorkedOnInBands)
         std::uint64_t(FreeImage_GetPitch(BitmapPtr(FreeImage_Allocate(int(large.width), 1, 8)).get())) *
             large.height,
         pixels::kRowBandMinBytes);
+}
+
+// Inverting and flipping go at the speed of a copy and split into bands
+// only from kCopyBandMinBytes on: there, with lines that are one run of
+// bytes and with padded lines (whose padding neither touches), the result
+// is still the library's.
+TEST(FastPointOps, LargeInvertsAndFlipsAreTheLibrarys)
+{
+    struct Operation {
+        const char* name;
+        std::function<BOOL(FIBITMAP*)> library;
+        std::function<bool(FIBITMAP*)> ours;
+    };
+    const Operation operations[] = {
+        {"invert", FreeImage_Invert, pixels::fast::TryInvert},
+        {"vertical flip", FreeImage_FlipVertical, pixels::fast::TryFlipVertical},
+    };
+    for (const unsigned width : {3000u, 3001u}) {
+        const BitmapPtr picture(FreeImage_Allocate(int(width), 1001, 24));
+        const std::size_t pitch = FreeImage_GetPitch(picture.get());
+        ASSERT_GE(pitch * 1001, pixels::kCopyBandMinBytes);
+        BYTE* bits = FreeImage_GetBits(picture.get());
+        for (std::size_t i = 0; i < pitch * 1001; ++i) bits[i] = BYTE(i * 2654435761u >> 24);
+        for (const Operation& operation : operations) {
+            SCOPED_TRACE(std::string(operation.name) + ", width " + std::to_string(width));
+            const BitmapPtr library(FreeImage_Clone(picture.get()));
+            const BitmapPtr ours(FreeImage_Clone(picture.get()));
+            ASSERT_TRUE(operation.library(library.get()));
+            ASSERT_TRUE(operation.ours(ours.get()));
+            EXPECT_EQ(std::memcmp(FreeImage_GetBits(library.get()), FreeImage_GetBits(ours.get()),
+                                  pitch * 1001),
+                      0);
+        }
+    }
 }
 
 TEST(FastPointOps, LeavesHeaderOnlyBitmapsToTheLibrary)

@@ -43,10 +43,10 @@ void FlipEveryLine(FIBITMAP* dib)
 
 // Memory bound on large images, yet the plain (SSE2) form of this loop does
 // not keep up with memory on one core; the AVX2 form does.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void invertBytes(BYTE* line,
-                                                                                     unsigned count)
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void invertBytes(BYTE* bytes,
+                                                                                     std::size_t count)
 {
-    for (unsigned i = 0; i < count; ++i) line[i] = BYTE(~line[i]);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = BYTE(~bytes[i]);
 }
 
 }  // namespace
@@ -69,7 +69,21 @@ bool TryInvert(FIBITMAP* dib)
     // channel of every pixel, and for packed depths the unused bits of the
     // last byte too; the padding up to the pitch stays.
     const unsigned lineBytes = FreeImage_GetLine(dib);
-    ForEachScanLine(dib, [lineBytes](BYTE* line, unsigned) { invertBytes(line, lineBytes); });
+    const unsigned height = FreeImage_GetHeight(dib);
+    const std::size_t pitch = FreeImage_GetPitch(dib);
+    BYTE* const bits = FreeImage_GetBits(dib);
+    // Lines without padding make one run of bytes per band.
+    const bool whole = lineBytes == pitch;
+    ForEachRowBand(
+        height, std::uint64_t(pitch) * height,
+        [=](unsigned first, unsigned last) {
+            if (whole) {
+                invertBytes(bits + first * pitch, (last - first) * pitch);
+                return;
+            }
+            for (unsigned y = first; y < last; ++y) invertBytes(bits + y * pitch, lineBytes);
+        },
+        2, kCopyBandMinBytes);
     return true;
 }
 
@@ -99,12 +113,15 @@ bool TryFlipVertical(FIBITMAP* dib)
     BYTE* const bits = FreeImage_GetBits(dib);
     // Row pairs (y, height - 1 - y) for y in the lower half, whole pitch
     // each as the library swaps them.
-    ForEachRowBand(height / 2, std::uint64_t(pitch) * height, [=](unsigned first, unsigned last) {
-        for (unsigned y = first; y < last; ++y) {
-            BYTE* lower = bits + y * pitch;
-            std::swap_ranges(lower, lower + pitch, bits + (height - 1 - y) * pitch);
-        }
-    });
+    ForEachRowBand(
+        height / 2, std::uint64_t(pitch) * height,
+        [=](unsigned first, unsigned last) {
+            for (unsigned y = first; y < last; ++y) {
+                BYTE* lower = bits + y * pitch;
+                std::swap_ranges(lower, lower + pitch, bits + (height - 1 - y) * pitch);
+            }
+        },
+        2, kCopyBandMinBytes);
     return true;
 }
 
