@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -29,9 +30,17 @@ Adopted& Registry()
 
 }  // namespace
 
-PixelMemory::PixelMemory(std::size_t bytes)
+PixelMemory::PixelMemory(std::size_t bytes, Kind kind) : kind_(kind)
 {
     if (bytes == 0) return;
+    if (kind == Kind::kHeap) {
+        // Aligned as the library aligns its pixels, and more.
+        constexpr std::size_t kAlignment = 64;
+        data_ = static_cast<std::byte*>(
+            std::aligned_alloc(kAlignment, (bytes + kAlignment - 1) / kAlignment * kAlignment));
+        if (data_) size_ = bytes;
+        return;
+    }
     void* mapped =
         mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapped == MAP_FAILED) return;
@@ -48,7 +57,9 @@ PixelMemory::~PixelMemory()
 }
 
 PixelMemory::PixelMemory(PixelMemory&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      kind_(other.kind_)
 {
 }
 
@@ -58,13 +69,17 @@ PixelMemory& PixelMemory::operator=(PixelMemory&& other) noexcept
         Free();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        kind_ = other.kind_;
     }
     return *this;
 }
 
 void PixelMemory::Free()
 {
-    if (data_) munmap(data_, size_);
+    if (data_ && kind_ == Kind::kHeap)
+        std::free(data_);
+    else if (data_)
+        munmap(data_, size_);
     data_ = nullptr;
     size_ = 0;
 }

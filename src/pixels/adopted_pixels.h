@@ -6,14 +6,22 @@
 
 namespace pixels {
 
-// Memory of our own for the pixels of one bitmap: an anonymous mapping,
-// committed page by page as it is written (a claimed size costs address
-// space, not memory, until the pixels arrive), on 2 MiB pages where the
-// system gives them on request. Empty when it cannot be had.
+// Memory of our own for the pixels of one bitmap, not cleared. Empty when
+// it cannot be had.
 class PixelMemory {
 public:
+    enum class Kind {
+        // An anonymous mapping, committed page by page as it is written (a
+        // claimed size costs address space, not memory, until the pixels
+        // arrive), on 2 MiB pages where the system gives them on request.
+        kMapped,
+        // From the heap, whose freed blocks the next image of the size
+        // finds still mapped.
+        kHeap,
+    };
+
     PixelMemory() = default;
-    explicit PixelMemory(std::size_t bytes);
+    explicit PixelMemory(std::size_t bytes, Kind kind = Kind::kMapped);
     ~PixelMemory();
     PixelMemory(PixelMemory&& other) noexcept;
     PixelMemory& operator=(PixelMemory&& other) noexcept;
@@ -29,6 +37,7 @@ private:
 
     std::byte* data_ = nullptr;
     std::size_t size_ = 0;
+    Kind kind_ = Kind::kMapped;
 };
 
 // A bitmap whose pixels live in `memory` instead of the library's own

@@ -1,6 +1,7 @@
 #include "isolation/pipe_feed.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -74,8 +75,9 @@ TEST(FeedPipe, ReturnsOnlyOnceASlowReaderHasTakenEveryByteInOrder)
     for (const std::string& piece : pieces) expected += piece;
     std::string received;
     std::atomic<std::size_t> taken{0};
+    constexpr std::size_t kReadSize = 65536;
     std::thread reader([&] {
-        char buffer[65536];
+        char buffer[kReadSize];
         for (;;) {
             std::this_thread::sleep_for(1ms);
             const ssize_t got = ::read(pipe.read, buffer, sizeof buffer);
@@ -86,12 +88,17 @@ TEST(FeedPipe, ReturnsOnlyOnceASlowReaderHasTakenEveryByteInOrder)
     });
     const bool fed =
         isolation::FeedPipe(pipe.write, Vectors(pieces), std::chrono::steady_clock::now() + 30s);
+    int leftInPipe = -1;
+    ioctl(pipe.read, FIONREAD, &leftInPipe);
     const std::size_t takenWhenFed = taken;
     close(pipe.write);
     pipe.write = -1;
     reader.join();
     EXPECT_TRUE(fed);
-    EXPECT_EQ(takenWhenFed, expected.size());
+    EXPECT_EQ(leftInPipe, 0) << "returned while the pipe still held bytes";
+    // Every byte was read by then; the reader's last read may not be
+    // counted yet.
+    EXPECT_GE(takenWhenFed + kReadSize, expected.size());
     EXPECT_TRUE(received == expected);
 }
 

@@ -74,7 +74,7 @@ std::optional<BitmapPtr> TryThreshold(FIBITMAP* dib, BYTE threshold)
     else
         return std::nullopt;
 
-    BitmapPtr binary(FreeImage_Allocate(int(FreeImage_GetWidth(dib)), int(FreeImage_GetHeight(dib)), 1));
+    BitmapPtr binary(AllocateUnfilled(FIT_BITMAP, FreeImage_GetWidth(dib), FreeImage_GetHeight(dib), 1));
     if (!binary) return BitmapPtr();
     RGBQUAD* palette = FreeImage_GetPalette(binary.get());
     palette[0].rgbRed = palette[0].rgbGreen = palette[0].rgbBlue = 0;

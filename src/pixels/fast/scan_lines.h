@@ -2,6 +2,7 @@
 
 #include "pixels/bitmap_ptr.h"
 #include "pixels/row_bands.h"
+#include "pixels/unfilled_bitmap.h"
 
 #include <FreeImage.h>
 
@@ -46,15 +47,15 @@ void ForEachLinePair(FIBITMAP* source, FIBITMAP* target, LineWork&& lineWork)
                    });
 }
 
-// The bitmap the library makes for its depth conversions: allocated blank (a
-// grey ramp palette for 8 bits) with the source's metadata and nothing else
-// of its header.
-inline BitmapPtr AllocateLike(FIBITMAP* source, int bpp, unsigned redMask = 0, unsigned greenMask = 0,
-                              unsigned blueMask = 0)
+// The bitmap the library makes for its depth conversions: allocated as
+// FreeImage_Allocate does (a grey ramp palette for 8 bits) with the
+// source's metadata and nothing else of its header. Its pixels are not
+// cleared: the conversions write every line.
+inline BitmapPtr AllocateLike(FIBITMAP* source, unsigned bpp, unsigned redMask = 0,
+                              unsigned greenMask = 0, unsigned blueMask = 0)
 {
-    BitmapPtr target(FreeImage_Allocate(int(FreeImage_GetWidth(source)),
-                                        int(FreeImage_GetHeight(source)), bpp, redMask, greenMask,
-                                        blueMask));
+    BitmapPtr target(AllocateUnfilled(FIT_BITMAP, FreeImage_GetWidth(source),
+                                      FreeImage_GetHeight(source), bpp, redMask, greenMask, blueMask));
     if (target) FreeImage_CloneMetadata(target.get(), source);
     return target;
 }
