@@ -3,7 +3,6 @@
 #include "platform/parallel_rows.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace pixels {
 
@@ -16,7 +15,7 @@ void ForEachRowBand(unsigned height, std::uint64_t imageBytes,
                     const std::function<void(unsigned, unsigned)>& work, unsigned maxBands,
                     std::uint64_t minBytes)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = platform::ParallelBands();
     const unsigned bands = imageBytes < minBytes ? 1 : std::min(maxBands, cores);
     // The same split as BandEnd: band b is [height*b/bands, height*(b+1)/bands).
     platform::RunInBands(height, bands, [&work](std::size_t first, std::size_t last) {

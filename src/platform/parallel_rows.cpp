@@ -118,7 +118,10 @@ private:
 unsigned ParallelBands()
 {
     // A small fixed cap: the commands are memory-bound beyond a few cores.
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    // Asked once: the library reads the count from a file under /sys each
+    // time, which cost more than inverting a megapixel.
+    static const unsigned bands = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return bands;
 }
 
 std::size_t RowsPerBand(std::size_t bytesPerRow)
