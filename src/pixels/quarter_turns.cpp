@@ -1,6 +1,7 @@
 #include "pixels/quarter_turns.h"
 
 #include "pixels/bitmap_ptr.h"
+#include "pixels/unfilled_bitmap.h"
 #include "platform/parallel_rows.h"
 
 #include <algorithm>
@@ -90,8 +91,9 @@ FIBITMAP* QuarterTurn(FIBITMAP* source, int quarters)
     const unsigned width = FreeImage_GetWidth(source);
     const unsigned height = FreeImage_GetHeight(source);
     const bool across = quarters != 2;
-    BitmapPtr target(FreeImage_AllocateT(FIT_BITMAP, int(across ? height : width),
-                                         int(across ? width : height), int(bpp)));
+    // Every line is written whole: memory the library would clear first.
+    BitmapPtr target =
+        AllocateUnfilled(FIT_BITMAP, across ? height : width, across ? width : height, bpp);
     if (!target) return nullptr;
     // Half turns are banded over source rows, the others over target rows.
     const unsigned rows = across ? width : height;

@@ -2,6 +2,7 @@
 
 #include "pixels/adopted_pixels.h"
 #include "pixels/rescale_fixed.h"
+#include "pixels/unfilled_bitmap.h"
 #include "pixels/resize_weights.h"
 #include "platform/parallel_rows.h"
 
@@ -298,7 +299,8 @@ FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILT
     const unsigned dstWidth = unsigned(width);
     const unsigned dstHeight = unsigned(height);
 
-    FIBITMAP* target = FreeImage_AllocateT(FIT_BITMAP, width, height, int(bpp), 0, 0, 0);
+    // Every line is written whole: memory the library would clear first.
+    FIBITMAP* target = AllocateUnfilled(FIT_BITMAP, dstWidth, dstHeight, bpp).release();
     if (!target) return nullptr;
     if (grey == Grey::kReversed) {
         RGBQUAD* palette = FreeImage_GetPalette(target);

@@ -1,6 +1,7 @@
 #include "pixels/shear_rotation.h"
 
 #include "pixels/bitmap_ptr.h"
+#include "pixels/unfilled_bitmap.h"
 #include "platform/large_buffer.h"
 #include "platform/parallel_rows.h"
 
@@ -168,7 +169,9 @@ FIBITMAP* Rotate(FIBITMAP* source, double degrees)
     const std::size_t stride = std::size_t(g.width1) * Channels;
     const platform::LargeBuffer sheared(stride * g.srcHeight);
     if (!sheared.data()) return nullptr;
-    BitmapPtr target(FreeImage_AllocateT(FIT_BITMAP, int(g.width3), int(g.height2), int(Channels * 8)));
+    // Every line is written whole, background included: memory the library
+    // would clear first.
+    BitmapPtr target = AllocateUnfilled(FIT_BITMAP, g.width3, g.height2, Channels * 8);
     if (!target) return nullptr;
     std::vector<double> columnWeights(stride);
     for (std::size_t k = 0; k < stride; ++k) columnWeights[k] = g.secondShear[k / Channels].fraction;
