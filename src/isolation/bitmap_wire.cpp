@@ -349,22 +349,26 @@ bool PaddingIsZero(const WireRecord& record, const std::byte* pixels)
 
 // Builds the bitmap of a record that passed CheckRecord. Pixels that fit
 // into `room` are read there and stay there, as the bitmap's own (see
-// ReadBitmapInto); so do pixels that came down the pixel pipe.
+// ReadBitmapInto). Others are read into memory of ours, which the library
+// does not clear first, and stay there (AdoptPixels); so do pixels that came
+// down the pixel pipe.
 BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between,
                       const StreamedPixels& streamed = {}, std::span<std::byte> room = {})
 {
     const BitmapShape& shape = record.shape;
     std::byte* own = nullptr;  // pixels in place already, kept as the bitmap's
+    pixels::PixelMemory held;  // the pixels, read or landed in memory of ours
     if (record.hasPixels == 1 && record.pixels.size() <= room.size()) {
         if (!in.copy(record.pixels, room.data(), between)) return nullptr;
         if (PaddingIsZero(record, room.data())) own = room.data();
+    } else if (record.hasPixels == 1) {
+        held = pixels::PixelMemory(record.pixels.size(), pixels::PixelMemory::Kind::kHeap);
+        if (!held || !in.copy(record.pixels, held.data(), between)) return nullptr;
+    } else if (record.hasPixels == kPixelsStreamed) {
+        if (streamed) held = streamed(shape.height, record.pitch);
+        if (!held) return nullptr;
     }
-    pixels::PixelMemory landed;
-    if (record.hasPixels == kPixelsStreamed) {
-        if (streamed) landed = streamed(shape.height, record.pitch);
-        if (!landed) return nullptr;
-        if (PaddingIsZero(record, landed.data())) own = landed.data();
-    }
+    if (held && PaddingIsZero(record, held.data())) own = held.data();
     // By value: it runs on a thread of its own.
     const auto allocate = [shape, headerOnly = !record.hasPixels] {
         return FreeImage_AllocateHeaderT(headerOnly, FREE_IMAGE_TYPE(shape.type), int(shape.width),
@@ -380,7 +384,7 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
         dib.reset(FreeImage_ConvertFromRawBitsEx(
             FALSE, reinterpret_cast<BYTE*>(own), FREE_IMAGE_TYPE(shape.type), int(shape.width),
             int(shape.height), int(record.pitch), shape.bpp, shape.red, shape.green, shape.blue, FALSE));
-        if (dib && own == landed.data()) pixels::AdoptPixels(dib.get(), std::move(landed));
+        if (dib && own == held.data()) pixels::AdoptPixels(dib.get(), std::move(held));
     } else {
         dib = large && between ? AllocateServing(allocate, between) : BitmapPtr(allocate());
     }
@@ -406,10 +410,13 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
         if (!AddTag(dib.get(), tag)) return nullptr;
     if (record.hasPixels) {
         if (FreeImage_GetPitch(dib.get()) != record.pitch) return nullptr;
-        auto* bits = reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get()));
-        if (!own && landed)
-            std::memcpy(bits, landed.data(), std::size_t(record.pitch) * shape.height);
-        else if (!own && !in.copy(record.pixels, bits, between))
+        // Pixels whose lines' padding is not zero go into the library's own
+        // memory, whose copies keep the padding.
+        if (!own && held)
+            std::memcpy(FreeImage_GetBits(dib.get()), held.data(),
+                        std::size_t(record.pitch) * shape.height);
+        else if (!own && !in.copy(record.pixels,
+                                  reinterpret_cast<std::byte*>(FreeImage_GetBits(dib.get())), between))
             return nullptr;
     }
     if (record.thumbnail) {
@@ -427,10 +434,12 @@ bool WriteStream(int fd, FIBITMAP* dib, bool pixelsStreamed, const std::byte* pi
     out.u32(kVersion);
     WriteRecord(out, dib, false, pixelsStreamed, pixels);
     if (!out.finish()) return false;
-    // A file given with room made ahead ends where the stream does.
-    struct stat info {};
+    // A file given with room made ahead ends where the stream does. Its
+    // length is asked of lseek(), not fstat(), which the helper's sandbox
+    // only emulates, through a signal.
     const off_t end = lseek(fd, 0, SEEK_CUR);
-    if (end < 0 || fstat(fd, &info) != 0 || info.st_size <= end) return true;
+    const off_t size = end < 0 ? -1 : lseek(fd, 0, SEEK_END);
+    if (size < 0 || lseek(fd, end, SEEK_SET) != end || size <= end) return true;
     return ftruncate(fd, end) == 0;
 }
 

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace {
 
 using test_support::MakeColour;
@@ -42,6 +44,33 @@ TEST(BitmapWire, ReadsBackWhatWasWritten)
     const pixels::BitmapPtr copy = isolation::ReadBitmap(file.fd, kBound);
     ASSERT_TRUE(copy);
     test_support::ExpectSameBitmap(original.get(), copy.get());
+}
+
+// Read pixels stay in memory of ours unless a line's padding holds
+// something: then they go into the library's memory, whose copies keep it
+// (its copies of pixels kept elsewhere copy the lines' pixels alone).
+TEST(BitmapWire, PaddingIsKeptThroughTheBitmapsCopiesToo)
+{
+    for (const bool padded : {false, true}) {
+        SCOPED_TRACE(padded ? "something in the padding" : "zeros in the padding");
+        const pixels::BitmapPtr original = Sample();
+        const unsigned line = FreeImage_GetLine(original.get());
+        const unsigned pitch = FreeImage_GetPitch(original.get());
+        ASSERT_LT(line, pitch);
+        if (padded)
+            for (unsigned y = 0; y < FreeImage_GetHeight(original.get()); ++y)
+                FreeImage_GetScanLine(original.get(), int(y))[pitch - 1] = BYTE(0x80 | y);
+        MemoryFile file;
+        ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
+        const pixels::BitmapPtr copy = isolation::ReadBitmap(file.fd, kBound);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(pixels::HasAdoptedPixels(copy.get()), !padded);
+        const pixels::BitmapPtr copyOfCopy(FreeImage_Clone(copy.get()));
+        for (FIBITMAP* dib : {copy.get(), copyOfCopy.get()})
+            EXPECT_EQ(std::memcmp(FreeImage_GetBits(dib), FreeImage_GetBits(original.get()),
+                                  std::size_t(pitch) * FreeImage_GetHeight(original.get())),
+                      0);
+    }
 }
 
 TEST(BitmapWire, RefusesTruncatedStreams)

@@ -8,6 +8,7 @@
 #include "isolation/decode_protocol.h"
 #include "isolation/helper_report.h"
 #include "isolation/isolated_decoder.h"
+#include "isolation/pixel_pipe.h"
 #include "support/bitmap_compare.h"
 #include "support/metadata_tags.h"
 #include "support/process_memory.h"
@@ -161,12 +162,11 @@ TEST(WaitingHelper, DecodesOneRequestAsInProcess)
     test_support::ExpectSameBitmap(document::DecodeFile(path, 0).bitmap.get(), there.get());
 }
 
-// The commonest open of a photo, a large baseline JPEG, comes down the
-// pixel pipe into memory the image keeps (from a helper started ahead; one
-// started for the open holds the rows for its result file); whichever way
-// a JPEG comes, the image is the library's load of the file, and a file
-// the library cannot load is refused.
-TEST(WaitingHelper, LargeJpegsComeDownThePixelPipeAsTheLibraryLoadsThem)
+// Whichever way a JPEG comes (its rows down the pixel pipe from a helper
+// started ahead, held for the result file, or from the library's own load),
+// the image is the library's load of the file, and a file the library
+// cannot load is refused.
+TEST(WaitingHelper, JpegsAreTheLibrarysLoadWhicheverWayTheyCome)
 {
     using test_support::Rgb;
     const auto photo = [](unsigned width, unsigned height) {
@@ -185,20 +185,18 @@ TEST(WaitingHelper, LargeJpegsComeDownThePixelPipeAsTheLibraryLoadsThem)
         pixels::BitmapPtr picture;
         int saveFlag;
         std::function<void(const std::string&)> spoil;
-        bool piped;
     };
     Case cases[] = {
-        {"colour, 2400 x 1600", photo(2400, 1600), JPEG_DEFAULT, {}, true},
-        {"colour of an odd width, 4:4:4", photo(2001, 1500), JPEG_SUBSAMPLING_444, {}, true},
+        {"colour, 2400 x 1600", photo(2400, 1600), JPEG_DEFAULT, {}},
+        {"colour of an odd width, 4:4:4", photo(2001, 1500), JPEG_SUBSAMPLING_444, {}},
         {"grey, 4000 x 2200",
          test_support::MakeGrey8(4000, 2200, [](unsigned x, unsigned y) { return std::uint8_t(x * y); }),
          JPEG_DEFAULT,
-         {},
-         true},
-        {"cut short in its pixels", photo(2400, 1600), JPEG_DEFAULT, cut(0.6), true},
-        {"cut short before its pixels", photo(2400, 1600), JPEG_DEFAULT, cut(0.0002), false},
-        {"progressive", photo(2400, 1600), JPEG_PROGRESSIVE, {}, false},
-        {"small", photo(1000, 700), JPEG_DEFAULT, {}, false},
+         {}},
+        {"cut short in its pixels", photo(2400, 1600), JPEG_DEFAULT, cut(0.6)},
+        {"cut short before its pixels", photo(2400, 1600), JPEG_DEFAULT, cut(0.0002)},
+        {"progressive", photo(2400, 1600), JPEG_PROGRESSIVE, {}},
+        {"small", photo(1000, 700), JPEG_DEFAULT, {}},
     };
     const char comment[] = "a comment, read by the library's header load";
     test_support::TempDir folder;
@@ -222,8 +220,48 @@ TEST(WaitingHelper, LargeJpegsComeDownThePixelPipeAsTheLibraryLoadsThem)
             }
             ASSERT_EQ(result.status, LoadStatus::kLoaded);
             test_support::ExpectSameBitmap(expected.get(), result.bitmap.get());
-            EXPECT_EQ(pixels::HasAdoptedPixels(result.bitmap.get()), ahead && c.piped);
         }
+    }
+}
+
+// Which JPEGs come down the pixel pipe: a large baseline one's lines do,
+// and the result file leaves them out; a small one's stay in the file.
+TEST(WaitingHelper, TheLinesOfALargeBaselineJpegComeDownThePixelPipe)
+{
+    test_support::TempDir folder;
+    const auto colour = [](unsigned x, unsigned y) { return test_support::Rgb(x, y, x ^ y); };
+    for (const bool large : {true, false}) {
+        SCOPED_TRACE(large ? "large" : "small");
+        const pixels::BitmapPtr picture = test_support::MakeColour(large ? 2400 : 800, 1600, 24, colour);
+        const std::string path = folder.File("photo.jpg");
+        ASSERT_TRUE(test_support::SaveAs(picture.get(), path));
+        isolation::WaitingHelper helper;
+        ASSERT_TRUE(helper.Start(isolation::FindDecodeHelper(""), kBound, kCpuSeconds));
+        std::FILE* input = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(input, nullptr);
+        const isolation::WaitingHelper::Handed handed =
+            helper.Hand({true, 0, "photo.jpg"}, fileno(input), kHandshake);
+        std::fclose(input);
+        ASSERT_GE(handed.pid, 0) << "no acknowledgement";
+        isolation::PixelLanding landing;
+        landing.Start(handed.pixelFd, kBound);
+        int status = 0;
+        ASSERT_EQ(waitpid(handed.pid, &status, 0), handed.pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), isolation::kExitStatusBase + int(LoadStatus::kLoaded));
+        landing.Stop();
+        bool asked = false;
+        const pixels::BitmapPtr there = isolation::ReadBitmap(
+            handed.outputFd, kBound, {}, [&](std::uint32_t height, std::uint32_t pitch) {
+                asked = true;
+                return landing.Take(height, pitch);
+            });
+        ::close(handed.outputFd);
+        ::close(handed.reportFd);
+        EXPECT_EQ(asked, large);
+        ASSERT_TRUE(there);
+        const pixels::BitmapPtr expected(FreeImage_Load(FIF_JPEG, path.c_str(), 0));
+        test_support::ExpectSameBitmap(expected.get(), there.get());
     }
 }
 

@@ -131,6 +131,12 @@ bool OpenInput(int fd, bool fileMode, Input& input)
 {
     if (fileMode) {
         input.file = fdopen(fd, "rb");
+        // A buffer of its own: the decoders read a few kilobytes at a time,
+        // each read a system call through the sandbox's filter, and the
+        // stream would otherwise size its buffer with fstat(), which the
+        // sandbox only emulates, through a signal.
+        static char buffer[std::size_t(256) << 10];
+        if (input.file) std::setvbuf(input.file, buffer, _IOFBF, sizeof buffer);
         return input.file != nullptr;
     }
     struct stat info {};
