@@ -123,6 +123,20 @@ TEST(WaitingHelper, IsSandboxedAndHoldsNothingButItsChannelsBeforeAnyRequest)
     EXPECT_EQ(std::filesystem::read_symlink(fds / "3").string().rfind("pipe:", 0), 0u);
 }
 
+// Starts `helper` and hands it the file at `path`; no process handed when
+// either fails.
+isolation::WaitingHelper::Handed HandTheFile(isolation::WaitingHelper& helper, const std::string& path)
+{
+    if (!helper.Start(isolation::FindDecodeHelper(""), kBound, kCpuSeconds)) return {};
+    std::FILE* input = std::fopen(path.c_str(), "rb");
+    if (!input) return {};
+    const std::string name = std::filesystem::path(path).filename().string();
+    const isolation::WaitingHelper::Handed handed =
+        helper.Hand({true, 0, name}, fileno(input), kHandshake);
+    std::fclose(input);
+    return handed;
+}
+
 TEST(WaitingHelper, DecodesOneRequestAsInProcess)
 {
     test_support::TempDir folder;
@@ -133,12 +147,7 @@ TEST(WaitingHelper, DecodesOneRequestAsInProcess)
             .get(),
         path));
     isolation::WaitingHelper helper;
-    ASSERT_TRUE(helper.Start(isolation::FindDecodeHelper(""), kBound, kCpuSeconds));
-    std::FILE* input = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(input, nullptr);
-    const isolation::WaitingHelper::Handed handed =
-        helper.Hand({true, 0, "picture.png"}, fileno(input), kHandshake);
-    std::fclose(input);
+    const isolation::WaitingHelper::Handed handed = HandTheFile(helper, path);
     ASSERT_GE(handed.pid, 0) << "no acknowledgement";
     EXPECT_FALSE(helper.Waiting()) << "a helper serves one request";
     EXPECT_LT(helper.Hand({true, 0, "picture.png"}, 0, kHandshake).pid, 0);
@@ -236,12 +245,7 @@ TEST(WaitingHelper, TheLinesOfALargeBaselineJpegComeDownThePixelPipe)
         const std::string path = folder.File("photo.jpg");
         ASSERT_TRUE(test_support::SaveAs(picture.get(), path));
         isolation::WaitingHelper helper;
-        ASSERT_TRUE(helper.Start(isolation::FindDecodeHelper(""), kBound, kCpuSeconds));
-        std::FILE* input = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(input, nullptr);
-        const isolation::WaitingHelper::Handed handed =
-            helper.Hand({true, 0, "photo.jpg"}, fileno(input), kHandshake);
-        std::fclose(input);
+        const isolation::WaitingHelper::Handed handed = HandTheFile(helper, path);
         ASSERT_GE(handed.pid, 0) << "no acknowledgement";
         isolation::PixelLanding landing;
         landing.Start(handed.pixelFd, kBound);
