@@ -135,8 +135,11 @@ bool OpenInput(int fd, bool fileMode, Input& input)
         // each read a system call through the sandbox's filter, and the
         // stream would otherwise size its buffer with fstat(), which the
         // sandbox only emulates, through a signal.
-        static char buffer[std::size_t(256) << 10];
-        if (input.file) std::setvbuf(input.file, buffer, _IOFBF, sizeof buffer);
+        // From the heap, whose pages were touched ahead (MakeRoomAhead): a
+        // first touch of fresh pages costs more than the reads it saves.
+        constexpr std::size_t kBufferBytes = std::size_t(256) << 10;
+        if (char* buffer = static_cast<char*>(std::malloc(kBufferBytes)); buffer && input.file)
+            std::setvbuf(input.file, buffer, _IOFBF, kBufferBytes);
         return input.file != nullptr;
     }
     struct stat info {};
