@@ -6,6 +6,13 @@ namespace platform {
 
 RandomSource::RandomSource(std::uint64_t seed) : engine_(seed) {}
 
+int RandomSource::Range(int a, int b)
+{
+    if (b <= a) return a;
+    std::uniform_int_distribution<std::int64_t> dist(a, std::int64_t(b) - 1);
+    return static_cast<int>(dist(engine_));
+}
+
 double RandomSource::StandardNormal()
 {
     return normal_(engine_);

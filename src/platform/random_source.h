@@ -12,15 +12,8 @@ class RandomSource {
 public:
     explicit RandomSource(std::uint64_t seed);
 
-    // r with a <= r < b; a when b <= a. Inline: salt-and-pepper noise draws
-    // three times per pixel written, and a call per draw cost a quarter of
-    // its time.
-    int Range(int a, int b)
-    {
-        if (b <= a) return a;
-        std::uniform_int_distribution<std::int64_t> dist(a, std::int64_t(b) - 1);
-        return static_cast<int>(dist(engine_));
-    }
+    // r with a <= r < b; a when b <= a.
+    int Range(int a, int b);
 
     // A draw from the normal distribution with mean 0 and standard
     // deviation 1; sigma * StandardNormal() + mu gives any other. From the
