@@ -106,11 +106,14 @@ int PixelPipe()
         // The program would refuse it; say why instead of sending it.
         if (PixelBytesWithThumbnail(result.bitmap.get()) > g_pixelBound)
             Refuse(document::LoadStatus::kTooLarge);
-        const bool written =
-            !rows ? isolation::WriteBitmap(outputFd, result.bitmap.get())
-            : rows->pixels
-                ? isolation::WriteBitmapWithPixels(outputFd, result.bitmap.get(), rows->pixels.get())
-                : isolation::WriteBitmap(outputFd, result.bitmap.get(), true);
+        FIBITMAP* const dib = result.bitmap.get();
+        bool written = false;
+        if (!rows)
+            written = isolation::WriteBitmap(outputFd, dib);
+        else if (rows->pixels)
+            written = isolation::WriteBitmapWithPixels(outputFd, dib, rows->pixels.get());
+        else
+            written = isolation::WriteBitmap(outputFd, dib, true);
         if (!written) Finish(kWriteFailed);
         // The program may take the image now instead of waiting for this
         // process to be torn down, which takes a millisecond or more.
@@ -134,9 +137,9 @@ bool OpenInput(int fd, bool fileMode, Input& input)
         // A buffer of its own: the decoders read a few kilobytes at a time,
         // each read a system call through the sandbox's filter, and the
         // stream would otherwise size its buffer with fstat(), which the
-        // sandbox only emulates, through a signal.
-        // From the heap, whose pages were touched ahead (MakeRoomAhead): a
-        // first touch of fresh pages costs more than the reads it saves.
+        // sandbox only emulates, through a signal. It comes from the heap,
+        // whose pages were touched ahead (MakeRoomAhead): the first touch
+        // of fresh pages would cost more than the reads it saves.
         constexpr std::size_t kBufferBytes = std::size_t(256) << 10;
         if (char* buffer = static_cast<char*>(std::malloc(kBufferBytes)); buffer && input.file)
             std::setvbuf(input.file, buffer, _IOFBF, kBufferBytes);
