@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace isolation {
 
@@ -15,6 +17,31 @@ bool WriteAll(int fd, const void* data, std::size_t size)
         if (put <= 0) return false;
         at += put;
         size -= std::size_t(put);
+    }
+    return true;
+}
+
+void SkipTaken(std::span<iovec>& pieces, std::size_t bytes)
+{
+    while (!pieces.empty() && bytes >= pieces.front().iov_len) {
+        bytes -= pieces.front().iov_len;
+        pieces = pieces.subspan(1);
+    }
+    if (!pieces.empty()) {
+        pieces.front().iov_base = static_cast<char*>(pieces.front().iov_base) + bytes;
+        pieces.front().iov_len -= bytes;
+    }
+}
+
+bool WriteAllParts(int fd, std::span<iovec> pieces)
+{
+    SkipTaken(pieces, 0);
+    while (!pieces.empty()) {
+        const ssize_t put =
+            ::writev(fd, pieces.data(), int(std::min<std::size_t>(pieces.size(), IOV_MAX)));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        SkipTaken(pieces, std::size_t(put));
     }
     return true;
 }

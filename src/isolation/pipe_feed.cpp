@@ -1,5 +1,7 @@
 #include "isolation/pipe_feed.h"
 
+#include "isolation/descriptor_io.h"
+
 #include <limits.h>
 #include <poll.h>
 #include <pthread.h>
@@ -46,33 +48,19 @@ private:
     bool wasPending_ = false;
 };
 
-// Drops the first `bytes` of `pieces` from `at` on, which a write took.
-void Advance(std::vector<iovec>& pieces, std::size_t& at, std::size_t bytes)
-{
-    while (bytes > 0) {
-        iovec& piece = pieces[at];
-        const std::size_t taken = std::min(bytes, piece.iov_len);
-        piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
-        piece.iov_len -= taken;
-        bytes -= taken;
-        if (piece.iov_len == 0) ++at;
-    }
-    while (at < pieces.size() && pieces[at].iov_len == 0) ++at;
-}
-
 }  // namespace
 
 bool FeedPipe(int fd, std::vector<iovec> pieces, std::chrono::steady_clock::time_point deadline)
 {
     using Clock = std::chrono::steady_clock;
     const SigpipeHeld held;
-    std::size_t at = 0;
-    Advance(pieces, at, 0);
-    while (at < pieces.size()) {
-        const int count = int(std::min<std::size_t>(pieces.size() - at, IOV_MAX));
-        const ssize_t put = vmsplice(fd, pieces.data() + at, std::size_t(count), SPLICE_F_NONBLOCK);
+    std::span<iovec> left(pieces);
+    SkipTaken(left, 0);
+    while (!left.empty()) {
+        const std::size_t count = std::min<std::size_t>(left.size(), IOV_MAX);
+        const ssize_t put = vmsplice(fd, left.data(), count, SPLICE_F_NONBLOCK);
         if (put > 0) {
-            Advance(pieces, at, std::size_t(put));
+            SkipTaken(left, std::size_t(put));
             continue;
         }
         if (put < 0 && errno == EINTR) continue;

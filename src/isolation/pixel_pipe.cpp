@@ -1,5 +1,7 @@
 #include "isolation/pixel_pipe.h"
 
+#include "isolation/descriptor_io.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/uio.h>
@@ -29,32 +31,6 @@ struct Header {
 // the system's limit on pieces.
 constexpr std::size_t kLinesAtOnce = std::min<std::size_t>(IOV_MAX, 256);
 
-// Moves the pieces `parts` on past `done` bytes; the count left.
-std::size_t Advance(iovec*& parts, std::size_t count, std::size_t done)
-{
-    while (count > 0 && done >= parts->iov_len) {
-        done -= parts->iov_len;
-        ++parts;
-        --count;
-    }
-    if (count > 0) {
-        parts->iov_base = static_cast<char*>(parts->iov_base) + done;
-        parts->iov_len -= done;
-    }
-    return count;
-}
-
-bool WriteAllParts(int fd, iovec* parts, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t n = writev(fd, parts, int(count));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        count = Advance(parts, count, std::size_t(n));
-    }
-    return true;
-}
-
 }  // namespace
 
 bool PixelPipeWriter::Begin(std::uint32_t height, std::uint32_t pitch)
@@ -64,7 +40,7 @@ bool PixelPipeWriter::Begin(std::uint32_t height, std::uint32_t pitch)
     header.pitch = pitch;
     pitch_ = pitch;
     iovec part{&header, sizeof header};
-    return WriteAllParts(fd_, &part, 1);
+    return WriteAllParts(fd_, std::span<iovec>(&part, 1));
 }
 
 bool PixelPipeWriter::Lines(const std::byte* first, std::uint32_t count, std::ptrdiff_t stride)
@@ -92,7 +68,7 @@ bool PixelPipeWriter::Rows(const std::byte* first, std::uint32_t count, std::siz
 
 bool PixelPipeWriter::Send(std::vector<iovec>& parts)
 {
-    const bool sent = WriteAllParts(fd_, parts.data(), parts.size());
+    const bool sent = WriteAllParts(fd_, parts);
     parts.clear();
     return sent;
 }
@@ -152,8 +128,8 @@ void PixelLanding::Receive(std::uint64_t maxBytes)
 {
     // Reads into `parts` until they are full; false on the end of the
     // stream, an error or a stop.
-    const auto fill = [this](iovec* parts, std::size_t count) {
-        while (count > 0) {
+    const auto fill = [this](std::span<iovec> parts) {
+        while (!parts.empty()) {
             pollfd wait[2] = {{fd_, POLLIN, 0}, {stop_, POLLIN, 0}};
             if (poll(wait, 2, -1) < 0) {
                 if (errno == EINTR) continue;
@@ -163,16 +139,16 @@ void PixelLanding::Receive(std::uint64_t maxBytes)
             // that delivered its record has sent them all, the last ones
             // perhaps still in the pipe.
             if (!(wait[0].revents & POLLIN)) return false;
-            const ssize_t n = readv(fd_, parts, int(count));
+            const ssize_t n = readv(fd_, parts.data(), int(parts.size()));
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return false;
-            count = Advance(parts, count, std::size_t(n));
+            SkipTaken(parts, std::size_t(n));
         }
         return true;
     };
     Header header;
     iovec headerPart{&header, sizeof header};
-    if (!fill(&headerPart, 1) || header.magic != kPipeMagic || header.reserved != 0 ||
+    if (!fill(std::span<iovec>(&headerPart, 1)) || header.magic != kPipeMagic || header.reserved != 0 ||
         header.height == 0 || header.pitch == 0)
         return;
     const std::uint64_t bytes = std::uint64_t(header.height) * header.pitch;
@@ -186,7 +162,7 @@ void PixelLanding::Receive(std::uint64_t maxBytes)
         for (; line < header.height && parts.size() < kLinesAtOnce; ++line)
             parts.push_back(
                 {memory.data() + std::uint64_t(header.height - 1 - line) * header.pitch, header.pitch});
-        if (!fill(parts.data(), parts.size())) return;
+        if (!fill(parts)) return;
     }
     height_ = header.height;
     pitch_ = header.pitch;
