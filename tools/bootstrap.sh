@@ -27,6 +27,8 @@ build_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   libfreeimage-dev libxmp-dev libsdl2-dev libseccomp-dev
+  # Header-only Boost: the random source's engine.
+  libboost-dev
   # The lean JPEG writer links the libjpeg the library's JPEG plug-in uses.
   libjpeg62-turbo-dev
   libheif-dev libde265-dev libdav1d-dev libjxl-dev libwebp-dev

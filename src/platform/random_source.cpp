@@ -4,7 +4,7 @@
 
 namespace platform {
 
-RandomSource::RandomSource(std::uint64_t seed) : engine_(seed) {}
+RandomSource::RandomSource(std::uint64_t seed) : engine_{boost::random::mt19937_64(seed)} {}
 
 int RandomSource::Range(int a, int b)
 {

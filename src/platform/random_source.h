@@ -1,5 +1,7 @@
 #pragma once
 
+#include <boost/random/mersenne_twister.hpp>
+
 #include <cstdint>
 #include <random>
 
@@ -21,7 +23,21 @@ public:
     double StandardNormal();
 
 private:
-    std::mt19937_64 engine_;
+    // The 64-bit Mersenne twister, the standard's std::mt19937_64 number
+    // for number, as Boost makes it: the standard library's twist branches
+    // on a coin flip for every word and drew a number in 7 ns here, Boost's
+    // in under 2, and the draws were most of salt-and-pepper noise's time.
+    // The standard distributions ask an engine's bounds as constants, which
+    // Boost's are not, hence the adapter.
+    struct Engine {
+        using result_type = std::uint64_t;
+        static constexpr result_type min() { return 0; }
+        static constexpr result_type max() { return ~result_type(0); }
+        result_type operator()() { return twister(); }
+        boost::random::mt19937_64 twister;
+    };
+
+    Engine engine_;
     // The standard library's normal distribution makes its draws in pairs
     // and keeps the second for the next call: part of the generator's state.
     std::normal_distribution<double> normal_;

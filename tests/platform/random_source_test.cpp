@@ -4,7 +4,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,6 +89,29 @@ TEST(RandomSource, OneSeedRepeatsItsNormalAndUniformDrawsAndAnotherDoesNot)
     };
     EXPECT_EQ(draws(7), draws(7));
     EXPECT_NE(draws(7), draws(8));
+}
+
+// A seed gives the draws the standard library's own Mersenne twister gives
+// through its distributions, as it did when the source used that engine:
+// a seeded test or noise pattern stays what it was. Long enough to cross
+// many twists of the engine's state, from seeds at both ends.
+TEST(RandomSource, DrawsWhatTheStandardTwisterDrawsThroughTheStandardDistributions)
+{
+    for (const std::uint64_t seed : {std::uint64_t(0), std::uint64_t(5489), ~std::uint64_t(0)}) {
+        platform::RandomSource random(seed);
+        std::mt19937_64 standard(seed);
+        std::normal_distribution<double> normal;
+        for (int i = 0; i < 20000; ++i) {
+            const int b = 1 + i % 4000;
+            ASSERT_EQ(random.Range(-7, b), std::uniform_int_distribution<std::int64_t>(-7, b - 1)(standard))
+                << "seed " << seed << ", draw " << i;
+            if (i % 3 == 0) {
+                ASSERT_EQ(random.StandardNormal(), normal(standard)) << "seed " << seed;
+            }
+            ASSERT_EQ(random.Range(INT_MIN, INT_MAX),
+                      std::uniform_int_distribution<std::int64_t>(INT_MIN, std::int64_t(INT_MAX) - 1)(standard));
+        }
+    }
 }
 
 std::string FirstDrawsOfOneRun()
