@@ -103,13 +103,14 @@ TEST(RandomSource, DrawsWhatTheStandardTwisterDrawsThroughTheStandardDistributio
         std::normal_distribution<double> normal;
         for (int i = 0; i < 20000; ++i) {
             const int b = 1 + i % 4000;
-            ASSERT_EQ(random.Range(-7, b), std::uniform_int_distribution<std::int64_t>(-7, b - 1)(standard))
+            ASSERT_EQ(random.Range(-7, b),
+                      std::uniform_int_distribution<std::int64_t>(-7, b - 1)(standard))
                 << "seed " << seed << ", draw " << i;
             if (i % 3 == 0) {
                 ASSERT_EQ(random.StandardNormal(), normal(standard)) << "seed " << seed;
             }
-            ASSERT_EQ(random.Range(INT_MIN, INT_MAX),
-                      std::uniform_int_distribution<std::int64_t>(INT_MIN, std::int64_t(INT_MAX) - 1)(standard));
+            ASSERT_EQ(random.Range(INT_MIN, INT_MAX), std::uniform_int_distribution<std::int64_t>(
+                                                          INT_MIN, std::int64_t(INT_MAX) - 1)(standard));
         }
     }
 }
