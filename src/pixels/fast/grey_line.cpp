@@ -1,4 +1,5 @@
 #include "pixels/fast/grey_line.h"
+#include "pixels/fast/processor_features.h"
 
 #include <immintrin.h>
 
@@ -85,12 +86,6 @@ __attribute__((target("avx2"))) void avx2Line(const BYTE* source, BYTE* target, 
         _mm_storel_epi64(reinterpret_cast<__m128i*>(target + x), eight);
     }
     PortableLine<Step>(source + std::size_t(x) * Step, target + x, width - x);
-}
-
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 
 }  // namespace
