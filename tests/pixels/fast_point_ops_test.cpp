@@ -4,7 +4,6 @@
 // must leave the image alone for the library. The image object's operation
 // (the commands' path) must always match the bare library call.
 #include "pixels/fast/point_ops.h"
-#include "pixels/fast/processor_features.h"
 #include "document/free_bitmap.h"
 #include "pixels/row_bands.h"
 #include "library_identity.h"
@@ -14,7 +13,6 @@
 #include <cstring>
 #include <functional>
 #include <set>
-#include <vector>
 
 namespace {
 
@@ -90,28 +88,18 @@ TEST(FastPointOps, FlipsAreTheLibrarysForEveryKind)
                          [](TFreeBitmap& b) { return b.FlipHorizontal(); }, wholeBytes});
 }
 
-// Gamma's two paths: plain C++ always, and the byte permutes where this
-// processor has them.
-std::vector<bool> GammaPaths()
-{
-    std::vector<bool> bytePermutes{false};
-    if (pixels::fast::HasAvx512Vbmi()) bytePermutes.push_back(true);
-    return bytePermutes;
-}
-
 TEST(FastPointOps, GammaIsTheLibrarysForEveryKindAndCurve)
 {
     const std::set<std::string> covered = {"8-bit grey", "8-bit white-first", "24-bit", "32-bit"};
     // The command passes 1 / typed value: 2.2 and 1 / 2.2, the identity and
     // the extremes (every curve in between is the next test's).
-    for (const bool permutes : GammaPaths()) {
+    for (const pixels::fast::VectorLevel level : identity::VectorLevels()) {
+        const pixels::fast::VectorLevelCap cap(level);
         for (const double gamma : {1.0 / 2.2, 2.2, 1.0, 1e-9, 1e9}) {
             ExpectLibraryResult(
-                {"gamma " + std::to_string(gamma) + (permutes ? " with byte permutes" : ""),
+                {"gamma " + std::to_string(gamma) + " on " + identity::Describe(level),
                  [gamma](FIBITMAP* dib) { return FreeImage_AdjustGamma(dib, gamma); },
-                 [gamma, permutes](FIBITMAP* dib) {
-                     return pixels::fast::TryAdjustGammaWith(dib, gamma, permutes);
-                 },
+                 [gamma](FIBITMAP* dib) { return pixels::fast::TryAdjustGamma(dib, gamma); },
                  [gamma](TFreeBitmap& b) { return b.AdjustGamma(gamma); }, covered});
         }
     }
@@ -129,7 +117,8 @@ TEST(FastPointOps, GammaIsTheLibrarysForEveryKindAndCurve)
 // value of one decimal between 0.1 and 10.
 TEST(FastPointOps, GammaCurvesMapEveryLevelAsTheLibraryDoes)
 {
-    for (const bool permutes : GammaPaths()) {
+    for (const pixels::fast::VectorLevel level : identity::VectorLevels()) {
+        const pixels::fast::VectorLevelCap cap(level);
         for (int tenths = 1; tenths <= 100; ++tenths) {
             const double gamma = 1.0 / (tenths / 10.0);
             BitmapPtr ramp(FreeImage_Allocate(256, 3, 24));
@@ -139,9 +128,9 @@ TEST(FastPointOps, GammaCurvesMapEveryLevelAsTheLibraryDoes)
             }
             BitmapPtr library(FreeImage_Clone(ramp.get()));
             ASSERT_TRUE(FreeImage_AdjustGamma(library.get(), gamma));
-            ASSERT_TRUE(pixels::fast::TryAdjustGammaWith(ramp.get(), gamma, permutes));
+            ASSERT_TRUE(pixels::fast::TryAdjustGamma(ramp.get(), gamma));
             EXPECT_EQ(Difference(library.get(), ramp.get()), "")
-                << "gamma " << gamma << (permutes ? " with byte permutes" : "");
+                << "gamma " << gamma << " on " << identity::Describe(level);
         }
     }
 }

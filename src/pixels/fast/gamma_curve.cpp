@@ -1,5 +1,5 @@
 #include "pixels/fast/point_ops.h"
-#include "pixels/fast/processor_features.h"
+#include "pixels/fast/vector_level.h"
 #include "pixels/fast/scan_lines.h"
 
 #include <immintrin.h>
@@ -76,33 +76,50 @@ void ApplyToColours32(BYTE* line, unsigned width, const std::uint16_t* pairs, co
 // Bytes 0-2 of every four: the colours of 32-bit pixels, not their alpha.
 constexpr std::uint64_t kColourBytesOf32 = 0x7777777777777777;
 
+// The curve of 64 bytes, held in four registers: each permute looks 128
+// entries up by the low seven bits of every byte, and the high bit picks
+// between the two halves.
+struct VbmiCurve {
+    __m512i first, second, third, fourth;
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i vbmiLookUp(const VbmiCurve& curve,
+                                                                                 __m512i levels)
+{
+    const __m512i low = _mm512_permutex2var_epi8(curve.first, levels, curve.second);
+    const __m512i high = _mm512_permutex2var_epi8(curve.third, levels, curve.fourth);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(levels), low, high);
+}
+
 // The bytes of a run that `which` picks (every byte, or kColourBytesOf32),
-// 64 at a time, through the curve held in four registers: each permute
-// looks 128 entries up by the low seven bits of every byte, and the high
-// bit picks between the two halves. A handful of instructions per 64 bytes,
-// where the pair table took two loads and a store per two.
+// 64 at a time: a handful of instructions per 64 bytes, where the pair
+// table took two loads and a store per two. Masked loads and stores only
+// where they must be (they are slow): for the alpha, and at the run's end,
+// so that nothing beyond it is touched.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void vbmiCurveRun(BYTE* bytes, std::size_t count,
-                                                                         const BYTE* curve,
+                                                                         const BYTE* table,
                                                                          std::uint64_t which)
 {
-    const __m512i first = _mm512_loadu_si512(curve);
-    const __m512i second = _mm512_loadu_si512(curve + 64);
-    const __m512i third = _mm512_loadu_si512(curve + 128);
-    const __m512i fourth = _mm512_loadu_si512(curve + 192);
-    for (std::size_t i = 0; i < count; i += 64) {
-        // Masked at the end of the run: nothing beyond it is read or written.
-        const __mmask64 inRun = count - i >= 64 ? ~__mmask64(0) : (__mmask64(1) << (count - i)) - 1;
-        const __m512i levels = _mm512_maskz_loadu_epi8(inRun, bytes + i);
-        const __m512i low = _mm512_permutex2var_epi8(first, levels, second);
-        const __m512i high = _mm512_permutex2var_epi8(third, levels, fourth);
-        const __m512i curved = _mm512_mask_blend_epi8(_mm512_movepi8_mask(levels), low, high);
-        _mm512_mask_storeu_epi8(bytes + i, inRun & which, curved);
+    const VbmiCurve curve{_mm512_loadu_si512(table), _mm512_loadu_si512(table + 64),
+                          _mm512_loadu_si512(table + 128), _mm512_loadu_si512(table + 192)};
+    std::size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m512i curved = vbmiLookUp(curve, _mm512_loadu_si512(bytes + i));
+        if (which == ~std::uint64_t(0))
+            _mm512_storeu_si512(bytes + i, curved);
+        else
+            _mm512_mask_storeu_epi8(bytes + i, which, curved);
+    }
+    if (i < count) {
+        const __mmask64 rest = (__mmask64(1) << (count - i)) - 1;
+        const __m512i curved = vbmiLookUp(curve, _mm512_maskz_loadu_epi8(rest, bytes + i));
+        _mm512_mask_storeu_epi8(bytes + i, rest & which, curved);
     }
 }
 
 }  // namespace
 
-bool TryAdjustGammaWith(FIBITMAP* dib, double gamma, bool bytePermutes)
+bool TryAdjustGamma(FIBITMAP* dib, double gamma)
 {
     if (!(gamma > 0)) return false;
     const bool grey = IsStandard(dib, 8) && !HasColourPalette(dib);
@@ -113,7 +130,7 @@ bool TryAdjustGammaWith(FIBITMAP* dib, double gamma, bool bytePermutes)
     const unsigned width = FreeImage_GetWidth(dib);
     const bool colours32 = FreeImage_GetBPP(dib) == 32;
     const unsigned runBytes = FreeImage_GetBPP(dib) / 8 * width;
-    if (bytePermutes) {
+    if (HasAvx512Vbmi()) {
         const std::uint64_t which = colours32 ? kColourBytesOf32 : ~std::uint64_t(0);
         // At the speed of a copy, so banded as one.
         ForEachScanLine(
@@ -130,11 +147,6 @@ bool TryAdjustGammaWith(FIBITMAP* dib, double gamma, bool bytePermutes)
         ForEachScanLine(dib,
                         [=](BYTE* line, unsigned) { ApplyToRun(line, runBytes, pairTable, table); });
     return true;
-}
-
-bool TryAdjustGamma(FIBITMAP* dib, double gamma)
-{
-    return TryAdjustGammaWith(dib, gamma, HasAvx512Vbmi());
 }
 
 }  // namespace pixels::fast

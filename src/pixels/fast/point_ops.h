@@ -35,11 +35,6 @@ bool TryFlipVertical(FIBITMAP* dib);
 // library refuses.
 bool TryAdjustGamma(FIBITMAP* dib, double gamma);
 
-// TryAdjustGamma on a chosen path: the processor's byte permutes (AVX-512
-// VBMI, which only HasAvx512Vbmi() allows) or plain C++, so that the tests
-// prove both paths on a processor that has the permutes.
-bool TryAdjustGammaWith(FIBITMAP* dib, double gamma, bool bytePermutes);
-
 // FreeImage_ConvertToGreyscale, and FreeImage_ConvertTo8Bits, which it
 // calls for these: standard bitmaps of 24 and 32 bits. The answer holds
 // null when the new bitmap cannot be allocated.
