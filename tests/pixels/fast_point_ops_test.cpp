@@ -88,6 +88,28 @@ TEST(FastPointOps, FlipsAreTheLibrarysForEveryKind)
                          [](TFreeBitmap& b) { return b.FlipHorizontal(); }, wholeBytes});
 }
 
+// Horizontal flips of every width around the vector path's chunks (64
+// bytes of pixels, 63 for 24-bit ones) on every path this processor has.
+TEST(FastPointOps, HorizontalFlipsOfEveryNarrowWidthAreTheLibrarysOnEveryPath)
+{
+    for (const pixels::fast::VectorLevel level : identity::VectorLevels()) {
+        const pixels::fast::VectorLevelCap cap(level);
+        for (const unsigned bpp : {8u, 24u, 32u}) {
+            for (unsigned width = 1; width <= 140; ++width) {
+                const BitmapPtr picture(FreeImage_Allocate(int(width), 2, int(bpp)));
+                BYTE* bits = FreeImage_GetBits(picture.get());
+                const std::size_t bytes = std::size_t(FreeImage_GetPitch(picture.get())) * 2;
+                for (std::size_t i = 0; i < bytes; ++i) bits[i] = BYTE(i * 2654435761u >> 24);
+                const BitmapPtr library = Clone(picture);
+                ASSERT_TRUE(FreeImage_FlipHorizontal(library.get()));
+                ASSERT_TRUE(pixels::fast::TryFlipHorizontal(picture.get()));
+                EXPECT_EQ(Difference(library.get(), picture.get()), "")
+                    << bpp << " bits, width " << width << " on " << identity::Describe(level);
+            }
+        }
+    }
+}
+
 TEST(FastPointOps, GammaIsTheLibrarysForEveryKindAndCurve)
 {
     const std::set<std::string> covered = {"8-bit grey", "8-bit white-first", "24-bit", "32-bit"};
