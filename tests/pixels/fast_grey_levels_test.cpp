@@ -66,22 +66,38 @@ TEST(FastGreyLevels, GreyscaleIsTheLibrarysForEveryKind)
                          [](TFreeBitmap& b) { return b.ConvertTo8Bits(); }, covered});
 }
 
-TEST(FastGreyLevels, ThirtyTwoBitsIsTheLibrarysForEveryKind)
+TEST(FastGreyLevels, ThirtyTwoBitsIsTheLibrarysForEveryKindOnEveryPath)
 {
-    ExpectLibraryResult({"32 bits",
-                         FreeImage_ConvertTo32Bits,
-                         pixels::fast::TryConvertTo32Bits,
-                         [](TFreeBitmap& b) { return b.ConvertTo32Bits(); },
-                         {"24-bit"}});
+    for (const VectorLevel level : identity::VectorLevels()) {
+        const VectorLevelCap cap(level);
+        ExpectLibraryResult({"32 bits on " + identity::Describe(level),
+                             FreeImage_ConvertTo32Bits,
+                             pixels::fast::TryConvertTo32Bits,
+                             [](TFreeBitmap& b) { return b.ConvertTo32Bits(); },
+                             {"24-bit"}});
+    }
 }
 
-TEST(FastGreyLevels, ThirtyTwoBitsOfEveryColourIsTheLibrarys)
+// Every colour, and every width around the vector paths' steps (16 pixels
+// from 64 bytes read), on every path.
+TEST(FastGreyLevels, ThirtyTwoBitsOfEveryColourAndNarrowWidthIsTheLibrarysOnEveryPath)
 {
     const BitmapPtr colours = identity::AllColours(24);
     const BitmapPtr library(FreeImage_ConvertTo32Bits(colours.get()));
-    const std::optional<BitmapPtr> ours = pixels::fast::TryConvertTo32Bits(colours.get());
-    ASSERT_TRUE(ours && *ours);
-    EXPECT_EQ(Difference(library.get(), ours->get()), "");
+    for (const VectorLevel level : identity::VectorLevels()) {
+        const VectorLevelCap cap(level);
+        const std::optional<BitmapPtr> ours = pixels::fast::TryConvertTo32Bits(colours.get());
+        ASSERT_TRUE(ours && *ours);
+        EXPECT_EQ(Difference(library.get(), ours->get()), "") << identity::Describe(level);
+        for (unsigned width = 1; width <= 70; ++width) {
+            const BitmapPtr narrow(FreeImage_Copy(colours.get(), 0, 0, int(width), 2));
+            const BitmapPtr narrowLibrary(FreeImage_ConvertTo32Bits(narrow.get()));
+            const std::optional<BitmapPtr> narrowOurs = pixels::fast::TryConvertTo32Bits(narrow.get());
+            ASSERT_TRUE(narrowOurs && *narrowOurs);
+            EXPECT_EQ(Difference(narrowLibrary.get(), narrowOurs->get()), "")
+                << "width " << width << " on " << identity::Describe(level);
+        }
+    }
 }
 
 // Every colour on every path this processor has (the conversion takes only
