@@ -47,20 +47,25 @@ TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
     }
 }
 
-// Photo-sized shapes cross the band and tile boundaries of the parallel code.
+// Photo-sized shapes cross the band and tile boundaries of the parallel code;
+// at 1200 x 800 no line of 24-bit pixels has padding, either way round, so
+// a quarter turn that wrote or read a byte past a line would be seen.
 TEST(RotateBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
 {
     document::EnsureFreeImage();
     std::mt19937 random(7);
-    for (const unsigned bpp : {8u, 24u, 32u}) {
-        const BitmapPtr source(test_support::RandomBitmap(FIT_BITMAP, bpp, 1201, 737, random));
-        for (const double angle : {-90.0, 180.0, 12.5, -33.3, 100.0}) {
-            SCOPED_TRACE(testing::Message() << bpp << " bits by " << angle);
-            const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
-            const BitmapPtr actual(pixels::RotateBitmap(source.get(), angle));
-            EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
+    for (const ImageSize size : {ImageSize{1201, 737}, ImageSize{1200, 800}})
+        for (const unsigned bpp : {8u, 24u, 32u}) {
+            const BitmapPtr source(
+                test_support::RandomBitmap(FIT_BITMAP, bpp, size.width, size.height, random));
+            for (const double angle : {-90.0, 90.0, 180.0, 12.5, -33.3, 100.0}) {
+                SCOPED_TRACE(testing::Message()
+                             << bpp << " bits, " << size.width << " wide, by " << angle);
+                const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
+                const BitmapPtr actual(pixels::RotateBitmap(source.get(), angle));
+                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
+            }
         }
-    }
 }
 
 // Angles with which the library's own rotation never ends (or takes hours)
