@@ -207,7 +207,8 @@ void MakeRoomAhead(int outputFd)
     std::memset(heap, 0, kReadyBytes);
     // Pages of a memory file are ready for a fast write only once written:
     // reserving them (fallocate) left the first write into them several
-    // times slower than the next. The stream is cut to its length at the end.
+    // times slower than the next. The stream is cut to its length at the end
+    // unless the program hears it (Deliver).
     for (std::size_t done = 0; done < kReadyBytes;) {
         const ssize_t n =
             pwrite(outputFd, static_cast<char*>(heap) + done, kReadyBytes - done, off_t(done));
