@@ -36,6 +36,14 @@ std::vector<ImageSize> Targets(ImageSize size)
 // The menu's three filters, and one it does not offer, which stays the library's.
 const FREE_IMAGE_FILTER kFilters[] = {FILTER_BILINEAR, FILTER_BICUBIC, FILTER_LANCZOS3, FILTER_BOX};
 
+// The rescale with the best kernels this processor runs, and with those
+// every processor runs: both must give the library's result.
+using Rescaler = FIBITMAP* (*)(FIBITMAP*, int, int, FREE_IMAGE_FILTER);
+const struct {
+    const char* name;
+    Rescaler rescale;
+} kRescalers[] = {{"best", pixels::RescaleBitmap}, {"portable", pixels::RescaleBitmapPortable}};
+
 TEST(RescaleBitmap, EqualsTheLibraryForEveryTypeSizeAndFilter)
 {
     document::EnsureFreeImage();
@@ -52,10 +60,13 @@ TEST(RescaleBitmap, EqualsTheLibraryForEveryTypeSizeAndFilter)
                     const int w = int(target.width);
                     const int h = int(target.height);
                     const BitmapPtr expected(FreeImage_Rescale(source.get(), w, h, filter));
-                    const BitmapPtr actual(pixels::RescaleBitmap(source.get(), w, h, filter));
-                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
-                    if (variant.ownPath) {
-                        EXPECT_TRUE(actual);
+                    for (const auto& rescaler : kRescalers) {
+                        const BitmapPtr actual(rescaler.rescale(source.get(), w, h, filter));
+                        EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()))
+                            << rescaler.name;
+                        if (variant.ownPath) {
+                            EXPECT_TRUE(actual) << rescaler.name;
+                        }
                     }
                     const bool resized = target.width != size.width || target.height != size.height;
                     EXPECT_EQ(pixels::RescalesItself(source.get(), w, h, filter),
@@ -82,8 +93,10 @@ TEST(RescaleBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
                 const int w = int(target.width);
                 const int h = int(target.height);
                 const BitmapPtr expected(FreeImage_Rescale(source.get(), w, h, filter));
-                const BitmapPtr actual(pixels::RescaleBitmap(source.get(), w, h, filter));
-                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
+                for (const auto& rescaler : kRescalers) {
+                    const BitmapPtr actual(rescaler.rescale(source.get(), w, h, filter));
+                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get())) << rescaler.name;
+                }
             }
         }
     }
@@ -164,9 +177,11 @@ TEST(RescaleBitmap, EqualsTheLibraryOnEveryPairOfNeighbouringLevels)
                              << bpp << " bits, " << w << "x" << h << " to " << tw << "x" << th);
                 const BitmapPtr expected(
                     FreeImage_Rescale(source.get(), int(tw), int(th), FILTER_BILINEAR));
-                const BitmapPtr actual(
-                    pixels::RescaleBitmap(source.get(), int(tw), int(th), FILTER_BILINEAR));
-                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
+                for (const auto& rescaler : kRescalers) {
+                    const BitmapPtr actual(
+                        rescaler.rescale(source.get(), int(tw), int(th), FILTER_BILINEAR));
+                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get())) << rescaler.name;
+                }
             }
         }
     }
