@@ -52,7 +52,6 @@ __attribute__((target_clones("avx2", "default"))) void FilterBlocks(
 {
     switch (taps) {
     case 2: FilterBlocksOf<2>(source, base, pattern, index, weight, taps, blocks, scalar, out); break;
-    case 3: FilterBlocksOf<3>(source, base, pattern, index, weight, taps, blocks, scalar, out); break;
     default: FilterBlocksOf<0>(source, base, pattern, index, weight, taps, blocks, scalar, out); break;
     }
 }
@@ -131,8 +130,8 @@ void FixedAcross::Filter(const Byte* source, Byte* out) const
 
 namespace {
 
-// FilterColumnsFixed for `Count` rows known at compile time: each sum stays
-// in a register from the first row to the last.
+// FilterColumnsFixed for `Count` rows known at compile time (two, when
+// doubling): each sum stays in a register from the first row to the last.
 template <unsigned Count>
 [[gnu::always_inline]] inline void FilterColumnsOf(const Byte* const* rows, const std::uint16_t* weight,
                                                    std::size_t length, Byte* out)
@@ -158,7 +157,6 @@ __attribute__((target_clones("avx2", "default"))) void FilterColumnsFixed(const 
                                                                           std::size_t length, Byte* out)
 {
     if (count == 2) return FilterColumnsOf<2>(rows, weight, length, out);
-    if (count == 3) return FilterColumnsOf<3>(rows, weight, length, out);
     constexpr std::size_t kChunk = 1024;
     std::uint16_t sum[kChunk];
     for (std::size_t start = 0; start < length; start += kChunk) {

@@ -146,7 +146,8 @@ TEST(ResizeWeights, AreExactForTheBilinearFilterWhenEnlargingByPowersOfTwo)
 }
 
 // Every pair of neighbouring levels, in every channel, across and down, at
-// double size (in integers) and half size (in doubles): the library's bytes.
+// double and quadruple size (in integers) and half size (in doubles): the
+// library's bytes.
 TEST(RescaleBitmap, EqualsTheLibraryOnEveryPairOfNeighbouringLevels)
 {
     document::EnsureFreeImage();
@@ -172,7 +173,8 @@ TEST(RescaleBitmap, EqualsTheLibraryOnEveryPairOfNeighbouringLevels)
                 for (unsigned c = 0; c < channels; ++c) pixel[c] = levels[(i + 977 * c) % length];
             }
             for (const auto& [tw, th] :
-                 {std::pair{2 * w, 2 * h}, std::pair{std::max(1u, w / 2), std::max(1u, h / 2)}}) {
+                 {std::pair{2 * w, 2 * h}, std::pair{4 * w, 4 * h},
+                  std::pair{std::max(1u, w / 2), std::max(1u, h / 2)}}) {
                 SCOPED_TRACE(testing::Message()
                              << bpp << " bits, " << w << "x" << h << " to " << tw << "x" << th);
                 const BitmapPtr expected(
