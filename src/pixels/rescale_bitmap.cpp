@@ -1,6 +1,7 @@
 #include "pixels/rescale_bitmap.h"
 
 #include "pixels/adopted_pixels.h"
+#include "pixels/kernels.h"
 #include "pixels/rescale_fixed.h"
 #include "pixels/rescale_four_rows.h"
 #include "pixels/unfilled_bitmap.h"
@@ -214,7 +215,7 @@ void RescaleBand(const Plan& plan, unsigned firstRow, unsigned endRow)
 }
 
 FIBITMAP* Rescale(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter,
-                  AcrossFourRows::Kernels kernels)
+                  Kernels kernels)
 {
     if (!RescalesItself(source, width, height, filter))
         return FreeImage_Rescale(source, width, height, filter);
@@ -281,12 +282,12 @@ bool RescalesItself(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER f
 
 FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter)
 {
-    return Rescale(source, width, height, filter, AcrossFourRows::Kernels::kBest);
+    return Rescale(source, width, height, filter, Kernels::kBest);
 }
 
 FIBITMAP* RescaleBitmapPortable(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter)
 {
-    return Rescale(source, width, height, filter, AcrossFourRows::Kernels::kPortable);
+    return Rescale(source, width, height, filter, Kernels::kPortable);
 }
 
 }  // namespace pixels

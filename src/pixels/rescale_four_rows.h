@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pixels/kernels.h"
 #include "pixels/resize_weights.h"
 
 #include <cstddef>
@@ -16,10 +17,6 @@ namespace pixels {
 // takes its own Scratch.
 class AcrossFourRows {
 public:
-    // Which instructions the filter may use: the best this processor has, or
-    // those of every x86-64 processor (so that the tests can run both here).
-    enum class Kernels { kBest, kPortable };
-
     AcrossFourRows(const ResizeWeights& weights, unsigned channels, unsigned srcWidth, unsigned dstWidth,
                    Kernels kernels);
 

@@ -24,6 +24,13 @@ const double kAngles[] = {0,    90,    180,   270,    -90,    -180, -270, 360,  
                           45.5, -45.5, 359.9, -720.1, 45,     -45,  135,  225,  315,      44.99,
                           7.25, 1e-9,  -1e-9, 1e-14,  -1e-14, 1e6,  1e7,  -1e7, 123456.7, -123456.7};
 
+// The rotation with the best kernels this processor runs, and with those
+// every processor runs: both must give the library's result.
+const struct {
+    const char* name;
+    FIBITMAP* (*rotate)(FIBITMAP*, double);
+} kRotators[] = {{"best", pixels::RotateBitmap}, {"portable", pixels::RotateBitmapPortable}};
+
 TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
 {
     document::EnsureFreeImage();
@@ -36,10 +43,12 @@ TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
                 SCOPED_TRACE(testing::Message() << variant.name << " " << size.width << "x"
                                                 << size.height << " by " << angle);
                 const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
-                const BitmapPtr actual(pixels::RotateBitmap(source.get(), angle));
-                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
-                if (variant.ownPath) {
-                    EXPECT_TRUE(actual);
+                for (const auto& rotator : kRotators) {
+                    const BitmapPtr actual(rotator.rotate(source.get(), angle));
+                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get())) << rotator.name;
+                    if (variant.ownPath) {
+                        EXPECT_TRUE(actual) << rotator.name;
+                    }
                 }
                 EXPECT_EQ(pixels::RotatesItself(source.get(), angle), variant.ownPath && angle != 0);
             }
@@ -57,8 +66,10 @@ TEST(RotateBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
         for (const double angle : {-90.0, 180.0, 12.5, -33.3, 100.0}) {
             SCOPED_TRACE(testing::Message() << bpp << " bits by " << angle);
             const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
-            const BitmapPtr actual(pixels::RotateBitmap(source.get(), angle));
-            EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
+            for (const auto& rotator : kRotators) {
+                const BitmapPtr actual(rotator.rotate(source.get(), angle));
+                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get())) << rotator.name;
+            }
         }
     }
 }
