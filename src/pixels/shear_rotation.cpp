@@ -191,6 +191,8 @@ Geometry Plan(unsigned srcWidth, unsigned srcHeight, double degrees, Kernels ker
 // more, for which the buffers have room (and which the next run of a row
 // overwrites): runs are a few pixels long, shorter than a call to memcpy.
 constexpr std::size_t kPiece = 16;
+// How far ahead the gathering asks for the rows it will need.
+constexpr long kAheadRows = 4;
 
 inline void CopyPieces(const Byte* from, std::size_t bytes, Byte* to)
 {
@@ -216,8 +218,14 @@ void GatherRow(const Geometry& g, const Byte* sheared, std::size_t stride, long 
         Byte* to = out + std::size_t(run.from) * Channels;
         if (i < 0 || i >= height)
             ZeroPieces(bytes, to);
-        else
-            CopyPieces(sheared + std::size_t(i) * stride + std::size_t(run.from) * Channels, bytes, to);
+        else {
+            const std::size_t column = std::size_t(run.from) * Channels;
+            // The run's pixels a few rows further down, which later rows
+            // take: a run a row is too little for the processor to see the
+            // pattern, and each would wait for its line from memory.
+            __builtin_prefetch(sheared + std::size_t(std::min(i + kAheadRows, height - 1)) * stride + column);
+            CopyPieces(sheared + std::size_t(i) * stride + column, bytes, to);
+        }
     }
 }
 
