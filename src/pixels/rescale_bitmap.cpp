@@ -214,8 +214,7 @@ void RescaleBand(const Plan& plan, unsigned firstRow, unsigned endRow)
     }
 }
 
-FIBITMAP* Rescale(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter,
-                  Kernels kernels)
+FIBITMAP* Rescale(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter, Kernels kernels)
 {
     if (!RescalesItself(source, width, height, filter))
         return FreeImage_Rescale(source, width, height, filter);
@@ -240,7 +239,8 @@ FIBITMAP* Rescale(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER fil
     const ResizeKernel kernel(filter);
     std::unique_ptr<ResizeWeights> acrossWeights;
     std::unique_ptr<ResizeWeights> down;
-    if (srcWidth != dstWidth) acrossWeights = std::make_unique<ResizeWeights>(kernel, dstWidth, srcWidth);
+    if (srcWidth != dstWidth)
+        acrossWeights = std::make_unique<ResizeWeights>(kernel, dstWidth, srcWidth);
     if (srcHeight != dstHeight) down = std::make_unique<ResizeWeights>(kernel, dstHeight, srcHeight);
     std::unique_ptr<FixedAcross> fixedAcross;
     std::unique_ptr<AcrossFourRows> across;

@@ -52,18 +52,22 @@ struct Job {
         std::memcpy(&rd, d + k, 16);
         const Bytes16 low = {0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
         const Bytes16 high = low + 8;
-        const Words8 ab[2] = {Words8(__builtin_shuffle(ra, rb, low)), Words8(__builtin_shuffle(ra, rb, high))};
-        const Words8 cd[2] = {Words8(__builtin_shuffle(rc, rd, low)), Words8(__builtin_shuffle(rc, rd, high))};
+        const Words8 ab[2] = {Words8(__builtin_shuffle(ra, rb, low)),
+                              Words8(__builtin_shuffle(ra, rb, high))};
+        const Words8 cd[2] = {Words8(__builtin_shuffle(rc, rd, low)),
+                              Words8(__builtin_shuffle(rc, rd, high))};
         Bytes16 mixed[4];
         for (unsigned h = 0; h < 2; ++h) {
             mixed[2 * h] = Bytes16(__builtin_shuffle(ab[h], cd[h], Words8{0, 8, 1, 9, 2, 10, 3, 11}));
-            mixed[2 * h + 1] = Bytes16(__builtin_shuffle(ab[h], cd[h], Words8{4, 12, 5, 13, 6, 14, 7, 15}));
+            mixed[2 * h + 1] =
+                Bytes16(__builtin_shuffle(ab[h], cd[h], Words8{4, 12, 5, 13, 6, 14, 7, 15}));
         }
         // Each four bytes to four whole numbers (a shuffle with zeros), then to doubles.
 #pragma GCC unroll 16
         for (unsigned j = 0; j < 16; ++j) {
             const Byte at = Byte(4 * (j % 4));
-            const Bytes16 spread = {at, 16, 16, 16, Byte(at + 1), 16, 16, 16, Byte(at + 2), 16, 16, 16, Byte(at + 3), 16, 16, 16};
+            const Bytes16 spread = {at,           16, 16, 16, Byte(at + 1), 16, 16, 16,
+                                    Byte(at + 2), 16, 16, 16, Byte(at + 3), 16, 16, 16};
             const Int4 samples = Int4(__builtin_shuffle(mixed[j / 4], Bytes16{}, spread));
             out[k + j] = __builtin_convertvector(samples, Lanes4);
         }
@@ -137,10 +141,9 @@ template <unsigned Channels, unsigned Pixels>
         std::memcpy(&low, mixed + (k - first), sizeof low);
         std::memcpy(&high, mixed + (k - first) + 2, sizeof high);
         // Byte r * 4 + s: the level of row r, sample k + s.
-        const Bytes32 rows = __builtin_shuffle(low, high,
-                                               Bytes32{0, 16, 32, 48, 4, 20, 36, 52, 8, 24, 40, 56, 12,
-                                                       28, 44, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                       0, 0, 0, 0});
+        const Bytes32 rows = __builtin_shuffle(
+            low, high, Bytes32{0, 16, 32, 48, 4, 20, 36, 52, 8, 24, 40, 56, 12, 28, 44, 60,
+                               0, 0,  0,  0,  0, 0,  0,  0,  0, 0,  0,  0,  0,  0,  0,  0});
         for (unsigned r = 0; r < 4; ++r)
             std::memcpy(rowOut[r] + k, reinterpret_cast<const Byte*>(&rows) + 4 * r, 4);
     }
@@ -161,7 +164,8 @@ template <unsigned Channels>
         const unsigned real = std::min(reach, job.srcWidth) - base;
         Widen(job.source, std::size_t(base) * Channels, std::size_t(real) * Channels,
               std::size_t(reach - base - real) * Channels, job.wide);
-        const unsigned x = FilterPixels<Channels, kPixels>(job, job.wide, base, first, first, end, job.mixed);
+        const unsigned x =
+            FilterPixels<Channels, kPixels>(job, job.wide, base, first, first, end, job.mixed);
         FilterPixels<Channels, 1>(job, job.wide, base, first, x, end, job.mixed);
         Split(job.mixed, std::size_t(first) * Channels, std::size_t(end) * Channels, job.out);
     }

@@ -32,7 +32,7 @@ void SpillTable(double weight, Byte* table)
 // eighth choosing between them.
 #define DIPBENCH_VBMI "avx512f,avx512bw,avx512vbmi"
 __attribute__((target(DIPBENCH_VBMI), always_inline)) inline __m512i LookUp64(const __m512i* table,
-                                                                             __m512i levels)
+                                                                              __m512i levels)
 {
     const __m512i low = _mm512_permutex2var_epi8(table[0], levels, table[1]);
     const __m512i high = _mm512_permutex2var_epi8(table[2], levels, table[3]);
@@ -50,7 +50,8 @@ __attribute__((target(DIPBENCH_VBMI))) void LookUpVbmi(const Byte* samples, std:
         _mm512_storeu_si512(out + k, LookUp64(halves, _mm512_loadu_si512(samples + k)));
     if (k < count) {
         const __mmask64 rest = _cvtu64_mask64((~std::uint64_t(0)) >> (64 - (count - k)));
-        _mm512_mask_storeu_epi8(out + k, rest, LookUp64(halves, _mm512_maskz_loadu_epi8(rest, samples + k)));
+        _mm512_mask_storeu_epi8(out + k, rest,
+                                LookUp64(halves, _mm512_maskz_loadu_epi8(rest, samples + k)));
     }
 }
 #undef DIPBENCH_VBMI
@@ -223,7 +224,8 @@ void GatherRow(const Geometry& g, const Byte* sheared, std::size_t stride, long 
             // The run's pixels a few rows further down, which later rows
             // take: a run a row is too little for the processor to see the
             // pattern, and each would wait for its line from memory.
-            __builtin_prefetch(sheared + std::size_t(std::min(i + kAheadRows, height - 1)) * stride + column);
+            __builtin_prefetch(sheared + std::size_t(std::min(i + kAheadRows, height - 1)) * stride +
+                               column);
             CopyPieces(sheared + std::size_t(i) * stride + column, bytes, to);
         }
     }

@@ -172,9 +172,8 @@ TEST(RescaleBitmap, EqualsTheLibraryOnEveryPairOfNeighbouringLevels)
                 // Each channel runs through the pairs from its own start.
                 for (unsigned c = 0; c < channels; ++c) pixel[c] = levels[(i + 977 * c) % length];
             }
-            for (const auto& [tw, th] :
-                 {std::pair{2 * w, 2 * h}, std::pair{4 * w, 4 * h},
-                  std::pair{std::max(1u, w / 2), std::max(1u, h / 2)}}) {
+            for (const auto& [tw, th] : {std::pair{2 * w, 2 * h}, std::pair{4 * w, 4 * h},
+                                         std::pair{std::max(1u, w / 2), std::max(1u, h / 2)}}) {
                 SCOPED_TRACE(testing::Message()
                              << bpp << " bits, " << w << "x" << h << " to " << tw << "x" << th);
                 const BitmapPtr expected(
