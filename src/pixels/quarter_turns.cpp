@@ -5,6 +5,7 @@
 #include "platform/parallel_rows.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -21,6 +22,26 @@ template <unsigned Channels>
 void CopyPixel(Byte* to, const Byte* from)
 {
     std::memcpy(to, from, Channels);
+}
+
+// Copies `count` pixels to consecutive places from places `step` bytes
+// apart. A 24-bit pixel moves as four bytes (one load and one store, where
+// three bytes take two of each): the byte too many that each writes is the
+// next pixel's, written next; the last pixel of a line moves exactly
+// (`lastOfLine`), and so does every pixel of a source column whose fourth
+// byte could lie past the image (`wideReads` false).
+template <unsigned Channels>
+void CopyPixels(Byte* out, const Byte* in, unsigned count, std::ptrdiff_t step, bool lastOfLine,
+                bool wideReads)
+{
+    unsigned x = 0;
+    if constexpr (Channels == 3) {
+        if (wideReads)
+            for (const unsigned wide = lastOfLine ? count - 1 : count; x < wide;
+                 ++x, out += 3, in += step)
+                std::memcpy(out, in, 4);
+    }
+    for (; x < count; ++x, out += Channels, in += step) CopyPixel<Channels>(out, in);
 }
 
 // dst(x, y) = src(column(y), row(x)) for a transposing turn, where the
@@ -40,19 +61,13 @@ void TransposeBand(FIBITMAP* source, FIBITMAP* target, unsigned firstRow, unsign
             const unsigned xe = std::min(dstWidth, xs + kTile);
             for (unsigned y = ys; y < ye; ++y) {
                 Byte* out = targetBits + y * targetPitch + std::size_t(xs) * Channels;
-                if (Clockwise) {
-                    // 90 degrees: row x of the source, column dstHeight - 1 - y.
-                    const Byte* in =
-                        sourceBits + xs * sourcePitch + std::size_t(dstHeight - 1 - y) * Channels;
-                    for (unsigned x = xs; x < xe; ++x, out += Channels, in += sourcePitch)
-                        CopyPixel<Channels>(out, in);
-                } else {
-                    // 270 degrees: row dstWidth - 1 - x of the source, column y.
-                    const Byte* in =
-                        sourceBits + (dstWidth - 1 - xs) * sourcePitch + std::size_t(y) * Channels;
-                    for (unsigned x = xs; x < xe; ++x, out += Channels, in -= sourcePitch)
-                        CopyPixel<Channels>(out, in);
-                }
+                // 90 degrees: row x of the source, column dstHeight - 1 - y;
+                // 270 degrees: row dstWidth - 1 - x of the source, column y.
+                const unsigned column = Clockwise ? dstHeight - 1 - y : y;
+                const unsigned row = Clockwise ? xs : dstWidth - 1 - xs;
+                const Byte* in = sourceBits + row * sourcePitch + std::size_t(column) * Channels;
+                const auto step = std::ptrdiff_t(Clockwise ? sourcePitch : -sourcePitch);
+                CopyPixels<Channels>(out, in, xe - xs, step, xe == dstWidth, column + 1 < dstHeight);
             }
         }
     }

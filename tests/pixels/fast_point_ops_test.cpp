@@ -88,16 +88,42 @@ TEST(FastPointOps, FlipsAreTheLibrarysForEveryKind)
                          [](TFreeBitmap& b) { return b.FlipHorizontal(); }, wholeBytes});
 }
 
+// Horizontal flips of every width around the vector path's chunks (64
+// bytes of pixels, 63 for 24-bit ones) on every path this processor has.
+TEST(FastPointOps, HorizontalFlipsOfEveryNarrowWidthAreTheLibrarysOnEveryPath)
+{
+    for (const pixels::fast::VectorLevel level : identity::VectorLevels()) {
+        const pixels::fast::VectorLevelCap cap(level);
+        for (const unsigned bpp : {8u, 24u, 32u}) {
+            for (unsigned width = 1; width <= 140; ++width) {
+                const BitmapPtr picture(FreeImage_Allocate(int(width), 2, int(bpp)));
+                BYTE* bits = FreeImage_GetBits(picture.get());
+                const std::size_t bytes = std::size_t(FreeImage_GetPitch(picture.get())) * 2;
+                for (std::size_t i = 0; i < bytes; ++i) bits[i] = BYTE(i * 2654435761u >> 24);
+                const BitmapPtr library = Clone(picture);
+                ASSERT_TRUE(FreeImage_FlipHorizontal(library.get()));
+                ASSERT_TRUE(pixels::fast::TryFlipHorizontal(picture.get()));
+                EXPECT_EQ(Difference(library.get(), picture.get()), "")
+                    << bpp << " bits, width " << width << " on " << identity::Describe(level);
+            }
+        }
+    }
+}
+
 TEST(FastPointOps, GammaIsTheLibrarysForEveryKindAndCurve)
 {
     const std::set<std::string> covered = {"8-bit grey", "8-bit white-first", "24-bit", "32-bit"};
     // The command passes 1 / typed value: 2.2 and 1 / 2.2, the identity and
     // the extremes (every curve in between is the next test's).
-    for (const double gamma : {1.0 / 2.2, 2.2, 1.0, 1e-9, 1e9}) {
-        ExpectLibraryResult({"gamma " + std::to_string(gamma),
-                             [gamma](FIBITMAP* dib) { return FreeImage_AdjustGamma(dib, gamma); },
-                             [gamma](FIBITMAP* dib) { return pixels::fast::TryAdjustGamma(dib, gamma); },
-                             [gamma](TFreeBitmap& b) { return b.AdjustGamma(gamma); }, covered});
+    for (const pixels::fast::VectorLevel level : identity::VectorLevels()) {
+        const pixels::fast::VectorLevelCap cap(level);
+        for (const double gamma : {1.0 / 2.2, 2.2, 1.0, 1e-9, 1e9}) {
+            ExpectLibraryResult(
+                {"gamma " + std::to_string(gamma) + " on " + identity::Describe(level),
+                 [gamma](FIBITMAP* dib) { return FreeImage_AdjustGamma(dib, gamma); },
+                 [gamma](FIBITMAP* dib) { return pixels::fast::TryAdjustGamma(dib, gamma); },
+                 [gamma](TFreeBitmap& b) { return b.AdjustGamma(gamma); }, covered});
+        }
     }
     // The library refuses gamma <= 0; ours leaves it to the library.
     for (const double gamma : {0.0, -1.0}) {
@@ -113,17 +139,21 @@ TEST(FastPointOps, GammaIsTheLibrarysForEveryKindAndCurve)
 // value of one decimal between 0.1 and 10.
 TEST(FastPointOps, GammaCurvesMapEveryLevelAsTheLibraryDoes)
 {
-    for (int tenths = 1; tenths <= 100; ++tenths) {
-        const double gamma = 1.0 / (tenths / 10.0);
-        BitmapPtr ramp(FreeImage_Allocate(256, 3, 24));
-        for (unsigned y = 0; y < 3; ++y) {
-            BYTE* line = FreeImage_GetScanLine(ramp.get(), int(y));
-            for (unsigned i = 0; i < 256 * 3; ++i) line[i] = BYTE(i / 3 + y);
+    for (const pixels::fast::VectorLevel level : identity::VectorLevels()) {
+        const pixels::fast::VectorLevelCap cap(level);
+        for (int tenths = 1; tenths <= 100; ++tenths) {
+            const double gamma = 1.0 / (tenths / 10.0);
+            BitmapPtr ramp(FreeImage_Allocate(256, 3, 24));
+            for (unsigned y = 0; y < 3; ++y) {
+                BYTE* line = FreeImage_GetScanLine(ramp.get(), int(y));
+                for (unsigned i = 0; i < 256 * 3; ++i) line[i] = BYTE(i / 3 + y);
+            }
+            BitmapPtr library(FreeImage_Clone(ramp.get()));
+            ASSERT_TRUE(FreeImage_AdjustGamma(library.get(), gamma));
+            ASSERT_TRUE(pixels::fast::TryAdjustGamma(ramp.get(), gamma));
+            EXPECT_EQ(Difference(library.get(), ramp.get()), "")
+                << "gamma " << gamma << " on " << identity::Describe(level);
         }
-        BitmapPtr library(FreeImage_Clone(ramp.get()));
-        ASSERT_TRUE(FreeImage_AdjustGamma(library.get(), gamma));
-        ASSERT_TRUE(pixels::fast::TryAdjustGamma(ramp.get(), gamma));
-        EXPECT_EQ(Difference(library.get(), ramp.get()), "") << "gamma " << gamma;
     }
 }
 

@@ -287,4 +287,24 @@ std::string Describe(const Kind& kind, Size size)
     return kind.name + " " + std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
+std::vector<pixels::fast::VectorLevel> VectorLevels()
+{
+    using pixels::fast::VectorLevel;
+    std::vector<VectorLevel> levels;
+    for (const VectorLevel level :
+         {VectorLevel::kBaseline, VectorLevel::kAvx2, VectorLevel::kAvx512Vbmi})
+        if (level <= pixels::fast::ProcessorVectorLevel()) levels.push_back(level);
+    return levels;
+}
+
+std::string Describe(pixels::fast::VectorLevel level)
+{
+    switch (level) {
+    case pixels::fast::VectorLevel::kBaseline: return "baseline";
+    case pixels::fast::VectorLevel::kAvx2: return "AVX2";
+    case pixels::fast::VectorLevel::kAvx512Vbmi: return "AVX-512";
+    }
+    return "?";
+}
+
 }  // namespace identity

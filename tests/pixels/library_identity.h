@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pixels/bitmap_ptr.h"
+#include "pixels/fast/vector_level.h"
 
 #include <FreeImage.h>
 
@@ -59,5 +60,12 @@ pixels::BitmapPtr HeaderOnly();
 std::string Difference(FIBITMAP* expected, FIBITMAP* actual);
 
 std::string Describe(const Kind& kind, Size size);
+
+// Every vector level this processor has, lowest first, for the tests that
+// prove each path of an operation under a pixels::fast::VectorLevelCap.
+std::vector<pixels::fast::VectorLevel> VectorLevels();
+
+// "baseline", "AVX2" or "AVX-512", for the messages of those tests.
+std::string Describe(pixels::fast::VectorLevel level);
 
 }  // namespace identity

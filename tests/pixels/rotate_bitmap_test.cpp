@@ -24,13 +24,6 @@ const double kAngles[] = {0,    90,    180,   270,    -90,    -180, -270, 360,  
                           45.5, -45.5, 359.9, -720.1, 45,     -45,  135,  225,  315,      44.99,
                           7.25, 1e-9,  -1e-9, 1e-14,  -1e-14, 1e6,  1e7,  -1e7, 123456.7, -123456.7};
 
-// The rotation with the best kernels this processor runs, and with those
-// every processor runs: both must give the library's result.
-const struct {
-    const char* name;
-    FIBITMAP* (*rotate)(FIBITMAP*, double);
-} kRotators[] = {{"best", pixels::RotateBitmap}, {"portable", pixels::RotateBitmapPortable}};
-
 TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
 {
     document::EnsureFreeImage();
@@ -43,12 +36,10 @@ TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
                 SCOPED_TRACE(testing::Message() << variant.name << " " << size.width << "x"
                                                 << size.height << " by " << angle);
                 const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
-                for (const auto& rotator : kRotators) {
-                    const BitmapPtr actual(rotator.rotate(source.get(), angle));
-                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get())) << rotator.name;
-                    if (variant.ownPath) {
-                        EXPECT_TRUE(actual) << rotator.name;
-                    }
+                const BitmapPtr actual(pixels::RotateBitmap(source.get(), angle));
+                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
+                if (variant.ownPath) {
+                    EXPECT_TRUE(actual);
                 }
                 EXPECT_EQ(pixels::RotatesItself(source.get(), angle), variant.ownPath && angle != 0);
             }
@@ -56,22 +47,25 @@ TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
     }
 }
 
-// Photo-sized shapes cross the band and tile boundaries of the parallel code.
+// Photo-sized shapes cross the band and tile boundaries of the parallel code;
+// at 1200 x 800 no line of 24-bit pixels has padding, either way round, so
+// a quarter turn that wrote or read a byte past a line would be seen.
 TEST(RotateBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
 {
     document::EnsureFreeImage();
     std::mt19937 random(7);
-    for (const unsigned bpp : {8u, 24u, 32u}) {
-        const BitmapPtr source(test_support::RandomBitmap(FIT_BITMAP, bpp, 1201, 737, random));
-        for (const double angle : {-90.0, 180.0, 12.5, -33.3, 100.0}) {
-            SCOPED_TRACE(testing::Message() << bpp << " bits by " << angle);
-            const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
-            for (const auto& rotator : kRotators) {
-                const BitmapPtr actual(rotator.rotate(source.get(), angle));
-                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get())) << rotator.name;
+    for (const ImageSize size : {ImageSize{1201, 737}, ImageSize{1200, 800}})
+        for (const unsigned bpp : {8u, 24u, 32u}) {
+            const BitmapPtr source(
+                test_support::RandomBitmap(FIT_BITMAP, bpp, size.width, size.height, random));
+            for (const double angle : {-90.0, 90.0, 180.0, 12.5, -33.3, 100.0}) {
+                SCOPED_TRACE(testing::Message()
+                             << bpp << " bits, " << size.width << " wide, by " << angle);
+                const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
+                const BitmapPtr actual(pixels::RotateBitmap(source.get(), angle));
+                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
             }
         }
-    }
 }
 
 // Angles with which the library's own rotation never ends (or takes hours)

@@ -1,6 +1,10 @@
 #include "pixels/fast/point_ops.h"
 #include "pixels/fast/scan_lines.h"
+#include "pixels/fast/vector_level.h"
 
+#include <immintrin.h>
+
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -13,17 +17,18 @@ static_assert(FI_RGBA_BLUE == 0 && FI_RGBA_GREEN == 1 && FI_RGBA_RED == 2 && FI_
 
 typedef BYTE Bytes16 __attribute__((vector_size(16)));
 
-// One line of 24-bit pixels as 32-bit ones, opaque: four pixels at a time,
-// their twelve bytes spread over sixteen by one byte shuffle and the alpha
-// bytes set to 0xFF; sixteen bytes are read for twelve, so the last few
-// pixels, which may end at the end of the line, go one by one.
+// One line of 24-bit pixels as 32-bit ones, opaque, from pixel `x` on:
+// four pixels at a time, their twelve bytes spread over sixteen by one byte
+// shuffle and the alpha bytes set to 0xFF; sixteen bytes are read for
+// twelve, so the last few pixels, which may end at the end of the line, go
+// one by one.
 __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void Line24To32(const BYTE* source,
                                                                                     BYTE* target,
-                                                                                    unsigned width)
+                                                                                    unsigned width,
+                                                                                    unsigned x = 0)
 {
     constexpr Bytes16 kSpread = {0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0};
     constexpr Bytes16 kOpaque = {0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF};
-    unsigned x = 0;
     for (; x + 6 <= width; x += 4) {
         Bytes16 pixels;
         std::memcpy(&pixels, source + 3 * std::size_t(x), sizeof pixels);
@@ -40,6 +45,41 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void Line24T
     }
 }
 
+using ByteIndex = std::array<char, 64>;
+
+constexpr ByteIndex SpreadIndex()
+{
+    ByteIndex index{};
+    for (int j = 0; j < 16; ++j)
+        for (int c = 0; c < 3; ++c) index[4 * j + c] = char(3 * j + c);
+    return index;
+}
+
+// The same sixteen pixels at a time, by one permute across the register,
+// where the shuffle above moves four; the 64 bytes read for 48 stay within
+// the line, and the rest of it goes on as above. Answers where it stopped.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) unsigned avx512Line24To32(const BYTE* source,
+                                                                                 BYTE* target,
+                                                                                 unsigned width)
+{
+    constexpr ByteIndex kSpread = SpreadIndex();
+    const __m512i spread = _mm512_loadu_si512(kSpread.data());
+    const __m512i opaque = _mm512_set1_epi32(int(0xFF000000U));
+    unsigned x = 0;
+    for (; 3 * std::size_t(x) + 64 <= 3 * std::size_t(width); x += 16) {
+        const __m512i pixels = _mm512_loadu_si512(source + 3 * std::size_t(x));
+        _mm512_storeu_si512(target + 4 * std::size_t(x),
+                            _mm512_or_si512(_mm512_permutexvar_epi8(spread, pixels), opaque));
+    }
+    return x;
+}
+
+void BestLine24To32(const BYTE* source, BYTE* target, unsigned width)
+{
+    const unsigned done = HasAvx512Vbmi() ? avx512Line24To32(source, target, width) : 0;
+    Line24To32(source, target, width, done);
+}
+
 }  // namespace
 
 std::optional<BitmapPtr> TryConvertTo32Bits(FIBITMAP* dib)
@@ -49,7 +89,7 @@ std::optional<BitmapPtr> TryConvertTo32Bits(FIBITMAP* dib)
     if (!target) return BitmapPtr();
     const unsigned width = FreeImage_GetWidth(dib);
     ForEachLinePair(dib, target.get(),
-                    [width](const BYTE* source, BYTE* line) { Line24To32(source, line, width); });
+                    [width](const BYTE* source, BYTE* line) { BestLine24To32(source, line, width); });
     return target;
 }
 

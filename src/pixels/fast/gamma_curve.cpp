@@ -1,5 +1,8 @@
 #include "pixels/fast/point_ops.h"
+#include "pixels/fast/vector_level.h"
 #include "pixels/fast/scan_lines.h"
+
+#include <immintrin.h>
 
 #include <array>
 #include <cstdint>
@@ -70,6 +73,50 @@ void ApplyToColours32(BYTE* line, unsigned width, const std::uint16_t* pairs, co
     }
 }
 
+// Bytes 0-2 of every four: the colours of 32-bit pixels, not their alpha.
+constexpr std::uint64_t kColourBytesOf32 = 0x7777777777777777;
+
+// The curve of 64 bytes, held in four registers: each permute looks 128
+// entries up by the low seven bits of every byte, and the high bit picks
+// between the two halves.
+struct VbmiCurve {
+    __m512i first, second, third, fourth;
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i vbmiLookUp(const VbmiCurve& curve,
+                                                                                 __m512i levels)
+{
+    const __m512i low = _mm512_permutex2var_epi8(curve.first, levels, curve.second);
+    const __m512i high = _mm512_permutex2var_epi8(curve.third, levels, curve.fourth);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(levels), low, high);
+}
+
+// The bytes of a run that `which` picks (every byte, or kColourBytesOf32),
+// 64 at a time: a handful of instructions per 64 bytes, where the pair
+// table took two loads and a store per two. Masked loads and stores only
+// where they must be (they are slow): for the alpha, and at the run's end,
+// so that nothing beyond it is touched.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void vbmiCurveRun(BYTE* bytes, std::size_t count,
+                                                                         const BYTE* table,
+                                                                         std::uint64_t which)
+{
+    const VbmiCurve curve{_mm512_loadu_si512(table), _mm512_loadu_si512(table + 64),
+                          _mm512_loadu_si512(table + 128), _mm512_loadu_si512(table + 192)};
+    std::size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m512i curved = vbmiLookUp(curve, _mm512_loadu_si512(bytes + i));
+        if (which == ~std::uint64_t(0))
+            _mm512_storeu_si512(bytes + i, curved);
+        else
+            _mm512_mask_storeu_epi8(bytes + i, which, curved);
+    }
+    if (i < count) {
+        const __mmask64 rest = (__mmask64(1) << (count - i)) - 1;
+        const __m512i curved = vbmiLookUp(curve, _mm512_maskz_loadu_epi8(rest, bytes + i));
+        _mm512_mask_storeu_epi8(bytes + i, rest & which, curved);
+    }
+}
+
 }  // namespace
 
 bool TryAdjustGamma(FIBITMAP* dib, double gamma)
@@ -79,18 +126,26 @@ bool TryAdjustGamma(FIBITMAP* dib, double gamma)
     if (!grey && !IsStandard(dib, 24) && !IsStandard(dib, 32)) return false;
     std::array<BYTE, 256> curve;
     if (!LibraryCurve(gamma, curve)) return false;
-    const std::vector<std::uint16_t> pairs = PairCurve(curve);
-    const std::uint16_t* pairTable = pairs.data();
     const BYTE* table = curve.data();
     const unsigned width = FreeImage_GetWidth(dib);
-    if (FreeImage_GetBPP(dib) == 32) {
+    const bool colours32 = FreeImage_GetBPP(dib) == 32;
+    const unsigned runBytes = FreeImage_GetBPP(dib) / 8 * width;
+    if (HasAvx512Vbmi()) {
+        const std::uint64_t which = colours32 ? kColourBytesOf32 : ~std::uint64_t(0);
+        // At the speed of a copy, so banded as one.
+        ForEachScanLine(
+            dib, [=](BYTE* line, unsigned) { vbmiCurveRun(line, runBytes, table, which); },
+            kCopyBandMinBytes);
+        return true;
+    }
+    const std::vector<std::uint16_t> pairs = PairCurve(curve);
+    const std::uint16_t* pairTable = pairs.data();
+    if (colours32)
         ForEachScanLine(dib,
                         [=](BYTE* line, unsigned) { ApplyToColours32(line, width, pairTable, table); });
-    } else {
-        const unsigned runBytes = FreeImage_GetBPP(dib) == 8 ? width : 3 * width;
+    else
         ForEachScanLine(dib,
                         [=](BYTE* line, unsigned) { ApplyToRun(line, runBytes, pairTable, table); });
-    }
     return true;
 }
 

@@ -1,8 +1,13 @@
 #include "pixels/fast/grey_line.h"
 #include "pixels/fast/point_ops.h"
 #include "pixels/fast/scan_lines.h"
+#include "pixels/fast/vector_level.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace pixels::fast {
 
@@ -26,6 +31,34 @@ void PackLevels(const BYTE* levels, BYTE* target, unsigned count, BYTE threshold
     }
 }
 
+// The same, 64 levels at a time: each comparison's mask is eight bytes of
+// packed pixels once the levels within every eight are reversed, since the
+// mask's first level is its least significant bit and a packed byte's first
+// pixel its most significant.
+__attribute__((target("avx512f,avx512bw"))) void avx512PackLevels(const BYTE* levels, BYTE* target,
+                                                                  unsigned count, BYTE threshold)
+{
+    const __m512i reverseEights =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8));
+    const __m512i least = _mm512_set1_epi8(char(threshold));
+    unsigned i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m512i eights = _mm512_shuffle_epi8(_mm512_loadu_si512(levels + i), reverseEights);
+        const std::uint64_t packed = _mm512_cmpge_epu8_mask(eights, least);
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the mask's low byte first");
+        std::memcpy(target + i / 8, &packed, 8);
+    }
+    PackLevels(levels + i, target + i / 8, count - i, threshold);
+}
+
+void BestPackLevels(const BYTE* levels, BYTE* target, unsigned count, BYTE threshold)
+{
+    if (HasAvx512Vbmi())
+        avx512PackLevels(levels, target, count, threshold);
+    else
+        PackLevels(levels, target, count, threshold);
+}
+
 // Thresholds one line of `Step`-byte pixels (1: grey levels already) into
 // 1-bit pixels, a chunk of levels at a time through a buffer on the stack.
 template <unsigned Step>
@@ -37,10 +70,10 @@ void ThresholdLine(const BYTE* source, BYTE* target, unsigned width, BYTE thresh
         const unsigned count = std::min(kChunk, width - x);
         const BYTE* pixels = source + std::size_t(x) * Step;
         if constexpr (Step == 1) {
-            PackLevels(pixels, target + x / 8, count, threshold);
+            BestPackLevels(pixels, target + x / 8, count, threshold);
         } else {
             GreyLine(pixels, levels, count, Step);
-            PackLevels(levels, target + x / 8, count, threshold);
+            BestPackLevels(levels, target + x / 8, count, threshold);
         }
     }
 }

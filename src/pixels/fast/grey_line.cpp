@@ -1,4 +1,5 @@
 #include "pixels/fast/grey_line.h"
+#include "pixels/fast/vector_level.h"
 
 #include <immintrin.h>
 
@@ -87,29 +88,76 @@ __attribute__((target("avx2"))) void avx2Line(const BYTE* source, BYTE* target, 
     PortableLine<Step>(source + std::size_t(x) * Step, target + x, width - x);
 }
 
-bool HasAvx2()
+using ByteIndex = std::array<char, 64>;
+
+// Byte `offset` of pixel j (j = 0 … 15) to byte 0 of 32-bit element j.
+template <unsigned Step>
+constexpr ByteIndex ElementIndex(int offset)
 {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    ByteIndex index{};
+    for (int j = 0; j < 16; ++j) index[4 * j] = char(j * int(Step) + offset);
+    return index;
+}
+
+__attribute__((target("avx512f"))) inline __m512i loadIndex(const ByteIndex& index)
+{
+    return _mm512_loadu_si512(index.data());
+}
+
+// Sixteen pixels at a time: one byte permute per channel lifts its sixteen
+// bytes straight into the 32-bit elements (zeroing the rest), and one
+// instruction packs the levels back into bytes: four shuffles per sixteen
+// pixels where the AVX2 loop takes seven per eight, and a third less time
+// at 1 MP. (Loads masked to the sixteen pixels' 48 bytes made a large
+// image's memory-bound loop a third slower.)
+template <unsigned Step>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void avx512Line(const BYTE* source, BYTE* target,
+                                                                       unsigned width)
+{
+    static_assert(FI_RGBA_BLUE == 0 && FI_RGBA_GREEN == 1 && FI_RGBA_RED == 2, "BGR byte order");
+    const __m512i redBytes = loadIndex(ElementIndex<Step>(FI_RGBA_RED));
+    const __m512i greenBytes = loadIndex(ElementIndex<Step>(FI_RGBA_GREEN));
+    const __m512i blueBytes = loadIndex(ElementIndex<Step>(FI_RGBA_BLUE));
+    constexpr __mmask64 kLowBytes = 0x1111111111111111;
+    const __m512 kRed = _mm512_set1_ps(0.2126F);
+    const __m512 kGreen = _mm512_set1_ps(0.7152F);
+    const __m512 kBlue = _mm512_set1_ps(0.0722F);
+    const __m512 kHalf = _mm512_set1_ps(0.5F);
+
+    unsigned x = 0;
+    // Each step loads 64 bytes; the last ones are left to the plain loop so
+    // that no load reaches past the line.
+    for (; std::size_t(x) * Step + 64 <= std::size_t(width) * Step; x += 16) {
+        const __m512i pixels = _mm512_loadu_si512(source + std::size_t(x) * Step);
+        const __m512 r = _mm512_cvtepi32_ps(_mm512_maskz_permutexvar_epi8(kLowBytes, redBytes, pixels));
+        const __m512 g =
+            _mm512_cvtepi32_ps(_mm512_maskz_permutexvar_epi8(kLowBytes, greenBytes, pixels));
+        const __m512 b = _mm512_cvtepi32_ps(_mm512_maskz_permutexvar_epi8(kLowBytes, blueBytes, pixels));
+        __m512 y = _mm512_add_ps(_mm512_mul_ps(kRed, r), _mm512_mul_ps(kGreen, g));
+        y = _mm512_add_ps(y, _mm512_mul_ps(kBlue, b));
+        y = _mm512_add_ps(y, kHalf);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x),
+                         _mm512_cvtepi32_epi8(_mm512_cvttps_epi32(y)));
+    }
+    PortableLine<Step>(source + std::size_t(x) * Step, target + x, width - x);
+}
+
+template <unsigned Step>
+void BestLine(const BYTE* source, BYTE* target, unsigned width)
+{
+    if (HasAvx512Vbmi()) return avx512Line<Step>(source, target, width);
+    if (HasAvx2()) return avx2Line<Step>(source, target, width);
+    PortableLine<Step>(source, target, width);
 }
 
 }  // namespace
 
-void GreyLinePortable(const BYTE* source, BYTE* target, unsigned width, unsigned step)
-{
-    if (step == 3)
-        PortableLine<3>(source, target, width);
-    else
-        PortableLine<4>(source, target, width);
-}
-
 void GreyLine(const BYTE* source, BYTE* target, unsigned width, unsigned step)
 {
-    if (!HasAvx2()) return GreyLinePortable(source, target, width, step);
     if (step == 3)
-        avx2Line<3>(source, target, width);
+        BestLine<3>(source, target, width);
     else
-        avx2Line<4>(source, target, width);
+        BestLine<4>(source, target, width);
 }
 
 }  // namespace pixels::fast

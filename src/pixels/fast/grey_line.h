@@ -7,11 +7,7 @@ namespace pixels::fast {
 // The grey levels of `width` pixels of `step` bytes (3: 24-bit, 4: 32-bit,
 // alpha ignored) into `target`, each exactly the library's GREY macro
 // (Rec. 709 luma in single precision, rounded by adding 0.5 and cutting).
-// Uses AVX2 where the processor has it.
+// Uses AVX-512 or AVX2 where the processor has them (see vector_level.h).
 void GreyLine(const BYTE* source, BYTE* target, unsigned width, unsigned step);
-
-// The same with plain C++ only: the path for processors without AVX2, and
-// for the tests that prove both paths against the library.
-void GreyLinePortable(const BYTE* source, BYTE* target, unsigned width, unsigned step);
 
 }  // namespace pixels::fast

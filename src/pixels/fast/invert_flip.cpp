@@ -1,7 +1,11 @@
 #include "pixels/fast/point_ops.h"
 #include "pixels/fast/scan_lines.h"
+#include "pixels/fast/vector_level.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -9,15 +13,59 @@ namespace pixels::fast {
 
 namespace {
 
+// Extra bytes of the copy a line is reversed from: the vector loop below
+// reads a byte beyond the line's pixels.
+constexpr std::size_t kScratchSlack = 64;
+
+// How many pixels of `Size` bytes one 64-byte register reverses at a time.
+template <unsigned Size>
+constexpr unsigned kChunkPixels = 64 / Size;
+
+using ByteIndex = std::array<char, 64>;
+
+// Pixel j of a chunk from pixel kChunkPixels - 1 - j, byte for byte.
+template <unsigned Size>
+constexpr ByteIndex ReversingIndex()
+{
+    ByteIndex index{};
+    constexpr unsigned n = kChunkPixels<Size>;
+    for (unsigned j = 0; j < n; ++j)
+        for (unsigned c = 0; c < Size; ++c) index[j * Size + c] = char((n - 1 - j) * Size + c);
+    return index;
+}
+
+// Reverses `line`'s first pixels from the copy `scratch`, a register's
+// worth at a time, and answers how many it did: one permute per 64 bytes
+// (63 for 24-bit pixels), where the plain loop moves one pixel at a time.
+// Each store writes 64 bytes, any beyond the chunk overwritten by the next
+// one, so the loop stops while 64 bytes still fit in the line.
+template <unsigned Size>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) unsigned avx512ReverseLine(BYTE* line,
+                                                                                  const BYTE* scratch,
+                                                                                  unsigned width)
+{
+    constexpr unsigned n = kChunkPixels<Size>;
+    constexpr ByteIndex kIndex = ReversingIndex<Size>();
+    const __m512i index = _mm512_loadu_si512(kIndex.data());
+    unsigned x = 0;
+    for (; std::size_t(x) * Size + 64 <= std::size_t(width) * Size; x += n) {
+        const __m512i pixels = _mm512_loadu_si512(scratch + std::size_t(width - x - n) * Size);
+        _mm512_storeu_si512(line + std::size_t(x) * Size, _mm512_permutexvar_epi8(index, pixels));
+    }
+    return x;
+}
+
 // Reverses the order of `width` pixels of `Size` bytes, through `scratch`
-// (a line's worth and 8 bytes more). A fixed size lets the compiler move
-// each pixel as whole words.
+// (a line's worth and kScratchSlack bytes more). A fixed size lets the
+// compiler move each pixel as whole words.
 template <unsigned Size>
 void ReverseLine(BYTE* line, BYTE* scratch, unsigned width)
 {
     std::memcpy(scratch, line, std::size_t(width) * Size);
     const BYTE* last = scratch + std::size_t(width - 1) * Size;
     unsigned x = 0;
+    if constexpr (Size == 1 || Size == 3 || Size == 4)
+        if (HasAvx512Vbmi()) x = avx512ReverseLine<Size>(line, scratch, width);
     if constexpr (Size == 3) {
         // Three-byte moves take two instructions each way; four-byte ones
         // take one. Each writes one byte too many, which the next pixel
@@ -35,7 +83,7 @@ void FlipEveryLine(FIBITMAP* dib)
     const std::size_t pitch = FreeImage_GetPitch(dib);
     BYTE* const bits = FreeImage_GetBits(dib);
     ForEachRowBand(height, std::uint64_t(pitch) * height, [=](unsigned first, unsigned last) {
-        std::vector<BYTE> scratch(pitch + 8);
+        std::vector<BYTE> scratch(pitch + kScratchSlack);
         for (unsigned y = first; y < last; ++y)
             ReverseLine<Size>(bits + y * pitch, scratch.data(), width);
     });

@@ -11,22 +11,24 @@
 namespace pixels::fast {
 
 // Calls `rowWork(line, y)` for every scan line of `dib`, in row bands on
-// both cores when the image is large. `rowWork` is copied per band, so it
-// should capture by value.
+// both cores when the image holds `minBytes` or more (see row_bands.h).
+// `rowWork` is copied per band, so it should capture by value.
 template <typename RowWork>
-void ForEachScanLine(FIBITMAP* dib, RowWork&& rowWork)
+void ForEachScanLine(FIBITMAP* dib, RowWork&& rowWork, std::uint64_t minBytes = kRowBandMinBytes)
 {
     const unsigned height = FreeImage_GetHeight(dib);
     const std::size_t pitch = FreeImage_GetPitch(dib);
     BYTE* const bits = FreeImage_GetBits(dib);
-    ForEachRowBand(height, std::uint64_t(pitch) * height,
-                   [bits, pitch, &rowWork](unsigned first, unsigned last) {
-                       // A copy of its own per band: nothing else can reach it, so the
-                       // compiler keeps what it captured in registers instead of reloading
-                       // it after every pixel byte written (bytes may alias anything).
-                       auto work = rowWork;
-                       for (unsigned y = first; y < last; ++y) work(bits + y * pitch, y);
-                   });
+    ForEachRowBand(
+        height, std::uint64_t(pitch) * height,
+        [bits, pitch, &rowWork](unsigned first, unsigned last) {
+            // A copy of its own per band: nothing else can reach it, so the
+            // compiler keeps what it captured in registers instead of reloading
+            // it after every pixel byte written (bytes may alias anything).
+            auto work = rowWork;
+            for (unsigned y = first; y < last; ++y) work(bits + y * pitch, y);
+        },
+        2, minBytes);
 }
 
 // Runs `lineWork(sourceLine, targetLine)` for every row of the two bitmaps
