@@ -1,7 +1,6 @@
 #include "pixels/rescale_bitmap.h"
 
 #include "pixels/adopted_pixels.h"
-#include "pixels/kernels.h"
 #include "pixels/rescale_fixed.h"
 #include "pixels/rescale_four_rows.h"
 #include "pixels/unfilled_bitmap.h"
@@ -214,7 +213,9 @@ void RescaleBand(const Plan& plan, unsigned firstRow, unsigned endRow)
     }
 }
 
-FIBITMAP* Rescale(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter, Kernels kernels)
+}  // namespace
+
+FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter)
 {
     if (!RescalesItself(source, width, height, filter))
         return FreeImage_Rescale(source, width, height, filter);
@@ -248,7 +249,7 @@ FIBITMAP* Rescale(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER fil
         fixedAcross = std::make_unique<FixedAcross>(*acrossWeights, channels, dstWidth,
                                                     std::size_t(srcWidth) * channels);
     else if (acrossWeights)
-        across = std::make_unique<AcrossFourRows>(*acrossWeights, channels, srcWidth, dstWidth, kernels);
+        across = std::make_unique<AcrossFourRows>(*acrossWeights, channels, srcWidth, dstWidth);
     const Plan plan{source,   target,    channels,     srcWidth,   srcHeight,
                     dstWidth, dstHeight, across.get(), down.get(), fixedAcross.get()};
     try {
@@ -265,8 +266,6 @@ FIBITMAP* Rescale(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER fil
     return target;
 }
 
-}  // namespace
-
 bool RescalesItself(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter)
 {
     if (!FreeImage_HasPixels(source) || width <= 0 || height <= 0 || !ResizeKernel::Supports(filter) ||
@@ -278,16 +277,6 @@ bool RescalesItself(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER f
     const unsigned bpp = FreeImage_GetBPP(source);
     if (bpp == 8) return !FreeImage_IsTransparent(source) && GreyPalette(source) != Grey::kNone;
     return bpp == 24 || bpp == 32;
-}
-
-FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter)
-{
-    return Rescale(source, width, height, filter, Kernels::kBest);
-}
-
-FIBITMAP* RescaleBitmapPortable(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter)
-{
-    return Rescale(source, width, height, filter, Kernels::kPortable);
 }
 
 }  // namespace pixels

@@ -11,11 +11,6 @@ namespace pixels {
 // every other filter, goes to the library itself.
 FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter);
 
-// The same, with the horizontal filter in instructions every x86-64
-// processor has, whatever this one has: for the tests, which must cover
-// both wherever they run.
-FIBITMAP* RescaleBitmapPortable(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter);
-
 // Whether RescaleBitmap computes this rescale itself rather than the library.
 bool RescalesItself(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter);
 

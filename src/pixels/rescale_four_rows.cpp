@@ -1,5 +1,7 @@
 #include "pixels/rescale_four_rows.h"
 
+#include "pixels/fast/vector_level.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -191,21 +193,15 @@ void RunPortable(const Job& job, unsigned channels)
     RunAny(job, channels);
 }
 
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 }  // namespace
 
 AcrossFourRows::AcrossFourRows(const ResizeWeights& weights, unsigned channels, unsigned srcWidth,
-                               unsigned dstWidth, Kernels kernels)
+                               unsigned dstWidth)
     : weights_(weights),
       channels_(channels),
       srcWidth_(srcWidth),
       dstWidth_(dstWidth),
-      portable_(kernels == Kernels::kPortable || !HasAvx2())
+      portable_(!fast::HasAvx2())
 {
     for (unsigned x = 0; x < dstWidth; ++x) taps_ = std::max(taps_, weights.Count(x));
     // Source pixels of the scratch, and destination pixels of a stretch.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "pixels/kernels.h"
 #include "pixels/resize_weights.h"
 
 #include <cstddef>
@@ -17,8 +16,9 @@ namespace pixels {
 // takes its own Scratch.
 class AcrossFourRows {
 public:
-    AcrossFourRows(const ResizeWeights& weights, unsigned channels, unsigned srcWidth, unsigned dstWidth,
-                   Kernels kernels);
+    // With AVX2 where the usable vector level has it.
+    AcrossFourRows(const ResizeWeights& weights, unsigned channels, unsigned srcWidth,
+                   unsigned dstWidth);
 
     // Per band: widened samples of one stretch of source columns, and the
     // filtered bytes of four rows before they are split into rows.

@@ -30,7 +30,7 @@ double WithoutWholeTurns(double degrees)
 // The library's order: an exact quarter turn when the angle is nearer to one,
 // then three shears by what is left of it (which may be anything in
 // (-45, 45], or just under 360 for tiny negative angles).
-FIBITMAP* RotateAny(FIBITMAP* source, double degrees, Kernels kernels)
+FIBITMAP* RotateAny(FIBITMAP* source, double degrees)
 {
     while (degrees >= 360) degrees -= 360;
     while (degrees < 0) degrees += 360;
@@ -47,11 +47,11 @@ FIBITMAP* RotateAny(FIBITMAP* source, double degrees, Kernels kernels)
     } else if (degrees == 0) {
         return FreeImage_Clone(source);
     } else {
-        return ShearRotate(source, degrees, kernels);
+        return ShearRotate(source, degrees);
     }
     if (!turned) return nullptr;
     if (degrees == 0) return turned.release();
-    return ShearRotate(turned.get(), degrees, kernels);
+    return ShearRotate(turned.get(), degrees);
 }
 
 }  // namespace
@@ -65,9 +65,7 @@ bool RotatesItself(FIBITMAP* source, double degrees)
            (bpp == 8 || bpp == 24 || bpp == 32) && turn != 0 && !std::isnan(turn);
 }
 
-namespace {
-
-FIBITMAP* Rotate(FIBITMAP* source, double degrees, Kernels kernels)
+FIBITMAP* RotateBitmap(FIBITMAP* source, double degrees)
 {
     degrees = WithoutWholeTurns(degrees);
     if (!RotatesItself(source, degrees)) return FreeImage_Rotate(source, degrees, nullptr);
@@ -75,7 +73,7 @@ FIBITMAP* Rotate(FIBITMAP* source, double degrees, Kernels kernels)
     // Bitmaps are stored bottom-up, so the library turns the other way round.
     FIBITMAP* target = nullptr;
     try {
-        target = RotateAny(source, -degrees, kernels);
+        target = RotateAny(source, -degrees);
     } catch (const std::bad_alloc&) {
         // No memory for the rows' scratch space: no result, as from the library.
         return nullptr;
@@ -91,18 +89,6 @@ FIBITMAP* Rotate(FIBITMAP* source, double degrees, Kernels kernels)
     }
     FreeImage_CloneMetadata(target, source);
     return target;
-}
-
-}  // namespace
-
-FIBITMAP* RotateBitmap(FIBITMAP* source, double degrees)
-{
-    return Rotate(source, degrees, Kernels::kBest);
-}
-
-FIBITMAP* RotateBitmapPortable(FIBITMAP* source, double degrees)
-{
-    return Rotate(source, degrees, Kernels::kPortable);
 }
 
 }  // namespace pixels

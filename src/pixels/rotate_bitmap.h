@@ -13,10 +13,6 @@ namespace pixels {
 // the library's result wherever the library's own finishes.
 FIBITMAP* RotateBitmap(FIBITMAP* source, double degrees);
 
-// The same with kernels every x86-64 processor runs, whatever this one
-// has: for the tests, which must cover both wherever they run.
-FIBITMAP* RotateBitmapPortable(FIBITMAP* source, double degrees);
-
 // Whether RotateBitmap computes this rotation itself rather than the library.
 bool RotatesItself(FIBITMAP* source, double degrees);
 

@@ -1,7 +1,7 @@
 #include "pixels/shear_rotation.h"
 
 #include "pixels/bitmap_ptr.h"
-#include "pixels/kernels.h"
+#include "pixels/fast/vector_level.h"
 #include "pixels/unfilled_bitmap.h"
 #include "platform/large_buffer.h"
 #include "platform/parallel_rows.h"
@@ -61,17 +61,11 @@ void LookUpPortable(const Byte* samples, std::size_t count, const Byte* table, B
     for (std::size_t k = 0; k < count; ++k) out[k] = table[samples[k]];
 }
 
-bool HasVbmi()
-{
-    static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-    return has;
-}
-
 using LookUp = void (*)(const Byte*, std::size_t, const Byte*, Byte*);
 
-LookUp ChooseLookUp(Kernels kernels)
+LookUp UsableLookUp()
 {
-    return kernels == Kernels::kBest && HasVbmi() ? LookUpVbmi : LookUpPortable;
+    return fast::HasAvx512Vbmi() ? LookUpVbmi : LookUpPortable;
 }
 
 // The share of each sample that moves on to the next pixel, with a weight
@@ -155,13 +149,13 @@ struct Geometry {
 
 // Sizes and offsets in the library's own arithmetic, step by step: the
 // second and third shears accumulate their offsets pixel by pixel.
-Geometry Plan(unsigned srcWidth, unsigned srcHeight, double degrees, Kernels kernels)
+Geometry Plan(unsigned srcWidth, unsigned srcHeight, double degrees)
 {
     const double pi = double(3.1415926535897932384626433832795);
     const double radians = degrees * pi / double(180);
     const double sine = std::sin(radians);
     const double halfTangent = std::tan(radians / 2);
-    Geometry g{srcWidth, srcHeight, 0, 0, 0, {}, {}, {}, {}, ChooseLookUp(kernels)};
+    Geometry g{srcWidth, srcHeight, 0, 0, 0, {}, {}, {}, {}, UsableLookUp()};
     g.width1 = srcWidth + unsigned(double(srcHeight) * std::fabs(halfTangent) + 0.5);
     g.firstShear.resize(srcHeight);
     for (unsigned u = 0; u < srcHeight; ++u) {
@@ -255,9 +249,9 @@ void ShearRows(const Geometry& g, const Byte* sheared, const double* columnWeigh
 }
 
 template <unsigned Channels>
-FIBITMAP* Rotate(FIBITMAP* source, double degrees, Kernels kernels)
+FIBITMAP* Rotate(FIBITMAP* source, double degrees)
 {
-    const Geometry g = Plan(FreeImage_GetWidth(source), FreeImage_GetHeight(source), degrees, kernels);
+    const Geometry g = Plan(FreeImage_GetWidth(source), FreeImage_GetHeight(source), degrees);
     const std::size_t stride = std::size_t(g.width1) * Channels;
     // With room for the last row's runs read sixteen bytes at a time.
     const platform::LargeBuffer sheared(stride * g.srcHeight + kPiece);
@@ -285,12 +279,12 @@ FIBITMAP* Rotate(FIBITMAP* source, double degrees, Kernels kernels)
 
 }  // namespace
 
-FIBITMAP* ShearRotate(FIBITMAP* source, double degrees, Kernels kernels)
+FIBITMAP* ShearRotate(FIBITMAP* source, double degrees)
 {
     switch (FreeImage_GetBPP(source)) {
-    case 8: return Rotate<1>(source, degrees, kernels);
-    case 24: return Rotate<3>(source, degrees, kernels);
-    default: return Rotate<4>(source, degrees, kernels);
+    case 8: return Rotate<1>(source, degrees);
+    case 24: return Rotate<3>(source, degrees);
+    default: return Rotate<4>(source, degrees);
     }
 }
 

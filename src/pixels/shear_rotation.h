@@ -1,7 +1,5 @@
 #pragma once
 
-#include "pixels/kernels.h"
-
 #include <FreeImage.h>
 
 namespace pixels {
@@ -12,6 +10,6 @@ namespace pixels {
 // background, so that the result equals its result to the last bit. The
 // last two shears run one output row at a time, so only the first shear's
 // image is kept whole. Null when out of memory.
-FIBITMAP* ShearRotate(FIBITMAP* source, double degrees, Kernels kernels = Kernels::kBest);
+FIBITMAP* ShearRotate(FIBITMAP* source, double degrees);
 
 }  // namespace pixels

@@ -1,8 +1,10 @@
 #include "pixels/bitmap_ptr.h"
 #include "document/freeimage_library.h"
+#include "pixels/fast/vector_level.h"
 #include "pixels/rescale_bitmap.h"
 #include "pixels/resize_weights.h"
 #include "geometry_variants.h"
+#include "library_identity.h"
 #include "same_bitmap.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 namespace {
 
 using pixels::BitmapPtr;
+using pixels::fast::VectorLevel;
 using test_support::ImageSize;
 using test_support::ImageVariant;
 
@@ -34,15 +37,9 @@ std::vector<ImageSize> Targets(ImageSize size)
 }
 
 // The menu's three filters, and one it does not offer, which stays the library's.
+// Each rescale runs at every vector level this processor has, so that the
+// paths of processors without them are proved here too.
 const FREE_IMAGE_FILTER kFilters[] = {FILTER_BILINEAR, FILTER_BICUBIC, FILTER_LANCZOS3, FILTER_BOX};
-
-// The rescale with the best kernels this processor runs, and with those
-// every processor runs: both must give the library's result.
-using Rescaler = FIBITMAP* (*)(FIBITMAP*, int, int, FREE_IMAGE_FILTER);
-const struct {
-    const char* name;
-    Rescaler rescale;
-} kRescalers[] = {{"best", pixels::RescaleBitmap}, {"portable", pixels::RescaleBitmapPortable}};
 
 TEST(RescaleBitmap, EqualsTheLibraryForEveryTypeSizeAndFilter)
 {
@@ -60,12 +57,13 @@ TEST(RescaleBitmap, EqualsTheLibraryForEveryTypeSizeAndFilter)
                     const int w = int(target.width);
                     const int h = int(target.height);
                     const BitmapPtr expected(FreeImage_Rescale(source.get(), w, h, filter));
-                    for (const auto& rescaler : kRescalers) {
-                        const BitmapPtr actual(rescaler.rescale(source.get(), w, h, filter));
+                    for (const VectorLevel level : identity::VectorLevels()) {
+                        const pixels::fast::VectorLevelCap cap(level);
+                        const BitmapPtr actual(pixels::RescaleBitmap(source.get(), w, h, filter));
                         EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()))
-                            << rescaler.name;
+                            << identity::Describe(level);
                         if (variant.ownPath) {
-                            EXPECT_TRUE(actual) << rescaler.name;
+                            EXPECT_TRUE(actual) << identity::Describe(level);
                         }
                     }
                     const bool resized = target.width != size.width || target.height != size.height;
@@ -93,9 +91,11 @@ TEST(RescaleBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
                 const int w = int(target.width);
                 const int h = int(target.height);
                 const BitmapPtr expected(FreeImage_Rescale(source.get(), w, h, filter));
-                for (const auto& rescaler : kRescalers) {
-                    const BitmapPtr actual(rescaler.rescale(source.get(), w, h, filter));
-                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get())) << rescaler.name;
+                for (const VectorLevel level : identity::VectorLevels()) {
+                    const pixels::fast::VectorLevelCap cap(level);
+                    const BitmapPtr actual(pixels::RescaleBitmap(source.get(), w, h, filter));
+                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()))
+                        << identity::Describe(level);
                 }
             }
         }
@@ -178,10 +178,12 @@ TEST(RescaleBitmap, EqualsTheLibraryOnEveryPairOfNeighbouringLevels)
                              << bpp << " bits, " << w << "x" << h << " to " << tw << "x" << th);
                 const BitmapPtr expected(
                     FreeImage_Rescale(source.get(), int(tw), int(th), FILTER_BILINEAR));
-                for (const auto& rescaler : kRescalers) {
+                for (const VectorLevel level : identity::VectorLevels()) {
+                    const pixels::fast::VectorLevelCap cap(level);
                     const BitmapPtr actual(
-                        rescaler.rescale(source.get(), int(tw), int(th), FILTER_BILINEAR));
-                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get())) << rescaler.name;
+                        pixels::RescaleBitmap(source.get(), int(tw), int(th), FILTER_BILINEAR));
+                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()))
+                        << identity::Describe(level);
                 }
             }
         }
