@@ -220,7 +220,7 @@ AcrossFourRows::AcrossFourRows(const ResizeWeights& weights, unsigned channels, 
 AcrossFourRows::Scratch AcrossFourRows::MakeScratch() const
 {
     Scratch scratch;
-    // Whole vectors of four doubles, aligned as the heap aligns doubles.
+    // Four doubles more, so that Filter can align the vectors to their size.
     scratch.wide.resize(widest_ * channels_ * 4 + 4);
     std::size_t longest = 0;
     for (std::size_t s = 0; s + 1 < stops_.size(); ++s)

@@ -21,7 +21,8 @@ public:
                    unsigned dstWidth);
 
     // Per band: widened samples of one stretch of source columns, and the
-    // filtered bytes of four rows before they are split into rows.
+    // stretch's filtered levels of the four rows, side by side, before they
+    // are split into rows.
     struct Scratch {
         std::vector<double> wide;
         std::vector<std::int32_t> mixed;
@@ -38,7 +39,8 @@ private:
     unsigned srcWidth_;
     unsigned dstWidth_;
     // Every destination pixel runs through `taps_` weights, zero past its
-    // own, which leave its sums as they are.
+    // own, which leave its sums as they are (up to the sign of a zero, which
+    // rounding to bytes does not see); past the row's end they meet zeros.
     unsigned taps_ = 0;
     // Destination pixels go in stretches [stops_[i], stops_[i + 1]) whose
     // source samples fit a scratch small enough for the first-level cache.
