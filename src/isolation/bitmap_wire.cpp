@@ -426,7 +426,8 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
     return dib;
 }
 
-bool WriteStream(int fd, FIBITMAP* dib, bool pixelsStreamed, const std::byte* pixels)
+bool WriteStream(int fd, FIBITMAP* dib, bool pixelsStreamed, const std::byte* pixels,
+                 std::uint64_t* keptLength)
 {
     if (!dib) return false;
     Writer out(fd);
@@ -438,6 +439,10 @@ bool WriteStream(int fd, FIBITMAP* dib, bool pixelsStreamed, const std::byte* pi
     // length is asked of lseek(), not fstat(), which the helper's sandbox
     // only emulates, through a signal.
     const off_t end = lseek(fd, 0, SEEK_CUR);
+    if (keptLength) {
+        *keptLength = std::uint64_t(end);
+        return end > 0;
+    }
     const off_t size = end < 0 ? -1 : lseek(fd, 0, SEEK_END);
     if (size < 0 || lseek(fd, end, SEEK_SET) != end || size <= end) return true;
     return ftruncate(fd, end) == 0;
@@ -445,14 +450,14 @@ bool WriteStream(int fd, FIBITMAP* dib, bool pixelsStreamed, const std::byte* pi
 
 }  // namespace
 
-bool WriteBitmap(int fd, FIBITMAP* dib, bool pixelsStreamed)
+bool WriteBitmap(int fd, FIBITMAP* dib, bool pixelsStreamed, std::uint64_t* keptLength)
 {
-    return WriteStream(fd, dib, pixelsStreamed, nullptr);
+    return WriteStream(fd, dib, pixelsStreamed, nullptr, keptLength);
 }
 
-bool WriteBitmapWithPixels(int fd, FIBITMAP* header, const std::byte* pixels)
+bool WriteBitmapWithPixels(int fd, FIBITMAP* header, const std::byte* pixels, std::uint64_t* keptLength)
 {
-    return pixels && WriteStream(fd, header, false, pixels);
+    return pixels && WriteStream(fd, header, false, pixels, keptLength);
 }
 
 namespace {
@@ -461,11 +466,12 @@ namespace {
 // the file), parses and checks it whole and builds its bitmap.
 BitmapPtr MapAndBuild(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between,
                       bool releaseBehind, const StreamedPixels& streamed = {},
-                      std::span<std::byte> room = {})
+                      std::span<std::byte> room = {}, std::uint64_t length = 0)
 {
     struct stat info {};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
-    const auto size = std::size_t(info.st_size);
+    if (length > std::uint64_t(info.st_size)) return nullptr;
+    const auto size = std::size_t(length != 0 ? length : std::uint64_t(info.st_size));
     void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapped == MAP_FAILED) return nullptr;
     Reader in(static_cast<const std::byte*>(mapped), size, fd, releaseBehind);
@@ -482,9 +488,9 @@ BitmapPtr MapAndBuild(int fd, std::uint64_t maxPixelBytes, const CopyProgress& b
 }  // namespace
 
 BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between,
-                     const StreamedPixels& streamed)
+                     const StreamedPixels& streamed, std::uint64_t length)
 {
-    return MapAndBuild(fd, maxPixelBytes, between, true, streamed);
+    return MapAndBuild(fd, maxPixelBytes, between, true, streamed, {}, length);
 }
 
 BitmapPtr ReadBitmapInto(int fd, std::uint64_t maxPixelBytes, std::span<std::byte> room)

@@ -18,13 +18,18 @@ namespace isolation {
 // profile, metadata of every model, thumbnail, pixels) as one byte stream.
 
 // Writes `dib` to the file descriptor from its offset on; a file longer
-// than that (room made ahead) is cut where the stream ends. With
-// `pixelsStreamed`, the pixels are left out: they went down the pixel pipe
-// (pixel_pipe.h). False when a write fails.
-bool WriteBitmap(int fd, FIBITMAP* dib, bool pixelsStreamed = false);
+// than that (room made ahead) is cut where the stream ends, unless
+// `keptLength` is given: then the room stays and the stream's length is
+// set there, for a reader told it (ReadBitmap's `length`). Cutting the room
+// of a memory file frees its pages, a few tenths of a millisecond of a
+// small image's open. With `pixelsStreamed`, the pixels are left out: they
+// went down the pixel pipe (pixel_pipe.h). False when a write fails.
+bool WriteBitmap(int fd, FIBITMAP* dib, bool pixelsStreamed = false,
+                 std::uint64_t* keptLength = nullptr);
 // WriteBitmap of `header`, a bitmap loaded without its pixels, with
 // `pixels` as its pixels: pitch × height bytes laid out as the bitmap's.
-bool WriteBitmapWithPixels(int fd, FIBITMAP* header, const std::byte* pixels);
+bool WriteBitmapWithPixels(int fd, FIBITMAP* header, const std::byte* pixels,
+                           std::uint64_t* keptLength = nullptr);
 
 // Called between pieces of a long pixel copy; false abandons the read.
 using CopyProgress = std::function<bool()>;
@@ -41,9 +46,11 @@ using StreamedPixels = std::function<pixels::PixelMemory(std::uint32_t height, s
 // count and size is held against the bytes actually present; null when
 // anything is off. The file's pages are released as the pixels are copied
 // out of it, so it is used up afterwards. Pixels that came down the pipe
-// are asked of `streamed` and become the bitmap's own (AdoptPixels).
+// are asked of `streamed` and become the bitmap's own (AdoptPixels). A
+// `length` other than 0 is where the stream ends, the rest of the file
+// being room its writer kept; it must lie within the file.
 pixels::BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between = {},
-                             const StreamedPixels& streamed = {});
+                             const StreamedPixels& streamed = {}, std::uint64_t length = 0);
 
 // ReadBitmap for the helper that writes an image. The file is left whole,
 // since it is the program's (and the helper may not change it anyway). The

@@ -22,7 +22,7 @@ bool SendReport(int socket, const HelperReport& report)
     if (socket < 0) return false;
     std::array<char, kReportSize> bytes{};
     bytes[0] = char(report.kind);
-    std::memcpy(bytes.data() + 1, &report.pixelBytes, sizeof report.pixelBytes);
+    std::memcpy(bytes.data() + 1, &report.bytes, sizeof report.bytes);
     ssize_t sent;
     do {
         sent = ::write(socket, bytes.data(), bytes.size());
@@ -52,7 +52,7 @@ std::optional<HelperReport> TakeReport(int socket, bool& closed)
             continue;
         HelperReport report;
         report.kind = HelperReport::Kind(kind);
-        std::memcpy(&report.pixelBytes, bytes.data() + 1, sizeof report.pixelBytes);
+        std::memcpy(&report.bytes, bytes.data() + 1, sizeof report.bytes);
         return report;
     }
 }

@@ -15,11 +15,12 @@ namespace isolation {
 struct HelperReport {
     enum Kind : char {
         kReceived = 'R',   // a waiting helper got its request and starts on it
-        kHeader = 'H',     // the image's header announces `pixelBytes` of pixels
-        kDelivered = 'D',  // the decoded image is written whole; the helper ends
+        kHeader = 'H',     // the image's header announces `bytes` of pixels
+        kDelivered = 'D',  // the decoded image is written whole, `bytes` long
+                           // (0: the whole result file); the helper ends
     };
     Kind kind = kReceived;
-    std::uint64_t pixelBytes = 0;
+    std::uint64_t bytes = 0;
 };
 
 // Sends one report over a connected datagram socket with a plain write(),

@@ -123,14 +123,25 @@ public:
         const pid_t running = reaped ? -1 : pid;
         pid = -1;
         reaped = false;
+        resultLength = 0;
         return running;
     }
     bool WroteNothing() const { return lseek(output.get(), 0, SEEK_CUR) == 0; }
+
+    // Reports the helper sent before it ended and that no wait read.
+    void TakeLastReports()
+    {
+        bool closed = false;
+        while (const std::optional<HelperReport> report = TakeReport(reports.get(), closed))
+            if (report->kind == HelperReport::kDelivered) resultLength = report->bytes;
+    }
 
     pid_t pid = -1;
     bool reaped = false;
     Descriptor output;
     Descriptor reports;
+    // The result's length its delivery report gave (0: the whole file).
+    std::uint64_t resultLength = 0;
 };
 
 std::chrono::milliseconds WallLimit(const IsolationLimits& limits, std::uint64_t announcedBytes)
@@ -285,13 +296,22 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
         waiting_.Hand(request, inputFd, limits_.handshake, [this] { Serve(); });
     bool waited = handed.pid >= 0;
     int startError = 0;
-    // Receives a large image's pixels while the helper decodes.
+    // Receives a large image's pixels while the helper decodes. Its thread
+    // starts when the helper's header report announces an image large
+    // enough for the pixel pipe, which the helper sends before any line: a
+    // small image's open costs no thread. (Until then the pipe holds a
+    // megabyte of lines.)
     PixelLanding landing;
+    Descriptor pixelPipe;
+    const auto heardHeader = [&](std::uint64_t pixelBytes) {
+        if (pixelBytes >= kPixelPipeLeast && pixelPipe.get() >= 0)
+            landing.Start(pixelPipe.release(), limits_.pixelBytes);
+    };
     if (waited) {
         attempt.pid = handed.pid;
         attempt.output.reset(handed.outputFd);
         attempt.reports.reset(handed.reportFd);
-        landing.Start(handed.pixelFd, limits_.pixelBytes);
+        pixelPipe.reset(handed.pixelFd);
     } else {
         startError = StartFresh(inputFd, request, attempt);
     }
@@ -301,7 +321,7 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
     bool delivered = false;
     bool retried = false;
     while (attempt.pid >= 0) {
-        const WaitEnd end = WaitForExit(attempt, waitStatus, start, deadline);
+        const WaitEnd end = WaitForExit(attempt, waitStatus, start, deadline, heardHeader);
         ended = end == WaitEnd::kEnded;
         delivered = end == WaitEnd::kDone;
         attempt.reaped = !delivered;
@@ -315,6 +335,9 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
         if (!startFresh && !retry) break;
         retried = retried || retry;
         waited = false;
+        // A fresh helper has no pixel pipe.
+        landing.Stop();
+        pixelPipe.reset();
         startError = StartFresh(inputFd, request, attempt);
     }
     if (attempt.pid < 0) return Failed(StartFailure(startError));
@@ -333,26 +356,32 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
             return !late;
         };
         landing.Stop();
+        if (ended) attempt.TakeLastReports();
         result.bitmap = ReadBitmap(
             attempt.output.get(), limits_.pixelBytes, between,
-            [&](std::uint32_t height, std::uint32_t pitch) { return landing.Take(height, pitch); });
+            [&](std::uint32_t height, std::uint32_t pitch) { return landing.Take(height, pitch); },
+            attempt.resultLength);
         if (!result.bitmap) result.status = late ? LoadStatus::kTimedOut : LoadStatus::kDamaged;
     }
     return result;
 }
 
 WaitEnd IsolatedDecoder::WaitForExit(Attempt& attempt, int& waitStatus, Clock::time_point start,
-                                     Clock::time_point& deadline)
+                                     Clock::time_point& deadline,
+                                     const std::function<void(std::uint64_t pixelBytes)>& onHeader)
 {
     const auto heard = [&] {
         bool closed = false;
         while (const std::optional<HelperReport> report = TakeReport(attempt.reports.get(), closed)) {
             // An image's header announced buys it time.
-            if (report->kind == HelperReport::kHeader)
-                deadline = std::max(deadline, start + WallLimit(limits_, report->pixelBytes));
-            if (report->kind == HelperReport::kDelivered &&
-                SealedSmall(attempt.output.get(), limits_.pixelBytes / 8))
-                return Heard::kDone;
+            if (report->kind == HelperReport::kHeader) {
+                deadline = std::max(deadline, start + WallLimit(limits_, report->bytes));
+                onHeader(report->bytes);
+            }
+            if (report->kind == HelperReport::kDelivered) {
+                attempt.resultLength = report->bytes;
+                if (SealedSmall(attempt.output.get(), limits_.pixelBytes / 8)) return Heard::kDone;
+            }
         }
         return closed ? Heard::kClosed : Heard::kListening;
     };

@@ -88,8 +88,10 @@ private:
 
     document::DecodeResult Run(int inputFd, const DecodeRequest& request);
     int StartFresh(int inputFd, const DecodeRequest& request, Attempt& attempt) const;
+    // `onHeader` hears the pixel bytes each header report announces.
     WaitEnd WaitForExit(Attempt& attempt, int& waitStatus, Clock::time_point start,
-                        Clock::time_point& deadline);
+                        Clock::time_point& deadline,
+                        const std::function<void(std::uint64_t pixelBytes)>& onHeader);
     // Does on a thread of its own what Settle waits for, so that an open
     // waits neither for a helper's teardown (a millisecond or more) nor for
     // the next one's start. The next one starts a moment later, or at once

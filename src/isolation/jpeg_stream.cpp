@@ -45,8 +45,9 @@ std::optional<JpegStream> ReadJpegStream(int fd)
 {
     JpegStream stream;
     std::uint32_t magic = 0, densities = 0, count = 0;
-    if (!Take(fd, magic) || magic != kJpegStreamMagic || !Take(fd, stream.width) || !Take(fd, stream.height) ||
-        !Take(fd, stream.components) || !Take(fd, densities) || !Take(fd, count))
+    if (!Take(fd, magic) || magic != kJpegStreamMagic || !Take(fd, stream.width) ||
+        !Take(fd, stream.height) || !Take(fd, stream.components) || !Take(fd, densities) ||
+        !Take(fd, count))
         return std::nullopt;
     if (stream.width == 0 || stream.height == 0 || stream.width > kJpegMaxSide ||
         stream.height > kJpegMaxSide || (stream.components != 1 && stream.components != 3))

@@ -22,7 +22,7 @@ struct Pending {
 }  // namespace
 
 pixels::BitmapPtr AllocateServing(std::function<FIBITMAP*()> allocate,
-                                    const std::function<bool()>& between)
+                                  const std::function<bool()>& between)
 {
     auto pending = std::make_shared<Pending>();
     try {

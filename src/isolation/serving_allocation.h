@@ -14,6 +14,6 @@ namespace isolation {
 // what it got is freed again, with `between` still called meanwhile (to
 // serve the caller's events; its answers then no longer count).
 pixels::BitmapPtr AllocateServing(std::function<FIBITMAP*()> allocate,
-                                    const std::function<bool()>& between);
+                                  const std::function<bool()>& between);
 
 }  // namespace isolation

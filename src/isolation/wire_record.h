@@ -42,7 +42,7 @@ inline constexpr std::uint32_t kPixelsStreamed = 2;
 
 struct WireRecord {
     BitmapShape shape;
-    std::uint32_t hasPixels = 0;  // 0, 1 or kPixelsStreamed
+    std::uint32_t hasPixels = 0;                         // 0, 1 or kPixelsStreamed
     std::uint32_t dotsPerMeterX = 0, dotsPerMeterY = 0;  // any value is a resolution
     std::uint32_t colours = 0;
     std::span<const std::byte> palette;

@@ -85,25 +85,28 @@ int main(int argc, char** argv)
     document::SetActiveEncoder(&encoder);
 
     TFrm_Main Frm_Main;
-    auto* Frm_About = new TFrm_About(&Frm_Main);
-    auto* Frm_ImgInfo = new TFrm_ImgInfo(&Frm_Main);
-    Frm_Main.SetAboutDialog(Frm_About);
-    Frm_Main.SetInfoDialog(Frm_ImgInfo);
     Frm_Main.setWindowTitle(MainCaption());
     // Without a window manager "maximized" means nothing; start at the
     // screen's available size so the window is as large either way.
     if (const QScreen* screen = Frm_Main.screen()) Frm_Main.setGeometry(screen->availableGeometry());
     // What can wait until the window is up runs right after its first frame,
-    // as soon as the event loop turns. The work given last runs first: the
-    // windows get the program's icon (reading it scans Qt's image format
-    // plug-ins); then a helper is started ahead and a file named on the
-    // command line opens, as if chosen in the open dialog.
+    // as soon as the event loop turns, long before a user can reach a menu.
+    // The work given last runs first: the hidden about and information
+    // dialogs are made (in that order, as before the window was shown; made
+    // before it, they held its first frame back by some 10 ms); the windows
+    // get the program's icon (reading it scans Qt's image format plug-ins);
+    // then a helper is started ahead and a file named on the command line
+    // opens, as if chosen in the open dialog.
     AfterFirstPaint(Frm_Main, [&] {
         isolated.StartAhead();
         if (!request.file.isEmpty()) Frm_Main.OpenFile(request.file);
     });
     AfterFirstPaint(Frm_Main,
                     [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/dipbench.png"))); });
+    AfterFirstPaint(Frm_Main, [&Frm_Main] {
+        Frm_Main.SetAboutDialog(new TFrm_About(&Frm_Main));
+        Frm_Main.SetInfoDialog(new TFrm_ImgInfo(&Frm_Main));
+    });
     // Given last, so that it tells of the first frame before the work above.
     SignalFirstPaint(Frm_Main);
     Frm_Main.showMaximized();

@@ -91,6 +91,37 @@ TEST(BitmapWire, RefusesTruncatedStreams)
     }
 }
 
+// Room made ahead in the file: cut where the stream ends unless its length
+// is kept for the reader, who then reads that much; the room without the
+// length, or a length beyond the file, is refused.
+TEST(BitmapWire, RoomMadeAheadIsCutOrKeptWithTheStreamsLength)
+{
+    constexpr off_t kRoom = 1 << 18;
+    const pixels::BitmapPtr original = Sample();
+    {
+        MemoryFile cut;
+        ASSERT_EQ(ftruncate(cut.fd, kRoom), 0);
+        ASSERT_TRUE(isolation::WriteBitmap(cut.fd, original.get()));
+        EXPECT_LT(cut.size(), kRoom);
+        const pixels::BitmapPtr copy = isolation::ReadBitmap(cut.fd, kBound);
+        ASSERT_TRUE(copy);
+        test_support::ExpectSameBitmap(original.get(), copy.get());
+    }
+    MemoryFile kept;
+    ASSERT_EQ(ftruncate(kept.fd, kRoom), 0);
+    std::uint64_t length = 0;
+    ASSERT_TRUE(isolation::WriteBitmap(kept.fd, original.get(), false, &length));
+    EXPECT_EQ(kept.size(), kRoom);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, std::uint64_t(kRoom));
+    EXPECT_FALSE(isolation::ReadBitmap(kept.fd, kBound));
+    EXPECT_FALSE(isolation::ReadBitmap(kept.fd, kBound, {}, {}, length - 1));
+    EXPECT_FALSE(isolation::ReadBitmap(kept.fd, kBound, {}, {}, std::uint64_t(kRoom) + 1));
+    const pixels::BitmapPtr copy = isolation::ReadBitmap(kept.fd, kBound, {}, {}, length);
+    ASSERT_TRUE(copy);
+    test_support::ExpectSameBitmap(original.get(), copy.get());
+}
+
 TEST(BitmapWire, LargeCopiesGiveTheCallerItsTurnAndStopWhenTold)
 {
     // 18 MB of pixels: more than one piece of the copy.

@@ -35,6 +35,16 @@
 
 namespace {
 
+// The length of the result stream that a helper's delivery report gives
+// (its earlier reports skipped); 0 when it sent none.
+std::uint64_t DeliveredLength(int reportFd)
+{
+    bool closed = false;
+    while (const std::optional<isolation::HelperReport> report = isolation::TakeReport(reportFd, closed))
+        if (report->kind == isolation::HelperReport::kDelivered) return report->bytes;
+    return 0;
+}
+
 using namespace std::chrono_literals;
 using document::LoadStatus;
 
@@ -157,14 +167,20 @@ TEST(WaitingHelper, DecodesOneRequestAsInProcess)
     // Its header was announced on the report socket, for the time limit.
     bool closed = false;
     const std::optional<isolation::HelperReport> report = isolation::TakeReport(handed.reportFd, closed);
-    ::close(handed.reportFd);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->kind, isolation::HelperReport::kHeader);
-    EXPECT_EQ(report->pixelBytes, isolation::PitchOf(61, 24) * 47);
+    EXPECT_EQ(report->bytes, isolation::PitchOf(61, 24) * 47);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), isolation::kExitStatusBase + int(LoadStatus::kLoaded));
-    // The room made ahead in the output is cut to the stream.
-    const pixels::BitmapPtr there = isolation::ReadBitmap(handed.outputFd, kBound, [] { return true; });
+    // The room made ahead in the output stays; the delivery says where the
+    // stream ends.
+    const std::uint64_t length = DeliveredLength(handed.reportFd);
+    ::close(handed.reportFd);
+    ASSERT_GT(length, 0u);
+    EXPECT_FALSE(isolation::ReadBitmap(handed.outputFd, kBound, [] { return true; }))
+        << "the room was cut, or nothing was made ahead";
+    const pixels::BitmapPtr there = isolation::ReadBitmap(
+        handed.outputFd, kBound, [] { return true; }, {}, length);
     ::close(handed.outputFd);
     ::close(handed.pixelFd);
     ASSERT_TRUE(there);
@@ -256,10 +272,12 @@ TEST(WaitingHelper, TheLinesOfALargeBaselineJpegComeDownThePixelPipe)
         landing.Stop();
         bool asked = false;
         const pixels::BitmapPtr there = isolation::ReadBitmap(
-            handed.outputFd, kBound, {}, [&](std::uint32_t height, std::uint32_t pitch) {
+            handed.outputFd, kBound, {},
+            [&](std::uint32_t height, std::uint32_t pitch) {
                 asked = true;
                 return landing.Take(height, pitch);
-            });
+            },
+            DeliveredLength(handed.reportFd));
         ::close(handed.outputFd);
         ::close(handed.reportFd);
         EXPECT_EQ(asked, large);

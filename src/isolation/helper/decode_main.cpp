@@ -107,17 +107,22 @@ int PixelPipe()
         if (PixelBytesWithThumbnail(result.bitmap.get()) > g_pixelBound)
             Refuse(document::LoadStatus::kTooLarge);
         FIBITMAP* const dib = result.bitmap.get();
+        // A program that hears the delivery is told the result's length, and
+        // the room made ahead in its file stays, to be freed as this process
+        // ends instead of before the delivery.
+        std::uint64_t length = 0;
+        std::uint64_t* const keptLength = g_reports >= 0 ? &length : nullptr;
         bool written = false;
         if (!rows)
-            written = isolation::WriteBitmap(outputFd, dib);
+            written = isolation::WriteBitmap(outputFd, dib, false, keptLength);
         else if (rows->pixels)
-            written = isolation::WriteBitmapWithPixels(outputFd, dib, rows->pixels.get());
+            written = isolation::WriteBitmapWithPixels(outputFd, dib, rows->pixels.get(), keptLength);
         else
-            written = isolation::WriteBitmap(outputFd, dib, true);
+            written = isolation::WriteBitmap(outputFd, dib, true, keptLength);
         if (!written) Finish(kWriteFailed);
         // The program may take the image now instead of waiting for this
         // process to be torn down, which takes a millisecond or more.
-        isolation::SendReport(g_reports, {isolation::HelperReport::kDelivered, 0});
+        isolation::SendReport(g_reports, {isolation::HelperReport::kDelivered, length});
     }
     Refuse(result.status);
 }
@@ -202,7 +207,8 @@ void MakeRoomAhead(int outputFd)
     std::memset(heap, 0, kReadyBytes);
     // Pages of a memory file are ready for a fast write only once written:
     // reserving them (fallocate) left the first write into them several
-    // times slower than the next. The stream is cut to its length at the end.
+    // times slower than the next. The stream is cut to its length at the end
+    // unless the program hears it (Deliver).
     for (std::size_t done = 0; done < kReadyBytes;) {
         const ssize_t n =
             pwrite(outputFd, static_cast<char*>(heap) + done, kReadyBytes - done, off_t(done));
