@@ -2,6 +2,7 @@
 
 #include "pixels/adopted_pixels.h"
 #include "pixels/rescale_fixed.h"
+#include "pixels/rescale_four_rows.h"
 #include "pixels/unfilled_bitmap.h"
 #include "pixels/resize_weights.h"
 #include "platform/parallel_rows.h"
@@ -24,8 +25,6 @@ namespace pixels {
 namespace {
 
 using Byte = std::uint8_t;
-typedef double Double4 __attribute__((vector_size(32)));
-typedef int Int4 __attribute__((vector_size(16)));
 
 Byte ToByte(double value)
 {
@@ -51,99 +50,6 @@ Grey GreyPalette(FIBITMAP* dib)
         reversed = reversed && entry.rgbBlue == 255 - i;
     }
     return linear ? Grey::kLinear : (reversed ? Grey::kReversed : Grey::kNone);
-}
-
-// One row of samples to doubles, followed by `spare` zeros: loads past the
-// last pixel meet zeros, which the filters weigh by zero.
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void WidenRow(const Byte* source,
-                                                                                  std::size_t count,
-                                                                                  std::size_t spare,
-                                                                                  double* out)
-{
-    for (std::size_t i = 0; i < count; ++i) out[i] = double(source[i]);
-    for (std::size_t i = 0; i < spare; ++i) out[count + i] = 0.0;
-}
-
-inline void Load4(Double4& value, const double* at)
-{
-    std::memcpy(&value, at, sizeof value);
-}
-
-// ToByte on the channels of one pixel's sums at once: the conversion
-// truncates toward zero as (int) does, out-of-range values included (both
-// give the lowest int, which clamps to 0).
-template <unsigned Channels>
-[[gnu::always_inline]] inline void StoreBytes(const Double4& sum, Byte* out)
-{
-    Int4 rounded = __builtin_convertvector(sum + 0.5, Int4);
-    rounded = rounded < 0 ? Int4{} : rounded;
-    rounded = rounded > 0xFF ? Int4{0xFF, 0xFF, 0xFF, 0xFF} : rounded;
-    for (unsigned c = 0; c < Channels; ++c) out[c] = Byte(rounded[c]);
-}
-
-// Horizontal filter of one row of pixels of `Channels` samples (3 or 4), two
-// destination pixels at a time so that their sums proceed side by side. The
-// shorter of the two runs on over zero weights, which leave a sum as it is
-// (up to the sign of a zero, which rounding to bytes does not see). Inlined
-// into FilterRowColour's clones, so each gets that clone's instructions.
-template <unsigned Channels>
-[[gnu::always_inline]] inline void FilterRowPixels(const double* source, const ResizeWeights& weights,
-                                                   unsigned dstWidth, Byte* out)
-{
-    unsigned x = 0;
-    for (; x + 1 < dstWidth; x += 2) {
-        const double* pixelA = source + std::size_t(weights.Left(x)) * Channels;
-        const double* pixelB = source + std::size_t(weights.Left(x + 1)) * Channels;
-        const double* wA = weights.Weights(x);
-        const double* wB = weights.Weights(x + 1);
-        const unsigned count = std::max(weights.Count(x), weights.Count(x + 1));
-        Double4 sumA = {0.0, 0.0, 0.0, 0.0};
-        Double4 sumB = {0.0, 0.0, 0.0, 0.0};
-        for (unsigned i = 0; i < count; ++i) {
-            Double4 a, b;
-            Load4(a, pixelA);
-            Load4(b, pixelB);
-            sumA += Double4{wA[i], wA[i], wA[i], wA[i]} * a;
-            sumB += Double4{wB[i], wB[i], wB[i], wB[i]} * b;
-            pixelA += Channels;
-            pixelB += Channels;
-        }
-        StoreBytes<Channels>(sumA, out);
-        StoreBytes<Channels>(sumB, out + Channels);
-        out += 2 * Channels;
-    }
-    if (x < dstWidth) {
-        const double* pixel = source + std::size_t(weights.Left(x)) * Channels;
-        const double* w = weights.Weights(x);
-        Double4 sum = {0.0, 0.0, 0.0, 0.0};
-        for (unsigned i = 0; i < weights.Count(x); ++i, pixel += Channels) {
-            Double4 a;
-            Load4(a, pixel);
-            sum += Double4{w[i], w[i], w[i], w[i]} * a;
-        }
-        StoreBytes<Channels>(sum, out);
-    }
-}
-
-__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void FilterRowColour(
-    const double* source, unsigned channels, const ResizeWeights& weights, unsigned dstWidth, Byte* out)
-{
-    if (channels == 3)
-        FilterRowPixels<3>(source, weights, dstWidth, out);
-    else
-        FilterRowPixels<4>(source, weights, dstWidth, out);
-}
-
-void FilterRowGrey(const double* source, const ResizeWeights& weights, unsigned dstWidth, Byte* out)
-{
-    for (unsigned x = 0; x < dstWidth; ++x) {
-        const double* pixel = source + weights.Left(x);
-        const double* w = weights.Weights(x);
-        const unsigned count = weights.Count(x);
-        double sum = 0;
-        for (unsigned i = 0; i < count; ++i) sum += w[i] * pixel[i];
-        out[x] = ToByte(sum);
-    }
 }
 
 // Vertical filter: out[k] = sum over i of weight[i] * rows[i][k], in the
@@ -187,25 +93,39 @@ struct Plan {
     FIBITMAP* target;
     unsigned channels;
     unsigned srcWidth, srcHeight, dstWidth, dstHeight;
-    const ResizeWeights* across;     // null when the width stays
+    const AcrossFourRows* across;    // null when the width stays
     const ResizeWeights* down;       // null when the height stays
-    const FixedAcross* fixedAcross;  // when across is Exact()
+    const FixedAcross* fixedAcross;  // instead of `across` when its weights are Exact()
 };
 
-// Filters one row horizontally from `source` bytes into `out`, through a
-// scratch row of doubles.
-void Across(const Plan& plan, const Byte* source, std::vector<double>& wide, Byte* out)
+// Per band: the horizontal filter's scratch, and a row for the results of
+// the rows a group of four lacks at the band's end.
+struct BandScratch {
+    explicit BandScratch(const Plan& plan)
+        : four(plan.across ? plan.across->MakeScratch() : AcrossFourRows::Scratch{}),
+          unused(std::size_t(plan.dstWidth) * plan.channels)
+    {
+    }
+    AcrossFourRows::Scratch four;
+    std::vector<Byte> unused;
+};
+
+// Filters `count` rows (1 to 4) horizontally from `source` bytes into `out`.
+void Across(const Plan& plan, const Byte* const* source, Byte* const* out, unsigned count,
+            BandScratch& scratch)
 {
     if (plan.fixedAcross) {
-        plan.fixedAcross->Filter(source, out);
+        for (unsigned r = 0; r < count; ++r) plan.fixedAcross->Filter(source[r], out[r]);
         return;
     }
-    const std::size_t samples = std::size_t(plan.srcWidth) * plan.channels;
-    WidenRow(source, samples, wide.size() - samples, wide.data());
-    if (plan.channels == 1)
-        FilterRowGrey(wide.data(), *plan.across, plan.dstWidth, out);
-    else
-        FilterRowColour(wide.data(), plan.channels, *plan.across, plan.dstWidth, out);
+    // A group short of four repeats its last row into the unused one.
+    const Byte* rows[4];
+    Byte* results[4];
+    for (unsigned r = 0; r < 4; ++r) {
+        rows[r] = source[std::min(r, count - 1)];
+        results[r] = r < count ? out[r] : scratch.unused.data();
+    }
+    plan.across->Filter(rows, results, scratch.four);
 }
 
 void Down(const Plan& plan, unsigned y, const Byte* const* rows, std::size_t length, Byte* out)
@@ -224,39 +144,52 @@ void RescaleBand(const Plan& plan, unsigned firstRow, unsigned endRow)
     const unsigned pitch = FreeImage_GetPitch(plan.source);
     const Byte* const sourceBits = FreeImage_GetBits(plan.source);
     const auto sourceRow = [&](unsigned y) { return sourceBits + std::size_t(y) * pitch; };
-    // Room for the zero-weighted loads past the last pixel.
-    const std::size_t spare = (plan.across ? plan.across->Window() + 1 : 1) * plan.channels;
-    std::vector<double> wide(std::size_t(plan.srcWidth) * plan.channels + spare);
+    const auto targetRow = [&](unsigned y) { return FreeImage_GetScanLine(plan.target, int(y)); };
+    BandScratch scratch(plan);
     std::vector<const Byte*> rows(plan.down ? plan.down->Window() : 1);
+    const Byte* source[4];
+    Byte* out[4];
 
     if (!plan.down) {
-        for (unsigned y = firstRow; y < endRow; ++y)
-            Across(plan, sourceRow(y), wide, FreeImage_GetScanLine(plan.target, int(y)));
+        for (unsigned y = firstRow; y < endRow; y += 4) {
+            const unsigned count = std::min(4u, endRow - y);
+            for (unsigned r = 0; r < count; ++r) {
+                source[r] = sourceRow(y + r);
+                out[r] = targetRow(y + r);
+            }
+            Across(plan, source, out, count, scratch);
+        }
         return;
     }
-    if (!plan.across) {
+    if (!plan.fixedAcross && !plan.across) {
         for (unsigned y = firstRow; y < endRow; ++y) {
             for (unsigned i = 0; i < plan.down->Count(y); ++i)
                 rows[i] = sourceRow(plan.down->Left(y) + i);
-            Down(plan, y, rows.data(), std::size_t(plan.dstWidth) * plan.channels,
-                 FreeImage_GetScanLine(plan.target, int(y)));
+            Down(plan, y, rows.data(), std::size_t(plan.dstWidth) * plan.channels, targetRow(y));
         }
         return;
     }
     if (plan.dstWidth > plan.srcWidth) {
-        // Down first, into one row of the source's width, then across.
-        std::vector<Byte> tall(std::size_t(plan.srcWidth) * plan.channels);
-        for (unsigned y = firstRow; y < endRow; ++y) {
-            for (unsigned i = 0; i < plan.down->Count(y); ++i)
-                rows[i] = sourceRow(plan.down->Left(y) + i);
-            Down(plan, y, rows.data(), tall.size(), tall.data());
-            Across(plan, tall.data(), wide, FreeImage_GetScanLine(plan.target, y));
+        // Down first, into four rows of the source's width, then across.
+        const std::size_t tallLength = std::size_t(plan.srcWidth) * plan.channels;
+        std::vector<Byte> tall(tallLength * 4);
+        for (unsigned y = firstRow; y < endRow; y += 4) {
+            const unsigned count = std::min(4u, endRow - y);
+            for (unsigned r = 0; r < count; ++r) {
+                for (unsigned i = 0; i < plan.down->Count(y + r); ++i)
+                    rows[i] = sourceRow(plan.down->Left(y + r) + i);
+                Down(plan, y + r, rows.data(), tallLength, tall.data() + r * tallLength);
+                source[r] = tall.data() + r * tallLength;
+                out[r] = targetRow(y + r);
+            }
+            Across(plan, source, out, count, scratch);
         }
         return;
     }
-    // Across first: a ring of narrowed source rows, each narrowed once per band.
+    // Across first: a ring of narrowed source rows, each narrowed once per
+    // band, four at a time (up to three more than the band needs).
     const std::size_t narrowLength = std::size_t(plan.dstWidth) * plan.channels;
-    const unsigned capacity = plan.down->Window() + 2;
+    const unsigned capacity = plan.down->Window() + 4;
     std::vector<Byte> ring(narrowLength * capacity);
     unsigned next = 0;  // first source row not yet narrowed
     bool started = false;
@@ -265,28 +198,22 @@ void RescaleBand(const Plan& plan, unsigned firstRow, unsigned endRow)
         const unsigned end = plan.down->End(y);
         if (!started || next < left) next = left;
         started = true;
-        for (; next < end; ++next)
-            Across(plan, sourceRow(next), wide, ring.data() + (next % capacity) * narrowLength);
+        while (next < end) {
+            const unsigned count = std::min(4u, plan.srcHeight - next);
+            for (unsigned r = 0; r < count; ++r) {
+                source[r] = sourceRow(next + r);
+                out[r] = ring.data() + ((next + r) % capacity) * narrowLength;
+            }
+            Across(plan, source, out, count, scratch);
+            next += count;
+        }
         for (unsigned i = 0; i < plan.down->Count(y); ++i)
             rows[i] = ring.data() + ((left + i) % capacity) * narrowLength;
-        Down(plan, y, rows.data(), narrowLength, FreeImage_GetScanLine(plan.target, y));
+        Down(plan, y, rows.data(), narrowLength, targetRow(y));
     }
 }
 
 }  // namespace
-
-bool RescalesItself(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter)
-{
-    if (!FreeImage_HasPixels(source) || width <= 0 || height <= 0 || !ResizeKernel::Supports(filter) ||
-        FreeImage_GetImageType(source) != FIT_BITMAP)
-        return false;
-    // Same size: the library hands back a copy.
-    if (FreeImage_GetWidth(source) == unsigned(width) && FreeImage_GetHeight(source) == unsigned(height))
-        return false;
-    const unsigned bpp = FreeImage_GetBPP(source);
-    if (bpp == 8) return !FreeImage_IsTransparent(source) && GreyPalette(source) != Grey::kNone;
-    return bpp == 24 || bpp == 32;
-}
 
 FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter)
 {
@@ -298,6 +225,7 @@ FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILT
     const unsigned srcHeight = FreeImage_GetHeight(source);
     const unsigned dstWidth = unsigned(width);
     const unsigned dstHeight = unsigned(height);
+    const unsigned channels = bpp / 8;
 
     // Every line is written whole: memory the library would clear first.
     FIBITMAP* target = AllocateUnfilled(FIT_BITMAP, dstWidth, dstHeight, bpp).release();
@@ -310,19 +238,22 @@ FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILT
         }
     }
     const ResizeKernel kernel(filter);
-    std::unique_ptr<ResizeWeights> across;
+    std::unique_ptr<ResizeWeights> acrossWeights;
     std::unique_ptr<ResizeWeights> down;
-    if (srcWidth != dstWidth) across = std::make_unique<ResizeWeights>(kernel, dstWidth, srcWidth);
+    if (srcWidth != dstWidth)
+        acrossWeights = std::make_unique<ResizeWeights>(kernel, dstWidth, srcWidth);
     if (srcHeight != dstHeight) down = std::make_unique<ResizeWeights>(kernel, dstHeight, srcHeight);
     std::unique_ptr<FixedAcross> fixedAcross;
-    if (across && across->Exact())
-        fixedAcross =
-            std::make_unique<FixedAcross>(*across, bpp / 8, dstWidth, std::size_t(srcWidth) * (bpp / 8));
-    const Plan plan{source,   target,    bpp / 8,      srcWidth,   srcHeight,
+    std::unique_ptr<AcrossFourRows> across;
+    if (acrossWeights && acrossWeights->Exact())
+        fixedAcross = std::make_unique<FixedAcross>(*acrossWeights, channels, dstWidth,
+                                                    std::size_t(srcWidth) * channels);
+    else if (acrossWeights)
+        across = std::make_unique<AcrossFourRows>(*acrossWeights, channels, srcWidth, dstWidth);
+    const Plan plan{source,   target,    channels,     srcWidth,   srcHeight,
                     dstWidth, dstHeight, across.get(), down.get(), fixedAcross.get()};
     try {
-        const std::size_t bandRows =
-            platform::RowsPerBand(std::size_t(srcWidth + dstWidth) * plan.channels);
+        const std::size_t bandRows = platform::RowsPerBand(std::size_t(srcWidth + dstWidth) * channels);
         platform::ParallelRows(dstHeight, bandRows, [&](std::size_t first, std::size_t end) {
             RescaleBand(plan, unsigned(first), unsigned(end));
         });
@@ -333,6 +264,19 @@ FIBITMAP* RescaleBitmap(FIBITMAP* source, int width, int height, FREE_IMAGE_FILT
     }
     FreeImage_CloneMetadata(target, source);
     return target;
+}
+
+bool RescalesItself(FIBITMAP* source, int width, int height, FREE_IMAGE_FILTER filter)
+{
+    if (!FreeImage_HasPixels(source) || width <= 0 || height <= 0 || !ResizeKernel::Supports(filter) ||
+        FreeImage_GetImageType(source) != FIT_BITMAP)
+        return false;
+    // Same size: the library hands back a copy.
+    if (FreeImage_GetWidth(source) == unsigned(width) && FreeImage_GetHeight(source) == unsigned(height))
+        return false;
+    const unsigned bpp = FreeImage_GetBPP(source);
+    if (bpp == 8) return !FreeImage_IsTransparent(source) && GreyPalette(source) != Grey::kNone;
+    return bpp == 24 || bpp == 32;
 }
 
 }  // namespace pixels

@@ -33,11 +33,14 @@ private:
     std::size_t samples_;
     unsigned taps_ = 0;
     // Per block of kBlock destination samples: the first source byte it
-    // draws on, or kScalar when its bytes are too far apart; per block and
-    // tap, each sample's source byte relative to that first one, and its
-    // weight (zero past a sample's own taps).
+    // draws on, or kScalar when its bytes are too far apart, and its
+    // pattern: per tap, each sample's source byte relative to that first
+    // one (index_), and its weight (weight_, zero past a sample's own taps),
+    // taps_ * kBlock of each per pattern. scalar_ lists the kScalar blocks.
     static constexpr std::uint32_t kScalar = UINT32_MAX;
     std::vector<std::uint32_t> base_;
+    std::vector<std::uint32_t> pattern_;
+    std::vector<std::size_t> scalar_;
     std::vector<std::uint8_t> index_;
     std::vector<std::uint16_t> weight_;
 };

@@ -1,8 +1,10 @@
 #include "pixels/bitmap_ptr.h"
 #include "document/freeimage_library.h"
+#include "pixels/fast/vector_level.h"
 #include "pixels/rescale_bitmap.h"
 #include "pixels/resize_weights.h"
 #include "geometry_variants.h"
+#include "library_identity.h"
 #include "same_bitmap.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 namespace {
 
 using pixels::BitmapPtr;
+using pixels::fast::VectorLevel;
 using test_support::ImageSize;
 using test_support::ImageVariant;
 
@@ -34,6 +37,8 @@ std::vector<ImageSize> Targets(ImageSize size)
 }
 
 // The menu's three filters, and one it does not offer, which stays the library's.
+// Each rescale runs at every vector level this processor has, so that the
+// paths of processors without them are proved here too.
 const FREE_IMAGE_FILTER kFilters[] = {FILTER_BILINEAR, FILTER_BICUBIC, FILTER_LANCZOS3, FILTER_BOX};
 
 TEST(RescaleBitmap, EqualsTheLibraryForEveryTypeSizeAndFilter)
@@ -52,10 +57,14 @@ TEST(RescaleBitmap, EqualsTheLibraryForEveryTypeSizeAndFilter)
                     const int w = int(target.width);
                     const int h = int(target.height);
                     const BitmapPtr expected(FreeImage_Rescale(source.get(), w, h, filter));
-                    const BitmapPtr actual(pixels::RescaleBitmap(source.get(), w, h, filter));
-                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
-                    if (variant.ownPath) {
-                        EXPECT_TRUE(actual);
+                    for (const VectorLevel level : identity::VectorLevels()) {
+                        const pixels::fast::VectorLevelCap cap(level);
+                        const BitmapPtr actual(pixels::RescaleBitmap(source.get(), w, h, filter));
+                        EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()))
+                            << identity::Describe(level);
+                        if (variant.ownPath) {
+                            EXPECT_TRUE(actual) << identity::Describe(level);
+                        }
                     }
                     const bool resized = target.width != size.width || target.height != size.height;
                     EXPECT_EQ(pixels::RescalesItself(source.get(), w, h, filter),
@@ -82,8 +91,12 @@ TEST(RescaleBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
                 const int w = int(target.width);
                 const int h = int(target.height);
                 const BitmapPtr expected(FreeImage_Rescale(source.get(), w, h, filter));
-                const BitmapPtr actual(pixels::RescaleBitmap(source.get(), w, h, filter));
-                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
+                for (const VectorLevel level : identity::VectorLevels()) {
+                    const pixels::fast::VectorLevelCap cap(level);
+                    const BitmapPtr actual(pixels::RescaleBitmap(source.get(), w, h, filter));
+                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()))
+                        << identity::Describe(level);
+                }
             }
         }
     }
@@ -133,7 +146,8 @@ TEST(ResizeWeights, AreExactForTheBilinearFilterWhenEnlargingByPowersOfTwo)
 }
 
 // Every pair of neighbouring levels, in every channel, across and down, at
-// double size (in integers) and half size (in doubles): the library's bytes.
+// double and quadruple size (in integers) and half size (in doubles): the
+// library's bytes.
 TEST(RescaleBitmap, EqualsTheLibraryOnEveryPairOfNeighbouringLevels)
 {
     document::EnsureFreeImage();
@@ -158,15 +172,19 @@ TEST(RescaleBitmap, EqualsTheLibraryOnEveryPairOfNeighbouringLevels)
                 // Each channel runs through the pairs from its own start.
                 for (unsigned c = 0; c < channels; ++c) pixel[c] = levels[(i + 977 * c) % length];
             }
-            for (const auto& [tw, th] :
-                 {std::pair{2 * w, 2 * h}, std::pair{std::max(1u, w / 2), std::max(1u, h / 2)}}) {
+            for (const auto& [tw, th] : {std::pair{2 * w, 2 * h}, std::pair{4 * w, 4 * h},
+                                         std::pair{std::max(1u, w / 2), std::max(1u, h / 2)}}) {
                 SCOPED_TRACE(testing::Message()
                              << bpp << " bits, " << w << "x" << h << " to " << tw << "x" << th);
                 const BitmapPtr expected(
                     FreeImage_Rescale(source.get(), int(tw), int(th), FILTER_BILINEAR));
-                const BitmapPtr actual(
-                    pixels::RescaleBitmap(source.get(), int(tw), int(th), FILTER_BILINEAR));
-                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
+                for (const VectorLevel level : identity::VectorLevels()) {
+                    const pixels::fast::VectorLevelCap cap(level);
+                    const BitmapPtr actual(
+                        pixels::RescaleBitmap(source.get(), int(tw), int(th), FILTER_BILINEAR));
+                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()))
+                        << identity::Describe(level);
+                }
             }
         }
     }

@@ -1,7 +1,9 @@
 #include "pixels/bitmap_ptr.h"
 #include "document/freeimage_library.h"
+#include "pixels/fast/vector_level.h"
 #include "pixels/rotate_bitmap.h"
 #include "geometry_variants.h"
+#include "library_identity.h"
 #include "same_bitmap.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 namespace {
 
 using pixels::BitmapPtr;
+using pixels::fast::VectorLevel;
 using test_support::ImageSize;
 using test_support::ImageVariant;
 
@@ -24,6 +27,8 @@ const double kAngles[] = {0,    90,    180,   270,    -90,    -180, -270, 360,  
                           45.5, -45.5, 359.9, -720.1, 45,     -45,  135,  225,  315,      44.99,
                           7.25, 1e-9,  -1e-9, 1e-14,  -1e-14, 1e6,  1e7,  -1e7, 123456.7, -123456.7};
 
+// Each rotation runs at every vector level this processor has, so that the
+// paths of processors without them are proved here too.
 TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
 {
     document::EnsureFreeImage();
@@ -36,10 +41,14 @@ TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
                 SCOPED_TRACE(testing::Message() << variant.name << " " << size.width << "x"
                                                 << size.height << " by " << angle);
                 const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
-                const BitmapPtr actual(pixels::RotateBitmap(source.get(), angle));
-                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
-                if (variant.ownPath) {
-                    EXPECT_TRUE(actual);
+                for (const VectorLevel level : identity::VectorLevels()) {
+                    const pixels::fast::VectorLevelCap cap(level);
+                    const BitmapPtr actual(pixels::RotateBitmap(source.get(), angle));
+                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()))
+                        << identity::Describe(level);
+                    if (variant.ownPath) {
+                        EXPECT_TRUE(actual) << identity::Describe(level);
+                    }
                 }
                 EXPECT_EQ(pixels::RotatesItself(source.get(), angle), variant.ownPath && angle != 0);
             }
@@ -62,8 +71,12 @@ TEST(RotateBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
                 SCOPED_TRACE(testing::Message()
                              << bpp << " bits, " << size.width << " wide, by " << angle);
                 const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
-                const BitmapPtr actual(pixels::RotateBitmap(source.get(), angle));
-                EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()));
+                for (const VectorLevel level : identity::VectorLevels()) {
+                    const pixels::fast::VectorLevelCap cap(level);
+                    const BitmapPtr actual(pixels::RotateBitmap(source.get(), angle));
+                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()))
+                        << identity::Describe(level);
+                }
             }
         }
 }
