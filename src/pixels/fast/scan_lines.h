@@ -32,21 +32,24 @@ void ForEachScanLine(FIBITMAP* dib, RowWork&& rowWork, std::uint64_t minBytes = 
 }
 
 // Runs `lineWork(sourceLine, targetLine)` for every row of the two bitmaps
-// of equal height, in row bands for large images.
+// of equal height, in row bands when the source holds `minBytes` or more.
 template <typename LineWork>
-void ForEachLinePair(FIBITMAP* source, FIBITMAP* target, LineWork&& lineWork)
+void ForEachLinePair(FIBITMAP* source, FIBITMAP* target, LineWork&& lineWork,
+                     std::uint64_t minBytes = kRowBandMinBytes)
 {
     const unsigned height = FreeImage_GetHeight(source);
     const std::size_t sourcePitch = FreeImage_GetPitch(source);
     const std::size_t targetPitch = FreeImage_GetPitch(target);
     const BYTE* const sourceBits = FreeImage_GetBits(source);
     BYTE* const targetBits = FreeImage_GetBits(target);
-    ForEachRowBand(height, std::uint64_t(sourcePitch) * height,
-                   [=, &lineWork](unsigned first, unsigned last) {
-                       auto work = lineWork;  // see ForEachScanLine
-                       for (unsigned y = first; y < last; ++y)
-                           work(sourceBits + y * sourcePitch, targetBits + y * targetPitch);
-                   });
+    ForEachRowBand(
+        height, std::uint64_t(sourcePitch) * height,
+        [=, &lineWork](unsigned first, unsigned last) {
+            auto work = lineWork;  // see ForEachScanLine
+            for (unsigned y = first; y < last; ++y)
+                work(sourceBits + y * sourcePitch, targetBits + y * targetPitch);
+        },
+        2, minBytes);
 }
 
 // The bitmap the library makes for its depth conversions: allocated as
