@@ -88,6 +88,8 @@ std::optional<BitmapPtr> TryConvertTo32Bits(FIBITMAP* dib)
     BitmapPtr target = AllocateLike(dib, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
     if (!target) return BitmapPtr();
     const unsigned width = FreeImage_GetWidth(dib);
+    // With the permutes this goes at the speed of a copy, and is banded as
+    // one (row_bands.h).
     ForEachLinePair(
         dib, target.get(),
         [width](const BYTE* source, BYTE* line) { BestLine24To32(source, line, width); },
