@@ -29,6 +29,21 @@ const double kAngles[] = {0,    90,    180,   270,    -90,    -180, -270, 360,  
 
 // Each rotation runs at every vector level this processor has, so that the
 // paths of processors without them are proved here too.
+// Our rotation on every vector level this processor has against the
+// library's; `ownPath`: ours must have made the image itself.
+void ExpectTheLibrarysRotationOnEveryLevel(FIBITMAP* source, double angle, bool ownPath)
+{
+    const BitmapPtr expected(FreeImage_Rotate(source, angle, nullptr));
+    for (const VectorLevel level : identity::VectorLevels()) {
+        const pixels::fast::VectorLevelCap cap(level);
+        const BitmapPtr actual(pixels::RotateBitmap(source, angle));
+        EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get())) << identity::Describe(level);
+        if (ownPath) {
+            EXPECT_TRUE(actual) << identity::Describe(level);
+        }
+    }
+}
+
 TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
 {
     document::EnsureFreeImage();
@@ -40,16 +55,7 @@ TEST(RotateBitmap, EqualsTheLibraryForEveryTypeSizeAndAngle)
             for (const double angle : kAngles) {
                 SCOPED_TRACE(testing::Message() << variant.name << " " << size.width << "x"
                                                 << size.height << " by " << angle);
-                const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
-                for (const VectorLevel level : identity::VectorLevels()) {
-                    const pixels::fast::VectorLevelCap cap(level);
-                    const BitmapPtr actual(pixels::RotateBitmap(source.get(), angle));
-                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()))
-                        << identity::Describe(level);
-                    if (variant.ownPath) {
-                        EXPECT_TRUE(actual) << identity::Describe(level);
-                    }
-                }
+                ExpectTheLibrarysRotationOnEveryLevel(source.get(), angle, variant.ownPath);
                 EXPECT_EQ(pixels::RotatesItself(source.get(), angle), variant.ownPath && angle != 0);
             }
         }
@@ -70,13 +76,7 @@ TEST(RotateBitmap, EqualsTheLibraryOnImagesSplitIntoBands)
             for (const double angle : {-90.0, 90.0, 180.0, 12.5, -33.3, 100.0}) {
                 SCOPED_TRACE(testing::Message()
                              << bpp << " bits, " << size.width << " wide, by " << angle);
-                const BitmapPtr expected(FreeImage_Rotate(source.get(), angle, nullptr));
-                for (const VectorLevel level : identity::VectorLevels()) {
-                    const pixels::fast::VectorLevelCap cap(level);
-                    const BitmapPtr actual(pixels::RotateBitmap(source.get(), angle));
-                    EXPECT_TRUE(test_support::SameBitmap(expected.get(), actual.get()))
-                        << identity::Describe(level);
-                }
+                ExpectTheLibrarysRotationOnEveryLevel(source.get(), angle, false);
             }
         }
 }
