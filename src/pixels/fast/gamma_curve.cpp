@@ -76,9 +76,9 @@ void ApplyToColours32(BYTE* line, unsigned width, const std::uint16_t* pairs, co
 // Bytes 0-2 of every four: the colours of 32-bit pixels, not their alpha.
 constexpr std::uint64_t kColourBytesOf32 = 0x7777777777777777;
 
-// The curve of 64 bytes, held in four registers: each permute looks 128
-// entries up by the low seven bits of every byte, and the high bit picks
-// between the two halves.
+// The curve's 256 levels, held in four registers of 64: each permute looks
+// 128 entries up by the low seven bits of every byte, and the high bit
+// picks between the two halves.
 struct VbmiCurve {
     __m512i first, second, third, fourth;
 };
