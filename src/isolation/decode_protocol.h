@@ -15,8 +15,10 @@
 // kTooLarge); any other end is a failed decode. Descriptor 3, when it is a
 // socket, is its report socket: it announces there the pixel bytes of an
 // image whose header it read within the bound (helper_report.h), which
-// the program answers with more time, and that the bitmap is written whole,
-// on which the program may take it (sealed) before the helper has ended.
+// the program answers with more time, and that the bitmap is written whole
+// and how long its stream is, on which the program may take it (sealed)
+// before the helper has ended; the room made ahead in the file past the
+// stream is then left to be freed with the helper.
 //
 // Started ahead of time, as
 //   dipbench-decode wait PIXEL_BOUND CPU_SECONDS
