@@ -6,7 +6,7 @@
 #include "platform/large_buffer.h"
 #include "platform/parallel_rows.h"
 
-#include <immintrin.h>
+#include "pixels/fast/vector_intrinsics.h"
 
 #include <algorithm>
 #include <cmath>

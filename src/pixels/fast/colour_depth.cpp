@@ -1,10 +1,10 @@
 #include "pixels/fast/point_ops.h"
+#include "pixels/fast/byte_index.h"
 #include "pixels/fast/scan_lines.h"
 #include "pixels/fast/vector_level.h"
 
-#include <immintrin.h>
+#include "pixels/fast/vector_intrinsics.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -45,8 +45,6 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void Line24T
     }
 }
 
-using ByteIndex = std::array<char, 64>;
-
 constexpr ByteIndex SpreadIndex()
 {
     ByteIndex index{};
@@ -62,8 +60,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) unsigned avx512Line24To32
                                                                                  BYTE* target,
                                                                                  unsigned width)
 {
-    constexpr ByteIndex kSpread = SpreadIndex();
-    const __m512i spread = _mm512_loadu_si512(kSpread.data());
+    const __m512i spread = loadIndex(SpreadIndex());
     const __m512i opaque = _mm512_set1_epi32(int(0xFF000000U));
     unsigned x = 0;
     for (; 3 * std::size_t(x) + 64 <= 3 * std::size_t(width); x += 16) {

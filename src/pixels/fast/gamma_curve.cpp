@@ -2,7 +2,7 @@
 #include "pixels/fast/vector_level.h"
 #include "pixels/fast/scan_lines.h"
 
-#include <immintrin.h>
+#include "pixels/fast/vector_intrinsics.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "pixels/fast/scan_lines.h"
 #include "pixels/fast/vector_level.h"
 
-#include <immintrin.h>
+#include "pixels/fast/vector_intrinsics.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,8 @@
 #include "pixels/fast/grey_line.h"
+#include "pixels/fast/byte_index.h"
 #include "pixels/fast/vector_level.h"
 
-#include <immintrin.h>
+#include "pixels/fast/vector_intrinsics.h"
 
 #include <array>
 #include <cstddef>
@@ -88,8 +89,6 @@ __attribute__((target("avx2"))) void avx2Line(const BYTE* source, BYTE* target, 
     PortableLine<Step>(source + std::size_t(x) * Step, target + x, width - x);
 }
 
-using ByteIndex = std::array<char, 64>;
-
 // Byte `offset` of pixel j (j = 0 … 15) to byte 0 of 32-bit element j.
 template <unsigned Step>
 constexpr ByteIndex ElementIndex(int offset)
@@ -97,11 +96,6 @@ constexpr ByteIndex ElementIndex(int offset)
     ByteIndex index{};
     for (int j = 0; j < 16; ++j) index[4 * j] = char(j * int(Step) + offset);
     return index;
-}
-
-__attribute__((target("avx512f"))) inline __m512i loadIndex(const ByteIndex& index)
-{
-    return _mm512_loadu_si512(index.data());
 }
 
 // Sixteen pixels at a time: one byte permute per channel lifts its sixteen

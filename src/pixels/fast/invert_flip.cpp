@@ -1,11 +1,11 @@
 #include "pixels/fast/point_ops.h"
+#include "pixels/fast/byte_index.h"
 #include "pixels/fast/scan_lines.h"
 #include "pixels/fast/vector_level.h"
 
-#include <immintrin.h>
+#include "pixels/fast/vector_intrinsics.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,8 +21,6 @@ constexpr std::size_t kScratchSlack = 64;
 // How many pixels of `Size` bytes one 64-byte register reverses at a time.
 template <unsigned Size>
 constexpr unsigned kChunkPixels = 64 / Size;
-
-using ByteIndex = std::array<char, 64>;
 
 // Pixel j of a chunk from pixel kChunkPixels - 1 - j, byte for byte.
 template <unsigned Size>
@@ -46,8 +44,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) unsigned avx512ReverseLin
                                                                                   unsigned width)
 {
     constexpr unsigned n = kChunkPixels<Size>;
-    constexpr ByteIndex kIndex = ReversingIndex<Size>();
-    const __m512i index = _mm512_loadu_si512(kIndex.data());
+    const __m512i index = loadIndex(ReversingIndex<Size>());
     unsigned x = 0;
     for (; std::size_t(x) * Size + 64 <= std::size_t(width) * Size; x += n) {
         const __m512i pixels = _mm512_loadu_si512(scratch + std::size_t(width - x - n) * Size);
