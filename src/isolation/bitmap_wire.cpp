@@ -4,17 +4,19 @@
 
 #include "isolation/serving_allocation.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,9 +65,9 @@ public:
             ok_ = ok_ && WriteAll(fd_, data, size);
             return;
         }
-        auto* p = static_cast<const std::byte*>(data);
-        buffer_.insert(buffer_.end(), p, p + size);
-        if (buffer_.size() >= kDirect) flush();
+        if (used_ + size > kDirect) flush();
+        if (size) std::memcpy(buffer_.data() + used_, data, size);
+        used_ += size;
     }
     void u32(std::uint32_t value) { bytes(&value, sizeof value); }
     void text(const char* value)
@@ -89,40 +91,54 @@ private:
 
     void flush()
     {
-        if (!buffer_.empty()) ok_ = ok_ && WriteAll(fd_, buffer_.data(), buffer_.size());
-        buffer_.clear();
+        if (used_) ok_ = ok_ && WriteAll(fd_, buffer_.data(), used_);
+        used_ = 0;
     }
 
     int fd_;
     bool ok_ = true;
-    std::vector<std::byte> buffer_;
+    std::size_t used_ = 0;
+    std::array<std::byte, kDirect> buffer_;
 };
 
-// Parses a stream mapped from the descriptor `fd`. Bulk data (the pixels) is
-// read with pread() instead of from the mapping: on virtual machines with
-// shadow page tables each ordinary page touched through a mapping costs
-// microseconds on first use, more than copying it, while the kernel's copy
-// reads the file's pages where they are (72 MB: 24 ms against 57 ms through
-// a populated mapping).
+// Parses the stream in the descriptor `fd`. The file is the helper's,
+// which may still be running: everything parsed is read from the file once,
+// into memory of ours, and checked and used only there, so that nothing the
+// helper changes afterwards can slip past the checks (and a file cut short
+// fails a read instead of faulting a mapping). The pixels are not read in
+// with the rest: copy() reads them straight to their place, with pread()
+// rather than through a mapping: on virtual machines with shadow page
+// tables each ordinary page touched through a mapping costs microseconds
+// on first use, more than copying it, while the kernel's copy reads the
+// file's pages where they are (72 MB: 24 ms against 57 ms through a
+// populated mapping).
 class Reader {
 public:
-    // `releaseBehind`: drop the file's pages behind each copied piece (see
-    // copy()).
-    Reader(const std::byte* data, std::size_t size, int fd, bool releaseBehind = true)
-        : base_(data), p_(data), left_(size), fd_(fd), releaseBehind_(releaseBehind)
+    // `size`: the stream's length. `releaseBehind`: drop the file's pages
+    // behind each copied piece (see copy()).
+    Reader(int fd, std::uint64_t size, bool releaseBehind = true)
+        : left_(size), size_(size), fd_(fd), releaseBehind_(releaseBehind)
     {
     }
 
+    // The next `size` bytes, read in; they stay where they are as long as
+    // the reader.
     const std::byte* take(std::uint64_t size)
     {
-        if (!ok_ || size > left_) {
-            ok_ = false;
-            return nullptr;
-        }
-        const std::byte* start = p_;
-        p_ += size;
-        left_ -= std::size_t(size);
-        return start;
+        const std::uint64_t at = offset();
+        if (!skip(size)) return nullptr;
+        if (!in_.empty() && at + size <= inEnd_) return in_.back().get() + (at - inStart_);
+        // A stretch of its own, starting with what of it was read already.
+        const std::uint64_t length = std::min(size_ - at, std::max(size, kStretch));
+        auto& stretch = in_.emplace_back(new (std::nothrow) std::byte[std::size_t(length)]);
+        const std::uint64_t kept = at < inEnd_ ? inEnd_ - at : 0;
+        if (!stretch) return fail(), nullptr;
+        if (kept) std::memcpy(stretch.get(), in_[in_.size() - 2].get() + (at - inStart_), kept);
+        if (!PreadAll(fd_, stretch.get() + kept, std::size_t(length - kept), off_t(at + kept)))
+            return fail(), nullptr;
+        inStart_ = at;
+        inEnd_ = at + length;
+        return stretch.get();
     }
     std::uint32_t u32()
     {
@@ -136,56 +152,83 @@ public:
         const std::uint32_t length = u32();
         if (length == kNoText) return false;
         const std::byte* p = take(length);
-        value.assign(reinterpret_cast<const char*>(p ? p : p_), p ? length : 0);
+        value.assign(reinterpret_cast<const char*>(p), p ? length : 0);
         return ok_;
     }
-    // The stream's bytes from here on, unread.
+    // The next `size` bytes, read in.
     std::span<const std::byte> span(std::uint64_t size)
     {
         const std::byte* start = take(size);
         return start ? std::span<const std::byte>(start, std::size_t(size))
                      : std::span<const std::byte>();
     }
-    // Copies `bytes` (a span of this stream) to `destination` piece by
-    // piece, giving the caller its turn between pieces and releasing the
-    // file's pages behind the copy: at no moment does the program hold the
-    // pixels twice over.
-    bool copy(std::span<const std::byte> bytes, std::byte* destination,
-              const CopyProgress& between) const
+    // Where the next `size` bytes, pixels for copy(), lie; they are not
+    // read in.
+    StreamPart pixels(std::uint64_t size)
     {
-        const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const std::size_t piece = std::min(kPiece, bytes.size() - done);
-            if (!PreadAll(fd_, destination + done, piece, off_t(bytes.data() + done - base_)))
+        const std::uint64_t at = offset();
+        return skip(size) ? StreamPart{at, size} : StreamPart{};
+    }
+    // Copies `part` (one of pixels()) to `destination` piece by piece,
+    // giving the caller its turn between pieces and releasing the file's
+    // pages behind the copy: at no moment does the program hold the pixels
+    // twice over.
+    bool copy(StreamPart part, std::byte* destination, const CopyProgress& between) const
+    {
+        const std::uint64_t page = std::uint64_t(sysconf(_SC_PAGESIZE));
+        std::uint64_t done = 0;
+        while (done < part.size) {
+            const std::uint64_t piece = std::min<std::uint64_t>(kPiece, part.size - done);
+            if (!PreadAll(fd_, destination + done, std::size_t(piece), off_t(part.offset + done)))
                 return false;
             done += piece;
-            if (releaseBehind_) release(bytes.data(), bytes.data() + done, page);
-            if (done < bytes.size() && between && !between()) return false;
+            if (releaseBehind_) release(part.offset, part.offset + done, page);
+            if (done < part.size && between && !between()) return false;
         }
         return true;
     }
-    std::size_t left() const { return left_; }
+    std::uint64_t left() const { return left_; }
     // Small beside a photo, so that the copy adds little to the peak.
     static constexpr std::size_t kPiece = std::size_t(4) << 20;
     bool ok() const { return ok_; }
 
 private:
-    // Drops the whole pages between `from` and `to` from the file.
-    void release(const std::byte* from, const std::byte* to, std::size_t page) const
+    // The small fields are read a stretch at a time, so that a record of
+    // many tags costs a few reads; what a stretch takes of the pixels after
+    // them is never used.
+    static constexpr std::uint64_t kStretch = std::uint64_t(16) << 10;
+
+    std::uint64_t offset() const { return size_ - left_; }
+    bool skip(std::uint64_t size)
     {
-        const std::uint64_t begin = (std::uint64_t(from - base_) + page - 1) / page * page;
-        const std::uint64_t end = std::uint64_t(to - base_) / page * page;
+        if (!ok_ || size > left_) return fail();
+        left_ -= size;
+        return true;
+    }
+    bool fail()
+    {
+        ok_ = false;
+        return false;
+    }
+
+    // Drops the whole pages between the offsets `from` and `to` from the file.
+    void release(std::uint64_t from, std::uint64_t to, std::uint64_t page) const
+    {
+        const std::uint64_t begin = (from + page - 1) / page * page;
+        const std::uint64_t end = to / page * page;
         if (end > begin)
             fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(begin), off_t(end - begin));
     }
 
-    const std::byte* base_;
-    const std::byte* p_;
-    std::size_t left_;
+    std::uint64_t left_;
+    std::uint64_t size_;
     int fd_;
     bool releaseBehind_;
     bool ok_ = true;
+    // The stretches read in, the last covering the stream from inStart_ to
+    // inEnd_.
+    std::vector<std::unique_ptr<std::byte[]>> in_;
+    std::uint64_t inStart_ = 0, inEnd_ = 0;
 };
 
 void WriteTag(Writer& out, FREE_IMAGE_MDMODEL model, FITAG* tag)
@@ -305,7 +348,7 @@ bool ParseRecord(Reader& in, WireRecord& record)
     if (record.hasPixels) {
         record.pitch = in.u32();
         if (record.hasPixels != kPixelsStreamed)
-            record.pixels = in.span(std::uint64_t(record.pitch) * shape.height);
+            record.pixels = in.pixels(std::uint64_t(record.pitch) * shape.height);
     }
     record.hasThumbnail = in.u32();
     // Deeper nesting is refused by CheckRecord; parsing stops at one level.
@@ -358,11 +401,11 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
     const BitmapShape& shape = record.shape;
     std::byte* own = nullptr;  // pixels in place already, kept as the bitmap's
     pixels::PixelMemory held;  // the pixels, read or landed in memory of ours
-    if (record.hasPixels == 1 && record.pixels.size() <= room.size()) {
+    if (record.hasPixels == 1 && record.pixels.size <= room.size()) {
         if (!in.copy(record.pixels, room.data(), between)) return nullptr;
         if (PaddingIsZero(record, room.data())) own = room.data();
     } else if (record.hasPixels == 1) {
-        held = pixels::PixelMemory(record.pixels.size(), pixels::PixelMemory::Kind::kHeap);
+        held = pixels::PixelMemory(std::size_t(record.pixels.size), pixels::PixelMemory::Kind::kHeap);
         if (!held || !in.copy(record.pixels, held.data(), between)) return nullptr;
     } else if (record.hasPixels == kPixelsStreamed) {
         if (streamed) held = streamed(shape.height, record.pitch);
@@ -462,27 +505,22 @@ bool WriteBitmapWithPixels(int fd, FIBITMAP* header, const std::byte* pixels, st
 
 namespace {
 
-// Maps the stream in `fd` read-only and private (nothing here can change
-// the file), parses and checks it whole and builds its bitmap.
-BitmapPtr MapAndBuild(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between,
-                      bool releaseBehind, const StreamedPixels& streamed = {},
-                      std::span<std::byte> room = {}, std::uint64_t length = 0)
+// Reads the stream in `fd` (its first `length` bytes; all of it for 0),
+// parses and checks it whole and builds its bitmap.
+BitmapPtr ReadAndBuild(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between,
+                       bool releaseBehind, const StreamedPixels& streamed = {},
+                       std::span<std::byte> room = {}, std::uint64_t length = 0)
 {
     struct stat info {};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
     if (length > std::uint64_t(info.st_size)) return nullptr;
-    const auto size = std::size_t(length != 0 ? length : std::uint64_t(info.st_size));
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    Reader in(static_cast<const std::byte*>(mapped), size, fd, releaseBehind);
+    Reader in(fd, length != 0 ? length : std::uint64_t(info.st_size), releaseBehind);
     WireRecord record;
-    BitmapPtr dib;
     // Trailing bytes mean the two sides disagree about the layout.
     if (in.u32() == kMagic && in.u32() == kVersion && ParseRecord(in, record) && in.left() == 0 &&
         !CheckRecord(record, maxPixelBytes))
-        dib = BuildRecord(in, record, between, streamed, room);
-    munmap(mapped, size);
-    return dib;
+        return BuildRecord(in, record, between, streamed, room);
+    return nullptr;
 }
 
 }  // namespace
@@ -490,12 +528,12 @@ BitmapPtr MapAndBuild(int fd, std::uint64_t maxPixelBytes, const CopyProgress& b
 BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between,
                      const StreamedPixels& streamed, std::uint64_t length)
 {
-    return MapAndBuild(fd, maxPixelBytes, between, true, streamed, {}, length);
+    return ReadAndBuild(fd, maxPixelBytes, between, true, streamed, {}, length);
 }
 
 BitmapPtr ReadBitmapInto(int fd, std::uint64_t maxPixelBytes, std::span<std::byte> room)
 {
-    return MapAndBuild(fd, maxPixelBytes, {}, false, {}, room);
+    return ReadAndBuild(fd, maxPixelBytes, {}, false, {}, room);
 }
 
 }  // namespace isolation

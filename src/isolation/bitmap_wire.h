@@ -39,14 +39,16 @@ using CopyProgress = std::function<bool()>;
 // otherwise.
 using StreamedPixels = std::function<pixels::PixelMemory(std::uint32_t height, std::uint32_t pitch)>;
 
-// Rebuilds the bitmap from the stream WriteBitmap left in the file `fd`
-// (which must not change meanwhile). The stream comes from a process that
-// handled hostile input: it is parsed whole and passed through CheckRecord
-// (pixels of at most `maxPixelBytes`) before anything is allocated, and every
-// count and size is held against the bytes actually present; null when
-// anything is off. The file's pages are released as the pixels are copied
-// out of it, so it is used up afterwards. Pixels that came down the pipe
-// are asked of `streamed` and become the bitmap's own (AdoptPixels). A
+// Rebuilds the bitmap from the stream WriteBitmap left in the file `fd`.
+// The stream comes from a process that handled hostile input and may still
+// be running: every byte of it is read once, into memory of the program's,
+// parsed whole and passed through CheckRecord (pixels of at most
+// `maxPixelBytes`) before anything is allocated, and every count and size
+// is held against the bytes actually present; null when anything is off.
+// Whatever the file holds later cannot change what was checked. The file's
+// pages are released as the pixels are copied out of it, so it is used up
+// afterwards. Pixels that came down the pipe are asked of `streamed` and
+// become the bitmap's own (AdoptPixels). A
 // `length` other than 0 is where the stream ends, the rest of the file
 // being room its writer kept; it must lie within the file.
 pixels::BitmapPtr ReadBitmap(int fd, std::uint64_t maxPixelBytes, const CopyProgress& between = {},

@@ -16,7 +16,7 @@
 // socket, is its report socket: it announces there the pixel bytes of an
 // image whose header it read within the bound (helper_report.h), which
 // the program answers with more time, and that the bitmap is written whole
-// and how long its stream is, on which the program may take it (sealed)
+// and how long its stream is, on which the program may take it
 // before the helper has ended; the room made ahead in the file past the
 // stream is then left to be freed with the helper.
 //

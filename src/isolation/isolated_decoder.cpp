@@ -93,18 +93,14 @@ bool EndedForAFreshHelper(int waitStatus)
 }
 
 // A helper that says its image is written whole is still running, on its
-// way out: its result is taken at once only when it can no longer change,
-// sealed against writes and changes of length. A sealed file's pages cannot
-// be freed behind the copy, so this is only for a result small beside the
-// bound on pixels; a larger one waits for the helper's end as before.
-bool SealedSmall(int fd, std::uint64_t most)
+// way out. Its result is taken at once (ReadBitmap reads each byte once,
+// so nothing the helper does afterwards reaches the program) when it is
+// small beside the bound on pixels; a larger one waits for the helper's end,
+// which frees the helper's memory before the program's copy adds to it.
+bool SmallResult(int fd, std::uint64_t most)
 {
-    constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
     struct stat info {};
-    if (fstat(fd, &info) != 0 || info.st_size <= 0 || std::uint64_t(info.st_size) > most) return false;
-    if (fcntl(fd, F_ADD_SEALS, kSeals) != 0) return false;
-    // It may have grown between the two looks.
-    return fstat(fd, &info) == 0 && std::uint64_t(info.st_size) <= most;
+    return fstat(fd, &info) == 0 && info.st_size > 0 && std::uint64_t(info.st_size) <= most;
 }
 
 }  // namespace
@@ -216,8 +212,10 @@ void IsolatedDecoder::Settle()
     hurry_ = false;
 }
 
-void IsolatedDecoder::SettleLater(pid_t finished)
+void IsolatedDecoder::SettleLater(pid_t finished, Descriptor readResult)
 {
+    Settle();
+    readResult_ = std::move(readResult);
     const auto work = [this, finished] {
         if (finished >= 0) {
             kill(finished, SIGKILL);
@@ -225,6 +223,7 @@ void IsolatedDecoder::SettleLater(pid_t finished)
             while (waitpid(finished, &status, 0) < 0 && errno == EINTR) {
             }
         }
+        readResult_.reset();
         if (!startAhead_) return;
         // A helper's start (loading the library's codecs) takes a core for
         // some 30 ms. Right after a decode the program wants both for what
@@ -236,7 +235,6 @@ void IsolatedDecoder::SettleLater(pid_t finished)
         }
         waiting_.Start(helperPath_, limits_.pixelBytes, CpuSeconds());
     };
-    Settle();
     try {
         settling_ = std::thread(work);
     } catch (const std::system_error&) {
@@ -254,7 +252,7 @@ int IsolatedDecoder::StartFresh(int inputFd, const DecodeRequest& request, Attem
     attempt.Clear([this] { Serve(); });
     // The helper reads its input from the start, whoever read it before.
     if (lseek(inputFd, 0, SEEK_SET) != 0) return errno;
-    attempt.output.reset(memfd_create("dipbench-decoded", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    attempt.output.reset(memfd_create("dipbench-decoded", MFD_CLOEXEC));
     if (attempt.output.get() < 0) return errno;
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return errno;
@@ -283,13 +281,16 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
     Clock::time_point deadline = start + limits_.timeLimit;
     Settle();
     Attempt attempt;
-    // Once the result is copied out, whatever the outcome.
+    // Once the result is copied out, whatever the outcome; a result read
+    // whole is closed later, one given up at once.
     struct Finish {
         IsolatedDecoder& decoder;
         Attempt& attempt;
+        bool read = false;
         ~Finish()
         {
-            decoder.SettleLater(attempt.Clear([this] { decoder.Serve(); }));
+            Descriptor readResult = read ? std::move(attempt.output) : Descriptor();
+            decoder.SettleLater(attempt.Clear([this] { decoder.Serve(); }), std::move(readResult));
         }
     } finish{*this, attempt};
     const WaitingHelper::Handed handed =
@@ -362,6 +363,7 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
             [&](std::uint32_t height, std::uint32_t pitch) { return landing.Take(height, pitch); },
             attempt.resultLength);
         if (!result.bitmap) result.status = late ? LoadStatus::kTimedOut : LoadStatus::kDamaged;
+        finish.read = result.bitmap != nullptr;
     }
     return result;
 }
@@ -380,7 +382,7 @@ WaitEnd IsolatedDecoder::WaitForExit(Attempt& attempt, int& waitStatus, Clock::t
             }
             if (report->kind == HelperReport::kDelivered) {
                 attempt.resultLength = report->bytes;
-                if (SealedSmall(attempt.output.get(), limits_.pixelBytes / 8)) return Heard::kDone;
+                if (SmallResult(attempt.output.get(), limits_.pixelBytes / 8)) return Heard::kDone;
             }
         }
         return closed ? Heard::kClosed : Heard::kListening;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "isolation/decode_request.h"
+#include "isolation/descriptor.h"
 #include "isolation/pixel_bound.h"
 #include "isolation/wait_for_helper.h"
 #include "isolation/waiting_helper.h"
@@ -95,8 +96,10 @@ private:
     // Does on a thread of its own what Settle waits for, so that an open
     // waits neither for a helper's teardown (a millisecond or more) nor for
     // the next one's start. The next one starts a moment later, or at once
-    // when Settle is called.
-    void SettleLater(pid_t finished);
+    // when Settle is called. `readResult`, a result file read already, is
+    // closed there too: freeing the pages left in it (the room its helper
+    // made ahead) took half a millisecond.
+    void SettleLater(pid_t finished, Descriptor readResult = Descriptor());
     void Serve() const;
     unsigned CpuSeconds() const;
 
@@ -106,7 +109,8 @@ private:
     bool running_ = false;
     bool startAhead_ = false;
     WaitingHelper waiting_;
-    std::thread settling_;  // SettleLater's; touches waiting_ until joined
+    std::thread settling_;  // SettleLater's; touches waiting_ and readResult_ until joined
+    Descriptor readResult_;
     std::mutex settleLock_;
     std::condition_variable settleWake_;
     bool hurry_ = false;  // Settle wants the next helper now

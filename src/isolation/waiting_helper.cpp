@@ -39,7 +39,7 @@ bool WaitingHelper::Start(const std::string& path, std::uint64_t pixelBound, uns
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
     socket_ = ends[0];
-    output_ = memfd_create("dipbench-decoded", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    output_ = memfd_create("dipbench-decoded", MFD_CLOEXEC);
     // Without a pipe the pixels come inside the result file, as from the
     // other forms.
     int pipeEnds[2] = {-1, -1};

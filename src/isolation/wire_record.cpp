@@ -81,7 +81,7 @@ const char* CheckOne(const WireRecord& record, std::uint64_t& pixelBytesLeft, bo
         if (bytes > pixelBytesLeft) return "size";
         pixelBytesLeft -= bytes;
         if (record.pitch != PitchOf(shape.width, shape.bpp)) return "pitch";
-        if (record.pixels.size() != (streamed ? 0 : bytes)) return "pixels";
+        if (record.pixels.size != (streamed ? 0 : bytes)) return "pixels";
     }
     const bool palettized = shape.type == FIT_BITMAP && shape.bpp <= 8;
     const std::uint32_t colours = palettized ? 1u << shape.bpp : 0;

@@ -25,6 +25,12 @@ BitmapShape ShapeOf(FIBITMAP* dib);
 std::uint64_t PitchOf(std::uint32_t width, std::uint32_t bpp);
 std::uint64_t PixelBytes(const BitmapShape& shape);
 
+// Where a part of the stream lies in it.
+struct StreamPart {
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+};
+
 struct WireTag {
     std::uint32_t model = 0, id = 0, type = 0, count = 0;
     bool hasKey = false, hasDescription = false;
@@ -35,7 +41,9 @@ struct WireTag {
 // One bitmap (the image or its thumbnail) exactly as the decode helper
 // describes it in its result stream, before the program allocates anything
 // for it. Flags stay the raw words the helper sent, so that a value other
-// than 0 or 1 can be refused; the byte spans point into the stream.
+// than 0 or 1 can be refused; the byte spans point into the stream as the
+// program read it in. The pixels are not read in with the rest but copied
+// straight to their place: for them the record says where they lie.
 // The value of WireRecord::hasPixels for an image whose pixels come down
 // the pixel pipe (pixel_pipe.h) instead of inside the stream.
 inline constexpr std::uint32_t kPixelsStreamed = 2;
@@ -55,7 +63,7 @@ struct WireRecord {
     std::span<const std::byte> icc;
     std::vector<WireTag> tags;
     std::uint32_t pitch = 0;
-    std::span<const std::byte> pixels;
+    StreamPart pixels;
     std::uint32_t hasThumbnail = 0;
     std::unique_ptr<WireRecord> thumbnail;
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -140,6 +141,42 @@ TEST(BitmapWire, LargeCopiesGiveTheCallerItsTurnAndStopWhenTold)
         ASSERT_EQ(copy != nullptr, goOn);
         if (copy) test_support::ExpectSameBitmap(original.get(), copy.get());
     }
+}
+
+// The helper may still be running while its result is read: what the file
+// holds once the check is done (here, in the middle of the pixel copy)
+// changes nothing of the palette and metadata that were checked.
+TEST(BitmapWire, AFileChangedAfterTheCheckChangesNothingChecked)
+{
+    // 4.4 MB of pixels: more than one piece of the copy.
+    const pixels::BitmapPtr original =
+        test_support::MakePalette(2100, 2100, 8, [](unsigned x, unsigned y) { return (x + y) & 0xFF; });
+    RGBQUAD* palette = FreeImage_GetPalette(original.get());
+    for (unsigned i = 0; i < 256; ++i) palette[i] = {BYTE(i), BYTE(255 - i), 7, 0};
+    ASSERT_TRUE(FreeImage_SetMetadataKeyValue(FIMD_COMMENTS, original.get(), "Comment", "as checked"));
+    MemoryFile file;
+    ASSERT_TRUE(isolation::WriteBitmap(file.fd, original.get()));
+    std::string stream(std::size_t(file.size()), '\0');
+    ASSERT_EQ(pread(file.fd, stream.data(), stream.size(), 0), file.size());
+    const std::size_t paletteAt =
+        stream.find(std::string(reinterpret_cast<const char*>(palette), 256 * sizeof(RGBQUAD)));
+    const std::size_t commentAt = stream.find("as checked");
+    ASSERT_NE(paletteAt, std::string::npos);
+    ASSERT_NE(commentAt, std::string::npos);
+
+    int turns = 0;
+    const pixels::BitmapPtr copy = isolation::ReadBitmap(file.fd, std::uint64_t(1) << 30, [&] {
+        ++turns;
+        const std::string zeros(256 * sizeof(RGBQUAD), '\0');
+        return pwrite(file.fd, zeros.data(), zeros.size(), off_t(paletteAt)) == off_t(zeros.size()) &&
+               pwrite(file.fd, "as changed", 10, off_t(commentAt)) == 10;
+    });
+    ASSERT_EQ(turns, 1);
+    ASSERT_TRUE(copy);
+    test_support::ExpectSameBitmap(original.get(), copy.get());
+    FITAG* comment = nullptr;
+    ASSERT_TRUE(FreeImage_GetMetadata(FIMD_COMMENTS, copy.get(), "Comment", &comment));
+    EXPECT_STREQ(static_cast<const char*>(FreeImage_GetTagValue(comment)), "as checked");
 }
 
 TEST(BitmapWire, ImagesOverTheBoundAreRefused)

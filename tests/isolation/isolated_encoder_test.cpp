@@ -60,7 +60,8 @@ std::vector<Made> Images()
     std::vector<Made> images;
     std::uint32_t seed = 1;
     for (const identity::Size size : {identity::Size{41, 33}, identity::Size{48, 48}}) {
-        const std::string suffix = " " + std::to_string(size.width) + "x" + std::to_string(size.height);
+        std::string suffix = " ";
+        suffix += std::to_string(size.width) + "x" + std::to_string(size.height);
         for (const identity::Kind& kind : identity::AllKinds()) {
             images.push_back({kind.name + suffix, identity::MakeDressed(kind, size, ++seed)});
             BitmapPtr plain = identity::MakeDressed(kind, size, ++seed);

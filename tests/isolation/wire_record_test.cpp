@@ -40,7 +40,7 @@ struct Sample {
         tag.count = 4;
         tag.value = span(4);
         record.pitch = 44;
-        record.pixels = span(44 * 29);
+        record.pixels = {0, 44 * 29};
         record.hasThumbnail = 1;
         record.thumbnail = std::make_unique<WireRecord>();
         WireRecord& thumbnail = *record.thumbnail;
@@ -48,7 +48,7 @@ struct Sample {
                            FI_RGBA_BLUE_MASK};
         thumbnail.hasPixels = 1;
         thumbnail.pitch = 24;
-        thumbnail.pixels = span(24 * 6);
+        thumbnail.pixels = {0, 24 * 6};
     }
     std::span<const std::byte> span(std::size_t size) { return {storage.data(), size}; }
 
@@ -93,7 +93,10 @@ TEST(WireRecord, EveryBadAnswerIsRefusedByName)
          [](Sample& s) { s.record.shape = {FIT_BITMAP, 67108901, 29, 16, 0x7C00, 0x3E0, 0x1F}; }},
         {"size", [](Sample& s) { s.record.thumbnail->shape.height = 43650; }},  // each fits, not both
         {"pitch", [](Sample& s) { s.record.pitch = 41; }},
-        {"pixels", [](Sample& s) { s.record.pixels = s.span(44 * 28); }},
+        {"pixels",
+         [](Sample& s) {
+             s.record.pixels = {0, 44 * 28};
+         }},
         {"palette", [](Sample& s) { s.record.colours = 255; }},
         {"palette", [](Sample& s) { s.record.palette = s.span(16); }},
         {"palette", [](Sample& s) { s.record.thumbnail->colours = 256; }},  // none on 24 bits
@@ -144,20 +147,18 @@ TEST(WireRecord, SixteenBitMasksAre555Or565Only)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.red << " " << c.green << " " << c.blue);
         WireRecord record;
-        std::vector<std::byte> pixels(84 * 10);
         record.shape = {FIT_BITMAP, 41, 10, 16, c.red, c.green, c.blue};
         record.hasPixels = 1;
         record.pitch = 84;
-        record.pixels = pixels;
+        record.pixels = {0, 84 * 10};
         EXPECT_EQ(CheckRecord(record, kBound) == nullptr, c.accepted);
     }
     // Other depths carry the library's fixed masks or none.
     WireRecord rgb;
-    std::vector<std::byte> pixels(124 * 10);
     rgb.shape = {FIT_BITMAP, 41, 10, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK};
     rgb.hasPixels = 1;
     rgb.pitch = 124;
-    rgb.pixels = pixels;
+    rgb.pixels = {0, 124 * 10};
     EXPECT_EQ(CheckRecord(rgb, kBound), nullptr);
     rgb.shape.red = FI_RGBA_BLUE_MASK;
     rgb.shape.blue = FI_RGBA_RED_MASK;
