@@ -18,7 +18,12 @@
 // the program answers with more time, and that the bitmap is written whole
 // and how long its stream is, on which the program may take it
 // before the helper has ended; the room made ahead in the file past the
-// stream is then left to be freed with the helper.
+// stream is then left to be freed with the helper. A small image's pixels
+// decoded by rows may stay in the helper's memory, left out of the stream,
+// which it reports before the delivery (helper_pixels.h); it then waits
+// until the program closes the report socket, or writes them into the
+// result file and reports a second delivery when the program sends
+// kPixelsIntoFile.
 //
 // Started ahead of time, as
 //   dipbench-decode wait PIXEL_BOUND CPU_SECONDS

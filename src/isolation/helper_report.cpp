@@ -48,7 +48,7 @@ std::optional<HelperReport> TakeReport(int socket, bool& closed)
         const char kind = bytes[0];
         if (got != ssize_t(kReportSize) ||
             (kind != HelperReport::kReceived && kind != HelperReport::kHeader &&
-             kind != HelperReport::kDelivered))
+             kind != HelperReport::kDelivered && kind != HelperReport::kPixelsAt))
             continue;
         HelperReport report;
         report.kind = HelperReport::Kind(kind);

@@ -17,11 +17,19 @@ struct HelperReport {
         kReceived = 'R',   // a waiting helper got its request and starts on it
         kHeader = 'H',     // the image's header announces `bytes` of pixels
         kDelivered = 'D',  // the decoded image is written whole, `bytes` long
-                           // (0: the whole result file); the helper ends
+                           // (0: the whole result file); the helper ends,
+                           // or after kPixelsAt waits for the program
+        kPixelsAt = 'P',   // the pixels the result leaves out are at the
+                           // address `bytes` in the helper's memory (see
+                           // ReadHelperPixels)
     };
     Kind kind = kReceived;
     std::uint64_t bytes = 0;
 };
+
+// What the program answers a helper that kept its pixels in its memory
+// and could not be read there: write them into the result file after all.
+inline constexpr char kPixelsIntoFile = 'W';
 
 // Sends one report over a connected datagram socket with a plain write(),
 // which the sandbox allows. False when it could not be sent (nobody

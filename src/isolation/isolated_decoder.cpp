@@ -3,6 +3,7 @@
 #include "isolation/decode_protocol.h"
 #include "isolation/bitmap_wire.h"
 #include "isolation/descriptor.h"
+#include "isolation/helper_pixels.h"
 #include "isolation/helper_report.h"
 #include "isolation/launch_helper.h"
 #include "isolation/pixel_pipe.h"
@@ -120,16 +121,23 @@ public:
         pid = -1;
         reaped = false;
         resultLength = 0;
+        pixelsAt = 0;
         return running;
     }
     bool WroteNothing() const { return lseek(output.get(), 0, SEEK_CUR) == 0; }
 
+    // Takes note of where the result is from a report.
+    void Hear(const HelperReport& report)
+    {
+        if (report.kind == HelperReport::kDelivered) resultLength = report.bytes;
+        if (report.kind == HelperReport::kPixelsAt) pixelsAt = report.bytes;
+    }
     // Reports the helper sent before it ended and that no wait read.
     void TakeLastReports()
     {
         bool closed = false;
         while (const std::optional<HelperReport> report = TakeReport(reports.get(), closed))
-            if (report->kind == HelperReport::kDelivered) resultLength = report->bytes;
+            Hear(*report);
     }
 
     pid_t pid = -1;
@@ -138,6 +146,9 @@ public:
     Descriptor reports;
     // The result's length its delivery report gave (0: the whole file).
     std::uint64_t resultLength = 0;
+    // Where the helper said it keeps the pixels its result leaves out (0:
+    // nowhere).
+    std::uint64_t pixelsAt = 0;
 };
 
 std::chrono::milliseconds WallLimit(const IsolationLimits& limits, std::uint64_t announcedBytes)
@@ -358,10 +369,23 @@ DecodeResult IsolatedDecoder::Run(int inputFd, const DecodeRequest& request)
         };
         landing.Stop();
         if (ended) attempt.TakeLastReports();
-        result.bitmap = ReadBitmap(
-            attempt.output.get(), limits_.pixelBytes, between,
-            [&](std::uint32_t height, std::uint32_t pitch) { return landing.Take(height, pitch); },
-            attempt.resultLength);
+        // Pixels left out of the result came down the pipe or wait in the
+        // helper's memory.
+        bool refused = false;
+        const auto apart = [&](std::uint32_t height, std::uint32_t pitch) {
+            if (pixels::PixelMemory landed = landing.Take(height, pitch)) return landed;
+            const std::uint64_t bytes = std::uint64_t(height) * pitch;
+            if (!limits_.helperMemoryReadable) {
+                refused = attempt.pixelsAt != 0;
+                return pixels::PixelMemory();
+            }
+            return ReadHelperPixels(attempt.reaped ? -1 : attempt.pid, attempt.pixelsAt, bytes, refused);
+        };
+        result.bitmap =
+            ReadBitmap(attempt.output.get(), limits_.pixelBytes, between, apart, attempt.resultLength);
+        if (!result.bitmap && refused && PixelsIntoFile(attempt, waitStatus, start, deadline))
+            result.bitmap =
+                ReadBitmap(attempt.output.get(), limits_.pixelBytes, between, {}, attempt.resultLength);
         if (!result.bitmap) result.status = late ? LoadStatus::kTimedOut : LoadStatus::kDamaged;
         finish.read = result.bitmap != nullptr;
     }
@@ -380,14 +404,25 @@ WaitEnd IsolatedDecoder::WaitForExit(Attempt& attempt, int& waitStatus, Clock::t
                 deadline = std::max(deadline, start + WallLimit(limits_, report->bytes));
                 onHeader(report->bytes);
             }
-            if (report->kind == HelperReport::kDelivered) {
-                attempt.resultLength = report->bytes;
-                if (SmallResult(attempt.output.get(), limits_.pixelBytes / 8)) return Heard::kDone;
-            }
+            attempt.Hear(*report);
+            // A helper that keeps its pixels waits for them to be read.
+            if (report->kind == HelperReport::kDelivered &&
+                (attempt.pixelsAt != 0 || SmallResult(attempt.output.get(), limits_.pixelBytes / 8)))
+                return Heard::kDone;
         }
         return closed ? Heard::kClosed : Heard::kListening;
     };
     return WaitForHelper(attempt.pid, waitStatus, deadline, waitHook_, attempt.reports.get(), heard);
+}
+
+bool IsolatedDecoder::PixelsIntoFile(Attempt& attempt, int& waitStatus, Clock::time_point start,
+                                     Clock::time_point& deadline)
+{
+    attempt.pixelsAt = 0;
+    attempt.resultLength = 0;
+    if (::write(attempt.reports.get(), &kPixelsIntoFile, 1) != 1) return false;
+    return WaitForExit(attempt, waitStatus, start, deadline, [](std::uint64_t) {}) == WaitEnd::kDone &&
+           attempt.pixelsAt == 0;
 }
 
 std::string FindDecodeHelper(const std::string& programPath)

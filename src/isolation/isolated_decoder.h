@@ -35,6 +35,9 @@ struct IsolationLimits {
     // How long a helper started ahead may take to acknowledge its request
     // before it is taken for dead or stopped and replaced by a fresh one.
     std::chrono::milliseconds handshake{1000};
+    // Whether the program reads the pixels a helper keeps in its memory
+    // (ReadHelperPixels); false behaves as a system that forbids it.
+    bool helperMemoryReadable = true;
 };
 
 // The wall-clock limit of a decode whose image's header announced
@@ -100,6 +103,10 @@ private:
     // closed there too: freeing the pages left in it (the room its helper
     // made ahead) took half a millisecond.
     void SettleLater(pid_t finished, Descriptor readResult = Descriptor());
+    // Asks a helper whose pixels could not be read from its memory to
+    // write them into its result file, and waits until it has.
+    bool PixelsIntoFile(Attempt& attempt, int& waitStatus, Clock::time_point start,
+                        Clock::time_point& deadline);
     void Serve() const;
     unsigned CpuSeconds() const;
 

@@ -459,26 +459,35 @@ TEST(IsolatedDecoder, TheHelperRefusesImagesOverTheBound)
         {"over.png", 700, 500, LoadStatus::kTooLarge},    // 1 050 000: the header tells
         {"over.gif", 1100, 1000, LoadStatus::kTooLarge},  // the library reads no GIF header alone
         {"fits.gif", 1000, 1000, LoadStatus::kLoaded},
+        // The row decoder's, whose pixels wait in the helper: a result file
+        // with room made ahead is large beside this bound, yet taken.
+        {"fits.jpg", 400, 300, LoadStatus::kLoaded},
+        {"over.jpg", 700, 500, LoadStatus::kTooLarge},
     };
     isolation::IsolationLimits limits;
     limits.pixelBytes = 1 << 20;
-    IsolatedDecoder decoder(isolation::FindDecodeHelper(""), limits);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        const std::string path = folder.File(c.file);
-        const pixels::BitmapPtr picture = test_support::MakeColour(
-            c.width, c.height, 24,
-            [](unsigned x, unsigned y) { return test_support::Rgb(x, y, x ^ y); });
-        const bool palette = std::string(c.file).ends_with(".gif");
-        const pixels::BitmapPtr saved(palette ? FreeImage_ColorQuantize(picture.get(), FIQ_WUQUANT)
-                                              : FreeImage_Clone(picture.get()));
-        ASSERT_TRUE(test_support::SaveAs(saved.get(), path));
-        const document::DecodeResult result = decoder.Decode(path, 0);
-        EXPECT_EQ(result.status, c.expected);
-        if (c.expected == LoadStatus::kLoaded)
-            test_support::ExpectSameBitmap(document::DecodeFile(path, 0).bitmap.get(),
-                                           result.bitmap.get());
-    }
+    limits.timeLimit = std::chrono::milliseconds(5000);
+    IsolatedDecoder fresh(isolation::FindDecodeHelper(""), limits);
+    IsolatedDecoder ahead(isolation::FindDecodeHelper(""), limits);
+    ahead.StartAhead();
+    for (const auto& c : cases)
+        for (IsolatedDecoder* decoder : {&fresh, &ahead}) {
+            SCOPED_TRACE(std::string(c.file) +
+                         (decoder == &ahead ? ", helper started ahead" : ", fresh helper"));
+            const std::string path = folder.File(c.file);
+            const pixels::BitmapPtr picture = test_support::MakeColour(
+                c.width, c.height, 24,
+                [](unsigned x, unsigned y) { return test_support::Rgb(x, y, x ^ y); });
+            const bool palette = std::string(c.file).ends_with(".gif");
+            const pixels::BitmapPtr saved(palette ? FreeImage_ColorQuantize(picture.get(), FIQ_WUQUANT)
+                                                  : FreeImage_Clone(picture.get()));
+            ASSERT_TRUE(test_support::SaveAs(saved.get(), path));
+            const document::DecodeResult result = decoder->Decode(path, 0);
+            EXPECT_EQ(result.status, c.expected);
+            if (c.expected == LoadStatus::kLoaded)
+                test_support::ExpectSameBitmap(document::DecodeFile(path, 0).bitmap.get(),
+                                               result.bitmap.get());
+        }
 }
 
 TEST(IsolatedDecoder, MissingAndUnreadablePathsAnswerWithoutAHelper)

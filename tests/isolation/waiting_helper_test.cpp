@@ -6,6 +6,7 @@
 
 #include "isolation/bitmap_wire.h"
 #include "isolation/decode_protocol.h"
+#include "isolation/helper_pixels.h"
 #include "isolation/helper_report.h"
 #include "isolation/isolated_decoder.h"
 #include "isolation/pixel_pipe.h"
@@ -188,9 +189,9 @@ TEST(WaitingHelper, DecodesOneRequestAsInProcess)
 }
 
 // Whichever way a JPEG comes (its rows down the pixel pipe from a helper
-// started ahead, held for the result file, or from the library's own load),
-// the image is the library's load of the file, and a file the library
-// cannot load is refused.
+// started ahead, held in the helper's memory or for the result file, or
+// from the library's own load), the image is the library's load of the
+// file, and a file the library cannot load is refused.
 TEST(WaitingHelper, JpegsAreTheLibrarysLoadWhicheverWayTheyCome)
 {
     using test_support::Rgb;
@@ -225,10 +226,22 @@ TEST(WaitingHelper, JpegsAreTheLibrarysLoadWhicheverWayTheyCome)
     };
     const char comment[] = "a comment, read by the library's header load";
     test_support::TempDir folder;
-    for (const bool ahead : {true, false}) {
-        isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""));
+    struct Helpers {
+        const char* name;
+        bool ahead;
+        bool memoryReadable;
+    };
+    const Helpers helpers[] = {
+        {", helper started ahead", true, true},
+        {", helper started ahead, its memory not readable", true, false},
+        {", fresh helper", false, true},
+    };
+    for (const auto& [helperName, ahead, memoryReadable] : helpers) {
+        isolation::IsolationLimits limits;
+        limits.helperMemoryReadable = memoryReadable;
+        isolation::IsolatedDecoder decoder(isolation::FindDecodeHelper(""), limits);
         for (Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (ahead ? ", helper started ahead" : ", fresh helper"));
+            SCOPED_TRACE(std::string(c.name) + helperName);
             test_support::SetTag(c.picture.get(), FIMD_COMMENTS, "Comment", FIDT_ASCII, comment,
                                  sizeof comment);
             FreeImage_SetDotsPerMeterX(c.picture.get(), 11811);
@@ -249,15 +262,29 @@ TEST(WaitingHelper, JpegsAreTheLibrarysLoadWhicheverWayTheyCome)
     }
 }
 
-// Which JPEGs come down the pixel pipe: a large baseline one's lines do,
-// and the result file leaves them out; a small one's stay in the file.
-TEST(WaitingHelper, TheLinesOfALargeBaselineJpegComeDownThePixelPipe)
+// Where a JPEG's pixels go: a large baseline one's lines come down the
+// pixel pipe; a small one's wait in the helper's memory, read from there,
+// or written into the result file when the program asks for them there
+// (as where it may not read its helpers' memory). Either way the result
+// file leaves them out until asked, and the image is the library's load.
+TEST(WaitingHelper, APhotosPixelsComeDownThePipeOrWaitInTheHelper)
 {
+    enum class Way { kPipe, kHelperMemory, kAskedIntoFile };
+    struct Case {
+        const char* name;
+        unsigned width;
+        Way way;
+    };
+    const Case cases[] = {
+        {"large, down the pipe", 2400, Way::kPipe},
+        {"small, read in the helper's memory", 800, Way::kHelperMemory},
+        {"small, asked into the result file", 800, Way::kAskedIntoFile},
+    };
     test_support::TempDir folder;
     const auto colour = [](unsigned x, unsigned y) { return test_support::Rgb(x, y, x ^ y); };
-    for (const bool large : {true, false}) {
-        SCOPED_TRACE(large ? "large" : "small");
-        const pixels::BitmapPtr picture = test_support::MakeColour(large ? 2400 : 800, 1600, 24, colour);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pixels::BitmapPtr picture = test_support::MakeColour(c.width, 1600, 24, colour);
         const std::string path = folder.File("photo.jpg");
         ASSERT_TRUE(test_support::SaveAs(picture.get(), path));
         isolation::WaitingHelper helper;
@@ -265,22 +292,50 @@ TEST(WaitingHelper, TheLinesOfALargeBaselineJpegComeDownThePixelPipe)
         ASSERT_GE(handed.pid, 0) << "no acknowledgement";
         isolation::PixelLanding landing;
         landing.Start(handed.pixelFd, kBound);
-        int status = 0;
-        ASSERT_EQ(waitpid(handed.pid, &status, 0), handed.pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), isolation::kExitStatusBase + int(LoadStatus::kLoaded));
+        // The delivery, and where the pixels wait (0: nowhere).
+        std::uint64_t length = 0, pixelsAt = 0;
+        const auto hear = [&] {
+            for (int tries = 0; tries < 500 && length == 0; ++tries) {
+                bool closed = false;
+                while (const auto report = isolation::TakeReport(handed.reportFd, closed)) {
+                    if (report->kind == isolation::HelperReport::kDelivered) length = report->bytes;
+                    if (report->kind == isolation::HelperReport::kPixelsAt) pixelsAt = report->bytes;
+                }
+                if (closed) break;
+                std::this_thread::sleep_for(10ms);
+            }
+        };
+        hear();
+        ASSERT_GT(length, 0u) << "no delivery";
+        EXPECT_EQ(pixelsAt != 0, c.way != Way::kPipe);
+        if (c.way == Way::kAskedIntoFile) {
+            ASSERT_EQ(::write(handed.reportFd, &isolation::kPixelsIntoFile, 1), 1);
+            length = pixelsAt = 0;
+            hear();
+            ASSERT_GT(length, 0u) << "no second delivery";
+            EXPECT_EQ(pixelsAt, 0u);
+        }
         landing.Stop();
         bool asked = false;
         const pixels::BitmapPtr there = isolation::ReadBitmap(
             handed.outputFd, kBound, {},
             [&](std::uint32_t height, std::uint32_t pitch) {
                 asked = true;
-                return landing.Take(height, pitch);
+                if (c.way == Way::kPipe) return landing.Take(height, pitch);
+                bool refused = false;
+                return isolation::ReadHelperPixels(handed.pid, pixelsAt, std::uint64_t(height) * pitch,
+                                                   refused);
             },
-            DeliveredLength(handed.reportFd));
-        ::close(handed.outputFd);
+            length);
+        EXPECT_EQ(asked, c.way != Way::kAskedIntoFile);
+        // Once the program has the pixels, closing the report socket ends
+        // the helper.
         ::close(handed.reportFd);
-        EXPECT_EQ(asked, large);
+        int status = 0;
+        ASSERT_EQ(waitpid(handed.pid, &status, 0), handed.pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), isolation::kExitStatusBase + int(LoadStatus::kLoaded));
+        ::close(handed.outputFd);
         ASSERT_TRUE(there);
         const pixels::BitmapPtr expected(FreeImage_Load(FIF_JPEG, path.c_str(), 0));
         test_support::ExpectSameBitmap(expected.get(), there.get());

@@ -5,6 +5,7 @@
 // mishandles cannot take the program and the user's unsaved image with it.
 #include "isolation/decode_protocol.h"
 #include "isolation/decode_request.h"
+#include "isolation/helper_pixels.h"
 #include "isolation/helper_report.h"
 #include "isolation/helper/decode_sandbox.h"
 #include "isolation/helper/encode_step.h"
@@ -25,6 +26,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,9 +99,34 @@ int PixelPipe()
                : -1;
 }
 
+// Delivers `header`'s image with its `pixels` kept in this process's
+// memory for the program to read (helper_pixels.h), and ends once the
+// program has them: it closes the report socket then. A program that
+// cannot read them asks for them in the result file instead.
+[[noreturn]] void DeliverKept(FIBITMAP* header, const std::byte* pixels, int outputFd)
+{
+    std::uint64_t length = 0;
+    if (!isolation::WriteBitmap(outputFd, header, true, &length)) Finish(kWriteFailed);
+    const auto address = std::uint64_t(reinterpret_cast<std::uintptr_t>(pixels));
+    isolation::SendReport(g_reports, {isolation::HelperReport::kPixelsAt, address});
+    isolation::SendReport(g_reports, {isolation::HelperReport::kDelivered, length});
+    char word = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(g_reports, &word, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got == 1 && word == isolation::kPixelsIntoFile) {
+        if (lseek(outputFd, 0, SEEK_SET) != 0 ||
+            !isolation::WriteBitmapWithPixels(outputFd, header, pixels, &length))
+            Finish(kWriteFailed);
+        isolation::SendReport(g_reports, {isolation::HelperReport::kDelivered, length});
+    }
+    Refuse(document::LoadStatus::kLoaded);
+}
+
 // Writes the decoded image's record and ends. Given `rows`, the image came
 // from the row decoder: its pixels went down the pixel pipe or are held
-// there.
+// here.
 [[noreturn]] void Deliver(document::DecodeResult result, int outputFd,
                           const isolation::JpegRowsDecoded* rows = nullptr)
 {
@@ -107,6 +135,9 @@ int PixelPipe()
         if (PixelBytesWithThumbnail(result.bitmap.get()) > g_pixelBound)
             Refuse(document::LoadStatus::kTooLarge);
         FIBITMAP* const dib = result.bitmap.get();
+        if (rows && rows->pixels && g_reports >= 0 &&
+            isolation::PixelsMayWaitInHelper(isolation::PixelBytes(isolation::ShapeOf(dib))))
+            DeliverKept(dib, rows->pixels.get(), outputFd);
         // A program that hears the delivery is told the result's length, and
         // the room made ahead in its file stays, to be freed as this process
         // ends instead of before the delivery.
