@@ -12,6 +12,7 @@
 #include "support/fake_window.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -83,6 +84,12 @@ peerbench::Contender OursOpening(const Sample& sample)
     document::InitOpenDialog(*OD);
     return {[=] {
                 InstallProgramDecoder();
+                // A failed open would be timed as a fast one.
+                if (!window->dialogs.messages.empty()) {
+                    std::fprintf(stderr, "%s: the open failed: %s\n", sample.name,
+                                 qPrintable(window->dialogs.messages.back().text));
+                    std::abort();
+                }
                 // The last image goes before the pause: in the program the
                 // user's last image is long there, not freshly made.
                 window->bitmap.Clear();

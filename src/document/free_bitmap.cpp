@@ -28,8 +28,10 @@ FIBITMAP* FastOrLibrary(std::optional<BitmapPtr> ours, Library&& library)
 
 TFreeBitmap::TFreeBitmap(FREE_IMAGE_TYPE imageType, int width, int height, int bpp)
 {
+    // An empty one, the window's at start-up, does not need the library.
+    if (width <= 0 || height <= 0 || bpp <= 0) return;
     document::EnsureFreeImage();
-    if (width > 0 && height > 0 && bpp > 0) FDib = FreeImage_AllocateT(imageType, width, height, bpp);
+    FDib = FreeImage_AllocateT(imageType, width, height, bpp);
 }
 
 TFreeBitmap::~TFreeBitmap()

@@ -81,6 +81,7 @@ void OpenChosenFile(DocumentWindow& window, const platform::FileDialogSettings& 
 
 void mnuFileOpenClick(DocumentWindow& window, platform::FileDialogSettings& OD)
 {
+    if (OD.filter.isEmpty()) InitOpenDialog(OD);
     if (!window.Dialogs().Execute(OD)) return;
     OpenChosenFile(window, OD);
 }

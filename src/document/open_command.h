@@ -16,7 +16,8 @@ namespace document {
 void InitOpenDialog(platform::FileDialogSettings& OD);
 
 // The open command: asks for a file with `OD` (which remembers the last
-// file and filter entry), loads it under a busy cursor, and on success shows
+// file and filter entry; set up with InitOpenDialog first if it has no
+// filter yet), loads it under a busy cursor, and on success shows
 // load time, size and depth, repaints, captures the histogram and facts and
 // enables the Image menu. A file that cannot be opened changes nothing and
 // is reported in a warning that names it and the reason.

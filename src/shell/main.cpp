@@ -1,6 +1,7 @@
 #include "dialogs/about.h"
 #include "dialogs/img_info.h"
 #include "document/image_decoder.h"
+#include "document/freeimage_library.h"
 #include "document/image_encoder.h"
 #include "isolation/isolated_decoder.h"
 #include "isolation/isolated_encoder.h"
@@ -8,6 +9,7 @@
 #include "platform/random_source.h"
 #include "shell/command_line.h"
 #include "shell/first_paint_signal.h"
+#include "shell/freeimage_on_demand.h"
 #include "shell/main_form.h"
 #include "shell/program_info.h"
 
@@ -91,8 +93,9 @@ int main(int argc, char** argv)
     if (const QScreen* screen = Frm_Main.screen()) Frm_Main.setGeometry(screen->availableGeometry());
     // What can wait until the window is up runs right after its first frame,
     // as soon as the event loop turns, long before a user can reach a menu.
-    // The work given last runs first: the hidden about and information
-    // dialogs are made (in that order, as before the window was shown; made
+    // The work given last runs first: the image library is loaded (see
+    // freeimage_on_demand.h); the hidden about and information dialogs are
+    // made (in that order, as before the window was shown; made
     // before it, they held its first frame back by some 10 ms); the windows
     // get the program's icon (reading it scans Qt's image format plug-ins);
     // then a helper is started ahead and a file named on the command line
@@ -106,6 +109,10 @@ int main(int argc, char** argv)
     AfterFirstPaint(Frm_Main, [&Frm_Main] {
         Frm_Main.SetAboutDialog(new TFrm_About(&Frm_Main));
         Frm_Main.SetInfoDialog(new TFrm_ImgInfo(&Frm_Main));
+    });
+    AfterFirstPaint(Frm_Main, [] {
+        shell::LoadFreeImage();
+        document::EnsureFreeImage();
     });
     // Given last, so that it tells of the first frame before the work above.
     SignalFirstPaint(Frm_Main);

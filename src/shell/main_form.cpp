@@ -65,7 +65,8 @@ TFrm_Main::~TFrm_Main() = default;
 void TFrm_Main::FormCreate()
 {
     SetImageMenuEnabled(FBitmap->IsValid());
-    document::InitOpenDialog(OD);
+    // The open dialog's filter, which asks the image library, is made at the
+    // first open: the library is loaded after the window's first frame.
     QPalette palette = FView->palette();
     palette.setColor(QPalette::Window, QColor(73, 73, 73));
     FView->setPalette(palette);
