@@ -1,6 +1,7 @@
 #include "isolation/bitmap_wire.h"
 
 #include "isolation/descriptor_io.h"
+#include "isolation/wire_reader.h"
 
 #include "isolation/serving_allocation.h"
 
@@ -36,22 +37,7 @@ namespace {
 
 constexpr std::uint32_t kMagic = 0x57425044;  // "DPBW"
 constexpr std::uint32_t kVersion = 1;
-constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
 constexpr int kModelCount = FIMD_EXIF_RAW + 1;
-
-bool PreadAll(int fd, void* data, std::size_t size, off_t offset)
-{
-    auto* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, p, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        offset += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
 
 // Gathers the small fields so that the stream costs a few large writes.
 class Writer {
@@ -99,136 +85,6 @@ private:
     bool ok_ = true;
     std::size_t used_ = 0;
     std::array<std::byte, kDirect> buffer_;
-};
-
-// Parses the stream in the descriptor `fd`. The file is the helper's,
-// which may still be running: everything parsed is read from the file once,
-// into memory of ours, and checked and used only there, so that nothing the
-// helper changes afterwards can slip past the checks (and a file cut short
-// fails a read instead of faulting a mapping). The pixels are not read in
-// with the rest: copy() reads them straight to their place, with pread()
-// rather than through a mapping: on virtual machines with shadow page
-// tables each ordinary page touched through a mapping costs microseconds
-// on first use, more than copying it, while the kernel's copy reads the
-// file's pages where they are (72 MB: 24 ms against 57 ms through a
-// populated mapping).
-class Reader {
-public:
-    // `size`: the stream's length. `releaseBehind`: drop the file's pages
-    // behind each copied piece (see copy()).
-    Reader(int fd, std::uint64_t size, bool releaseBehind = true)
-        : left_(size), size_(size), fd_(fd), releaseBehind_(releaseBehind)
-    {
-    }
-
-    // The next `size` bytes, read in; they stay where they are as long as
-    // the reader.
-    const std::byte* take(std::uint64_t size)
-    {
-        const std::uint64_t at = offset();
-        if (!skip(size)) return nullptr;
-        if (!in_.empty() && at + size <= inEnd_) return in_.back().get() + (at - inStart_);
-        // A stretch of its own, starting with what of it was read already.
-        const std::uint64_t length = std::min(size_ - at, std::max(size, kStretch));
-        auto& stretch = in_.emplace_back(new (std::nothrow) std::byte[std::size_t(length)]);
-        const std::uint64_t kept = at < inEnd_ ? inEnd_ - at : 0;
-        if (!stretch) return fail(), nullptr;
-        if (kept) std::memcpy(stretch.get(), in_[in_.size() - 2].get() + (at - inStart_), kept);
-        if (!PreadAll(fd_, stretch.get() + kept, std::size_t(length - kept), off_t(at + kept)))
-            return fail(), nullptr;
-        inStart_ = at;
-        inEnd_ = at + length;
-        return stretch.get();
-    }
-    std::uint32_t u32()
-    {
-        std::uint32_t value = 0;
-        if (const std::byte* p = take(sizeof value)) std::memcpy(&value, p, sizeof value);
-        return value;
-    }
-    // A text field; false for a missing (null) text as well as on failure.
-    bool text(std::string& value)
-    {
-        const std::uint32_t length = u32();
-        if (length == kNoText) return false;
-        const std::byte* p = take(length);
-        value.assign(reinterpret_cast<const char*>(p), p ? length : 0);
-        return ok_;
-    }
-    // The next `size` bytes, read in.
-    std::span<const std::byte> span(std::uint64_t size)
-    {
-        const std::byte* start = take(size);
-        return start ? std::span<const std::byte>(start, std::size_t(size))
-                     : std::span<const std::byte>();
-    }
-    // Where the next `size` bytes, pixels for copy(), lie; they are not
-    // read in.
-    StreamPart pixels(std::uint64_t size)
-    {
-        const std::uint64_t at = offset();
-        return skip(size) ? StreamPart{at, size} : StreamPart{};
-    }
-    // Copies `part` (one of pixels()) to `destination` piece by piece,
-    // giving the caller its turn between pieces and releasing the file's
-    // pages behind the copy: at no moment does the program hold the pixels
-    // twice over.
-    bool copy(StreamPart part, std::byte* destination, const CopyProgress& between) const
-    {
-        const std::uint64_t page = std::uint64_t(sysconf(_SC_PAGESIZE));
-        std::uint64_t done = 0;
-        while (done < part.size) {
-            const std::uint64_t piece = std::min<std::uint64_t>(kPiece, part.size - done);
-            if (!PreadAll(fd_, destination + done, std::size_t(piece), off_t(part.offset + done)))
-                return false;
-            done += piece;
-            if (releaseBehind_) release(part.offset, part.offset + done, page);
-            if (done < part.size && between && !between()) return false;
-        }
-        return true;
-    }
-    std::uint64_t left() const { return left_; }
-    // Small beside a photo, so that the copy adds little to the peak.
-    static constexpr std::size_t kPiece = std::size_t(4) << 20;
-    bool ok() const { return ok_; }
-
-private:
-    // The small fields are read a stretch at a time, so that a record of
-    // many tags costs a few reads; what a stretch takes of the pixels after
-    // them is never used.
-    static constexpr std::uint64_t kStretch = std::uint64_t(16) << 10;
-
-    std::uint64_t offset() const { return size_ - left_; }
-    bool skip(std::uint64_t size)
-    {
-        if (!ok_ || size > left_) return fail();
-        left_ -= size;
-        return true;
-    }
-    bool fail()
-    {
-        ok_ = false;
-        return false;
-    }
-
-    // Drops the whole pages between the offsets `from` and `to` from the file.
-    void release(std::uint64_t from, std::uint64_t to, std::uint64_t page) const
-    {
-        const std::uint64_t begin = (from + page - 1) / page * page;
-        const std::uint64_t end = to / page * page;
-        if (end > begin)
-            fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(begin), off_t(end - begin));
-    }
-
-    std::uint64_t left_;
-    std::uint64_t size_;
-    int fd_;
-    bool releaseBehind_;
-    bool ok_ = true;
-    // The stretches read in, the last covering the stream from inStart_ to
-    // inEnd_.
-    std::vector<std::unique_ptr<std::byte[]>> in_;
-    std::uint64_t inStart_ = 0, inEnd_ = 0;
 };
 
 void WriteTag(Writer& out, FREE_IMAGE_MDMODEL model, FITAG* tag)
@@ -313,7 +169,7 @@ void WriteRecord(Writer& out, FIBITMAP* dib, bool isThumbnail, bool streamed = f
 
 // Reads one record without allocating anything for its pixels; false when
 // the stream ends too soon.
-bool ParseRecord(Reader& in, WireRecord& record)
+bool ParseRecord(WireReader& in, WireRecord& record)
 {
     BitmapShape& shape = record.shape;
     shape.type = in.u32();
@@ -395,7 +251,7 @@ bool PaddingIsZero(const WireRecord& record, const std::byte* pixels)
 // ReadBitmapInto). Others are read into memory of ours, which the library
 // does not clear first, and stay there (AdoptPixels); so do pixels that came
 // down the pixel pipe.
-BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProgress& between,
+BitmapPtr BuildRecord(const WireReader& in, const WireRecord& record, const CopyProgress& between,
                       const StreamedPixels& streamed = {}, std::span<std::byte> room = {})
 {
     const BitmapShape& shape = record.shape;
@@ -421,7 +277,7 @@ BitmapPtr BuildRecord(const Reader& in, const WireRecord& record, const CopyProg
     // The library zero-fills what it allocates: for a large image that is
     // seconds of page faults, during which the caller's turns and time limit
     // must go on.
-    const bool large = record.hasPixels && PixelBytes(shape) > Reader::kPiece;
+    const bool large = record.hasPixels && PixelBytes(shape) > WireReader::kPiece;
     BitmapPtr dib;
     if (own) {
         dib.reset(FreeImage_ConvertFromRawBitsEx(
@@ -514,7 +370,7 @@ BitmapPtr ReadAndBuild(int fd, std::uint64_t maxPixelBytes, const CopyProgress& 
     struct stat info {};
     if (fstat(fd, &info) != 0 || info.st_size <= 0) return nullptr;
     if (length > std::uint64_t(info.st_size)) return nullptr;
-    Reader in(fd, length != 0 ? length : std::uint64_t(info.st_size), releaseBehind);
+    WireReader in(fd, length != 0 ? length : std::uint64_t(info.st_size), releaseBehind);
     WireRecord record;
     // Trailing bytes mean the two sides disagree about the layout.
     if (in.u32() == kMagic && in.u32() == kVersion && ParseRecord(in, record) && in.left() == 0 &&

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pixels/bitmap_ptr.h"
+#include "isolation/wire_reader.h"
 #include "isolation/wire_record.h"
 
 #include <FreeImage.h>
@@ -30,9 +31,6 @@ bool WriteBitmap(int fd, FIBITMAP* dib, bool pixelsStreamed = false,
 // `pixels` as its pixels: pitch × height bytes laid out as the bitmap's.
 bool WriteBitmapWithPixels(int fd, FIBITMAP* header, const std::byte* pixels,
                            std::uint64_t* keptLength = nullptr);
-
-// Called between pieces of a long pixel copy; false abandons the read.
-using CopyProgress = std::function<bool()>;
 
 // The pixels of an image whose record says they came down the pixel pipe:
 // those received, when they are `height` lines of `pitch` bytes; empty

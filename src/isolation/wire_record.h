@@ -25,6 +25,9 @@ BitmapShape ShapeOf(FIBITMAP* dib);
 std::uint64_t PitchOf(std::uint32_t width, std::uint32_t bpp);
 std::uint64_t PixelBytes(const BitmapShape& shape);
 
+// The length field of a text the stream says is missing (null).
+inline constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
+
 // Where a part of the stream lies in it.
 struct StreamPart {
     std::uint64_t offset = 0;
