@@ -1,25 +1,17 @@
 #include "isolation/bitmap_wire.h"
 
 #include "isolation/descriptor_io.h"
-#include "isolation/wire_reader.h"
-
 #include "isolation/serving_allocation.h"
+#include "isolation/wire_reader.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
-#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
-#include <vector>
 
 // Part of the library's published interface, but missing from the header
 // Debian installs; the shared library exports it. Needed to rebuild bitmaps
