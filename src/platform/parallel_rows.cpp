@@ -151,8 +151,13 @@ void RunInBands(std::size_t count, std::size_t bands, const Body& body)
 
 void ParallelRows(std::size_t count, std::size_t minPerBand, const Body& body)
 {
+    // Several bands per core: a worker woken late then takes a small band
+    // or none, where with one band per core the caller, done with its half,
+    // waited for the worker to do the other (a 1 MP quarter turn took up to
+    // half as long again as on one core).
+    constexpr std::size_t kBandsPerCore = 4;
     const std::size_t most = std::max<std::size_t>(1, count / std::max<std::size_t>(1, minPerBand));
-    RunInBands(count, std::min<std::size_t>(ParallelBands(), most), body);
+    RunInBands(count, std::min<std::size_t>(ParallelBands() * kBandsPerCore, most), body);
 }
 
 }  // namespace platform

@@ -28,8 +28,8 @@ void RunInBands(std::size_t count, std::size_t bands,
 // for it cost more than the work it takes over.
 std::size_t RowsPerBand(std::size_t bytesPerRow);
 
-// How many bands ParallelRows splits large work into: the machine's cores,
-// at least one.
+// The machine's cores, at least one: how many threads take bands at once
+// (ParallelRows makes a few bands per core).
 unsigned ParallelBands();
 
 }  // namespace platform
