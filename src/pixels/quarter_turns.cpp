@@ -1,6 +1,8 @@
 #include "pixels/quarter_turns.h"
 
 #include "pixels/bitmap_ptr.h"
+#include "pixels/fast/transpose_block.h"
+#include "pixels/fast/vector_level.h"
 #include "pixels/unfilled_bitmap.h"
 #include "platform/parallel_rows.h"
 
@@ -44,31 +46,91 @@ void CopyPixels(Byte* out, const Byte* in, unsigned count, std::ptrdiff_t step, 
     for (; x < count; ++x, out += Channels, in += step) CopyPixel<Channels>(out, in);
 }
 
-// dst(x, y) = src(column(y), row(x)) for a transposing turn, where the
-// turn decides how (x, y) map to source coordinates.
+// Where a transposing turn takes its pixels from: dst(x, y) = src(column(y),
+// row(x)).
+template <unsigned Channels, bool Clockwise>
+struct Transposition {
+    Transposition(FIBITMAP* source, FIBITMAP* target)
+        : dstWidth(FreeImage_GetWidth(target)),
+          dstHeight(FreeImage_GetHeight(target)),
+          sourcePitch(FreeImage_GetPitch(source)),
+          targetPitch(FreeImage_GetPitch(target)),
+          sourceBits(FreeImage_GetBits(source)),
+          targetBits(FreeImage_GetBits(target))
+    {
+    }
+
+    // 90 degrees: row x of the source, column dstHeight - 1 - y;
+    // 270 degrees: row dstWidth - 1 - x of the source, column y.
+    unsigned Column(unsigned y) const { return Clockwise ? dstHeight - 1 - y : y; }
+    unsigned Row(unsigned x) const { return Clockwise ? x : dstWidth - 1 - x; }
+    const Byte* Source(unsigned x, unsigned y) const
+    {
+        return sourceBits + Row(x) * sourcePitch + std::size_t(Column(y)) * Channels;
+    }
+    Byte* Target(unsigned x, unsigned y) const
+    {
+        return targetBits + y * targetPitch + std::size_t(x) * Channels;
+    }
+
+    // dst(x, y) for the pixels [x, end) of line y.
+    void CopyLine(unsigned x, unsigned end, unsigned y) const
+    {
+        const auto step = std::ptrdiff_t(Clockwise ? sourcePitch : -sourcePitch);
+        CopyPixels<Channels>(Target(x, y), Source(x, y), end - x, step, end == dstWidth,
+                             Column(y) + 1 < dstHeight);
+    }
+
+    // dst over the block of 16 x 16 pixels from (x, y): the source rows of
+    // its columns, from the source column of its first line (90 degrees) or
+    // of its last (270 degrees) on, transposed.
+    void CopyBlock(unsigned x, unsigned y) const
+    {
+        constexpr unsigned n = fast::kBlockPixels;
+        const Byte* rows[n];
+        Byte* lines[n];
+        const unsigned firstColumn = Clockwise ? Column(y + n - 1) : Column(y);
+        for (unsigned i = 0; i < n; ++i)
+            rows[i] = sourceBits + Row(x + i) * sourcePitch + std::size_t(firstColumn) * Channels;
+        for (unsigned j = 0; j < n; ++j) lines[j] = Target(x, Clockwise ? y + n - 1 - j : y + j);
+        // The lines are mostly memory new to the caches, in sixteen streams
+        // too many for the processor to foresee: asking for them two blocks
+        // ahead took a third off a megapixel turn.
+        if (x + 2 * n < dstWidth)
+            for (unsigned j = 0; j < n; ++j) __builtin_prefetch(lines[j] + 2 * n * Channels, 1, 3);
+        const bool slack = std::size_t(firstColumn) * Channels + 64 <= sourcePitch;
+        fast::TransposeBlock<Channels>(rows, lines, slack);
+    }
+
+    const unsigned dstWidth;
+    const unsigned dstHeight;
+    const std::size_t sourcePitch;
+    const std::size_t targetPitch;
+    const Byte* const sourceBits;
+    Byte* const targetBits;
+};
+
 template <unsigned Channels, bool Clockwise>
 void TransposeBand(FIBITMAP* source, FIBITMAP* target, unsigned firstRow, unsigned endRow)
 {
-    const unsigned dstWidth = FreeImage_GetWidth(target);
-    const unsigned dstHeight = FreeImage_GetHeight(target);
-    const std::size_t sourcePitch = FreeImage_GetPitch(source);
-    const std::size_t targetPitch = FreeImage_GetPitch(target);
-    const Byte* sourceBits = FreeImage_GetBits(source);
-    Byte* targetBits = FreeImage_GetBits(target);
+    const Transposition<Channels, Clockwise> turn(source, target);
+    if (fast::HasAvx512Vbmi()) {
+        // Sixteen lines at a time, in blocks of 16 x 16 pixels by register
+        // transposition, the lines' last pixels one by one.
+        constexpr unsigned n = fast::kBlockPixels;
+        const unsigned blockColumnsEnd = turn.dstWidth / n * n;
+        for (; endRow - firstRow >= n; firstRow += n) {
+            for (unsigned x = 0; x < blockColumnsEnd; x += n) turn.CopyBlock(x, firstRow);
+            if (blockColumnsEnd < turn.dstWidth)
+                for (unsigned y = firstRow; y < firstRow + n; ++y)
+                    turn.CopyLine(blockColumnsEnd, turn.dstWidth, y);
+        }
+    }
     for (unsigned ys = firstRow; ys < endRow; ys += kTile) {
         const unsigned ye = std::min(endRow, ys + kTile);
-        for (unsigned xs = 0; xs < dstWidth; xs += kTile) {
-            const unsigned xe = std::min(dstWidth, xs + kTile);
-            for (unsigned y = ys; y < ye; ++y) {
-                Byte* out = targetBits + y * targetPitch + std::size_t(xs) * Channels;
-                // 90 degrees: row x of the source, column dstHeight - 1 - y;
-                // 270 degrees: row dstWidth - 1 - x of the source, column y.
-                const unsigned column = Clockwise ? dstHeight - 1 - y : y;
-                const unsigned row = Clockwise ? xs : dstWidth - 1 - xs;
-                const Byte* in = sourceBits + row * sourcePitch + std::size_t(column) * Channels;
-                const auto step = std::ptrdiff_t(Clockwise ? sourcePitch : -sourcePitch);
-                CopyPixels<Channels>(out, in, xe - xs, step, xe == dstWidth, column + 1 < dstHeight);
-            }
+        for (unsigned xs = 0; xs < turn.dstWidth; xs += kTile) {
+            const unsigned xe = std::min(turn.dstWidth, xs + kTile);
+            for (unsigned y = ys; y < ye; ++y) turn.CopyLine(xs, xe, y);
         }
     }
 }
@@ -110,14 +172,20 @@ FIBITMAP* QuarterTurn(FIBITMAP* source, int quarters)
     BitmapPtr target =
         AllocateUnfilled(FIT_BITMAP, across ? height : width, across ? width : height, bpp);
     if (!target) return nullptr;
-    // Half turns are banded over source rows, the others over target rows.
+    // Half turns are banded over source rows, the others over target rows,
+    // in whole sixteens of rows, where the transposing blocks start.
     const unsigned rows = across ? width : height;
-    const std::size_t bandRows = platform::RowsPerBand(std::size_t(width + height) * bpp / 8);
-    platform::ParallelRows(rows, bandRows, [&](std::size_t first, std::size_t end) {
+    constexpr unsigned kGroup = fast::kBlockPixels;
+    const std::size_t groups = (std::size_t(rows) + kGroup - 1) / kGroup;
+    const std::size_t bandGroups =
+        std::max<std::size_t>(1, platform::RowsPerBand(std::size_t(width + height) * bpp / 8) / kGroup);
+    platform::ParallelRows(groups, bandGroups, [&](std::size_t firstGroup, std::size_t endGroup) {
+        const auto first = unsigned(firstGroup * kGroup);
+        const auto end = unsigned(std::min<std::size_t>(endGroup * kGroup, rows));
         switch (bpp) {
-        case 8: TurnBand<1>(source, target.get(), quarters, unsigned(first), unsigned(end)); break;
-        case 24: TurnBand<3>(source, target.get(), quarters, unsigned(first), unsigned(end)); break;
-        default: TurnBand<4>(source, target.get(), quarters, unsigned(first), unsigned(end)); break;
+        case 8: TurnBand<1>(source, target.get(), quarters, first, end); break;
+        case 24: TurnBand<3>(source, target.get(), quarters, first, end); break;
+        default: TurnBand<4>(source, target.get(), quarters, first, end); break;
         }
     });
     return target.release();
