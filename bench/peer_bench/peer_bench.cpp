@@ -79,6 +79,16 @@ double Seconds(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Quick operations run several pairs a round, so that their medians stand
+// on more samples: as many as fit a few hundredths of a second of timed
+// work, up to a few.
+int PairsPerRound(double pairSeconds)
+{
+    constexpr double kRoundSeconds = 0.025;
+    constexpr int kMostPairs = 8;
+    return std::clamp(int(kRoundSeconds / std::max(pairSeconds, 1e-9)), 1, kMostPairs);
+}
+
 double Median(std::vector<double> values)
 {
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
@@ -142,14 +152,21 @@ void Compare(const std::string& operation, Contender ours, Contender peer, int r
                                  [=](benchmark::State& state) {
                                      std::vector<double> oursTimes;
                                      std::vector<double> peerTimes;
+                                     int pairs = 1;
                                      for (auto _ : state) {
                                          // Alternating, so that a busy moment of the machine falls on
                                          // both sides alike.
-                                         ours.prepare();
-                                         oursTimes.push_back(Seconds(ours.run));
-                                         peer.prepare();
-                                         peerTimes.push_back(Seconds(peer.run));
-                                         state.SetIterationTime(oursTimes.back());
+                                         double oursRound = 0;
+                                         for (int pair = 0; pair < pairs; ++pair) {
+                                             ours.prepare();
+                                             oursTimes.push_back(Seconds(ours.run));
+                                             peer.prepare();
+                                             peerTimes.push_back(Seconds(peer.run));
+                                             oursRound += oursTimes.back();
+                                         }
+                                         state.SetIterationTime(oursRound);
+                                         if (oursTimes.size() == 1)
+                                             pairs = PairsPerRound(oursTimes.back() + peerTimes.back());
                                      }
                                      const double ratio = Median(oursTimes) / Median(peerTimes);
                                      state.counters["ours_ms"] = Median(oursTimes) * 1e3;

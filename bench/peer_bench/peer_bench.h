@@ -44,7 +44,8 @@ struct Contender {
 };
 
 // Adds a benchmark `operation` that, `rounds` times, runs ours and then the
-// peer, and records the ratio of the two medians for the line
+// peer (a quick operation several times a round), and records the ratio of
+// the two medians for the line
 // "RATIO <operation> <ours/peer>" printed after all benchmarks.
 void Compare(const std::string& operation, Contender ours, Contender peer, int rounds);
 
