@@ -1,4 +1,5 @@
 #include "pixels/adopted_pixels.h"
+#include "pixels/spare_block.h"
 
 #include <sys/mman.h>
 
@@ -11,6 +12,14 @@
 namespace pixels {
 
 namespace {
+
+// The decoding helper frees its blocks at once: it decodes one image and
+// ends, and its sandbox lets it start no thread to free a block kept.
+#ifdef DIPBENCH_NO_SPARE_BLOCKS
+constexpr bool kKeepSpareBlocks = false;
+#else
+constexpr bool kKeepSpareBlocks = true;
+#endif
 
 // Bitmaps are freed on the GUI thread and, for intermediate results, on
 // band workers; a lock is cheap beside freeing megabytes.
@@ -34,11 +43,29 @@ PixelMemory::PixelMemory(std::size_t bytes, Kind kind) : kind_(kind)
 {
     if (bytes == 0) return;
     if (kind == Kind::kHeap) {
+        if constexpr (kKeepSpareBlocks) {
+            if (const SpareBlock::Block spare = SpareBlock::Shared().Take(bytes); spare.data) {
+                data_ = spare.data;
+                size_ = bytes;
+                capacity_ = spare.capacity;
+                return;
+            }
+        }
         // Aligned as the library aligns its pixels, and more.
         constexpr std::size_t kAlignment = 64;
-        data_ = static_cast<std::byte*>(
-            std::aligned_alloc(kAlignment, (bytes + kAlignment - 1) / kAlignment * kAlignment));
-        if (data_) size_ = bytes;
+        const std::size_t capacity = (bytes + kAlignment - 1) / kAlignment * kAlignment;
+        data_ = static_cast<std::byte*>(std::aligned_alloc(kAlignment, capacity));
+        if constexpr (kKeepSpareBlocks) {
+            if (!data_) {
+                // Memory merely kept must not make an image fail.
+                SpareBlock::Shared().Release();
+                data_ = static_cast<std::byte*>(std::aligned_alloc(kAlignment, capacity));
+            }
+        }
+        if (data_) {
+            size_ = bytes;
+            capacity_ = capacity;
+        }
         return;
     }
     void* mapped =
@@ -49,6 +76,7 @@ PixelMemory::PixelMemory(std::size_t bytes, Kind kind) : kind_(kind)
     madvise(mapped, bytes, MADV_HUGEPAGE);
     data_ = static_cast<std::byte*>(mapped);
     size_ = bytes;
+    capacity_ = bytes;
 }
 
 PixelMemory::~PixelMemory()
@@ -59,6 +87,7 @@ PixelMemory::~PixelMemory()
 PixelMemory::PixelMemory(PixelMemory&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
       kind_(other.kind_)
 {
 }
@@ -69,6 +98,7 @@ PixelMemory& PixelMemory::operator=(PixelMemory&& other) noexcept
         Free();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
         kind_ = other.kind_;
     }
     return *this;
@@ -76,12 +106,17 @@ PixelMemory& PixelMemory::operator=(PixelMemory&& other) noexcept
 
 void PixelMemory::Free()
 {
-    if (data_ && kind_ == Kind::kHeap)
-        std::free(data_);
-    else if (data_)
-        munmap(data_, size_);
+    if (data_ && kind_ == Kind::kHeap) {
+        if constexpr (kKeepSpareBlocks)
+            SpareBlock::Shared().Keep({data_, capacity_});
+        else
+            std::free(data_);
+    } else if (data_) {
+        munmap(data_, capacity_);
+    }
     data_ = nullptr;
     size_ = 0;
+    capacity_ = 0;
 }
 
 void AdoptPixels(FIBITMAP* dib, PixelMemory memory)

@@ -16,7 +16,8 @@ public:
         // arrive), on 2 MiB pages where the system gives them on request.
         kMapped,
         // From the heap, whose freed blocks the next image of the size
-        // finds still mapped.
+        // finds still mapped, or a large block kept from a bitmap freed
+        // just before (spare_block.h).
         kHeap,
     };
 
@@ -37,6 +38,7 @@ private:
 
     std::byte* data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t capacity_ = 0;  // what was allocated: size_ or more
     Kind kind_ = Kind::kMapped;
 };
 
