@@ -45,14 +45,6 @@ __attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void Line24T
     }
 }
 
-constexpr ByteIndex SpreadIndex()
-{
-    ByteIndex index{};
-    for (int j = 0; j < 16; ++j)
-        for (int c = 0; c < 3; ++c) index[4 * j + c] = char(3 * j + c);
-    return index;
-}
-
 // The same sixteen pixels at a time, by one permute across the register,
 // where the shuffle above moves four; the 64 bytes read for 48 stay within
 // the line, and the rest of it goes on as above. Answers where it stopped.
@@ -60,7 +52,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) unsigned avx512Line24To32
                                                                                  BYTE* target,
                                                                                  unsigned width)
 {
-    const __m512i spread = loadIndex(SpreadIndex());
+    const __m512i spread = loadIndex(WideningIndex());
     const __m512i opaque = _mm512_set1_epi32(int(0xFF000000U));
     unsigned x = 0;
     for (; 3 * std::size_t(x) + 64 <= 3 * std::size_t(width); x += 16) {

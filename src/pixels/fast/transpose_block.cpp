@@ -9,24 +9,6 @@ namespace {
 
 using Byte = std::uint8_t;
 
-// Sixteen 3-byte pixels widened to four bytes each (byte 4j + c from byte
-// 3j + c; the fourth byte is never stored), and back.
-constexpr ByteIndex WideningIndex()
-{
-    ByteIndex index{};
-    for (unsigned j = 0; j < kBlockPixels; ++j)
-        for (unsigned c = 0; c < 3; ++c) index[4 * j + c] = char(3 * j + c);
-    return index;
-}
-
-constexpr ByteIndex NarrowingIndex()
-{
-    ByteIndex index{};
-    for (unsigned j = 0; j < kBlockPixels; ++j)
-        for (unsigned c = 0; c < 3; ++c) index[3 * j + c] = char(4 * j + c);
-    return index;
-}
-
 // The 48 bytes of sixteen 3-byte pixels.
 constexpr __mmask64 kThreeByteBlock = (__mmask64(1) << 48) - 1;
 
