@@ -82,8 +82,8 @@ struct Transposition {
     }
 
     // dst over the block of 16 x 16 pixels from (x, y): the source rows of
-    // its columns, from the source column of its first line (90 degrees) or
-    // of its last (270 degrees) on, transposed.
+    // its columns, each from the lowest source column the block takes (that
+    // of its last line at 90 degrees, of its first at 270) on, transposed.
     void CopyBlock(unsigned x, unsigned y) const
     {
         constexpr unsigned n = fast::kBlockPixels;
